@@ -1,0 +1,56 @@
+#include "globals.h"
+
+#include <cstdlib>
+#include <cstring>
+
+std::array<TypeEntry, kTableSlots + 1> TypeTable;
+int32_t typeCount = 1;
+std::array<StructEntry, kTableSlots + 1> StructTable;
+int32_t structCount = 1;
+int32_t selectionCount = 1;
+
+int option16 = 0;
+int optionLong = 0;
+
+FILE* sourceFile = nullptr;
+FILE* outputFile = nullptr;
+
+char* SourceBuffer = nullptr;
+const char* sourceCursor = nullptr;
+int32_t lineNumber = 0;
+
+int runFailed = 0;
+int32_t structsWritten = 0;
+int32_t aggregateDepth = 0;
+
+std::vector<MemberEntry*> memberBlocks;
+
+std::jmp_buf runEndJump;
+int runEndArmed = 0;
+int runEndStatus = 0;
+
+// Closes what a previous run left open, releases its heap blocks and zeroes every table.
+void resetGlobals() {
+  if (sourceFile != nullptr) std::fclose(sourceFile);
+  if (outputFile != nullptr) std::fclose(outputFile);
+  sourceFile = nullptr;
+  outputFile = nullptr;
+  for (MemberEntry* block : memberBlocks) std::free(block);
+  memberBlocks.clear();
+  std::free(SourceBuffer);
+  SourceBuffer = nullptr;
+  sourceCursor = nullptr;
+  std::memset(static_cast<void*>(TypeTable.data()), 0, sizeof(TypeTable));
+  std::memset(static_cast<void*>(StructTable.data()), 0, sizeof(StructTable));
+  typeCount = 1;
+  structCount = 1;
+  selectionCount = 1;
+  option16 = 0;
+  optionLong = 0;
+  lineNumber = 0;
+  runFailed = 0;
+  structsWritten = 0;
+  aggregateDepth = 0;
+  runEndArmed = 0;
+  runEndStatus = 0;
+}

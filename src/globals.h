@@ -1,0 +1,47 @@
+// Every piece of state that lives for a whole run, declared in one place.
+// resetGlobals() puts all of it back to its start state, so that one process
+// can run many compilations (unit tests, fuzzing harness).
+#pragma once
+
+#include <array>
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "tables/tables.h"
+
+// Tables and counters. A count is the next free slot and starts at 1.
+extern std::array<TypeEntry, kTableSlots + 1> TypeTable;
+extern int32_t typeCount;
+extern std::array<StructEntry, kTableSlots + 1> StructTable;
+extern int32_t structCount;
+extern int32_t selectionCount;  // SelectionList: StructTable slots 1 .. selectionCount - 1
+
+// Options.
+extern int option16;    // /16
+extern int optionLong;  // /l
+
+// Files.
+extern FILE* sourceFile;  // open only while the source is loaded
+extern FILE* outputFile;  // the definition file, written only by output/
+
+// Source text: NUL-terminated, CR LF already turned into LF.
+extern char* SourceBuffer;
+extern const char* sourceCursor;  // next unread byte; advanced by the callers of readLine
+extern int32_t lineNumber;        // current line number, raised by every readLine call
+
+// Outcome of the run.
+extern int runFailed;             // set when a refused item or a failed write must end the run with 1
+extern int32_t structsWritten;    // structure records written to the definition file
+extern int32_t aggregateDepth;    // nesting depth of the aggregate bodies being parsed
+
+// Every MemberArray obtained in this run.
+extern std::vector<MemberEntry*> memberBlocks;
+
+// Where endRun() returns to while a run is driven by runVx().
+extern std::jmp_buf runEndJump;
+extern int runEndArmed;
+extern int runEndStatus;
+
+void resetGlobals();

@@ -1,0 +1,3 @@
+// Bit-fields and nested aggregates (stand-in).
+#include "globals.h"
+#include "layout/layout.h"

@@ -1,0 +1,28 @@
+// Declaration scanner: the source line reader, the top-level scanner and the
+// typedef forms.
+#pragma once
+
+#include <cstdint>
+
+#include "tables/tables.h"
+
+// Size of the scanner's line buffer: a top-level line with all its continuations.
+inline constexpr int kScanLineBytes = 1026;
+
+// Copies the line at position into destination (at most limit characters and a
+// NUL; room for limit + 1 bytes), raises lineNumber by one and returns the
+// number of source bytes consumed: the characters copied, plus 1 for the LF
+// that ended the line. 0 means nothing was consumed (the end of the text).
+int32_t readLine(const char* position, char* destination, int32_t limit);
+
+// The top-level loop: reads, shapes and classifies every line of the source.
+void scanDeclarations();
+
+// Reads raw lines (limit 1022) into lineBuffer until one holds '{', passing
+// over empty lines and lines that begin with '#', then parses the body into
+// slot. The end of the source ends the search without a body.
+void searchOpeningBrace(char* lineBuffer, StructEntry& slot, int isUnion);
+
+// The typedef forms, for a top-level line that begins with "typedef": line is
+// the scanner's line buffer (kScanLineBytes), start its first non-blank character.
+void scanTypedef(char* line, char* start);

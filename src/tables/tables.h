@@ -1,0 +1,118 @@
+// Definition records and symbol tables: the three fixed-size records, their
+// byte layout in the definition file, the built-in types and every lookup by name.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// Usable slots of each table; slot 0 is never filled. Both tables have one
+// slot more (index kTableSlots): the TypeTable keeps it zero as the closing
+// record of a full table, the StructTable uses it as a scratch slot for a
+// definition met while the table is full (its record is never accepted).
+inline constexpr int kTableSlots = 10000;
+inline constexpr int kMemberSlots = 500;  // members of one aggregate body
+
+// Widths of the text fields, the terminating NUL included.
+inline constexpr std::size_t kNameField = 33;
+inline constexpr std::size_t kBaseNameField = 35;
+inline constexpr std::size_t kDescriptionField = 35;
+inline constexpr std::size_t kTypeNameField = 67;
+
+// Sizes of the records in the definition file.
+inline constexpr std::size_t kHeaderBytes = 56;
+inline constexpr std::size_t kTypeEntryBytes = 108;
+inline constexpr std::size_t kStructEntryBytes = 100;
+inline constexpr std::size_t kMemberEntryBytes = 132;
+
+// Byte offsets of the fields inside the file records.
+namespace typeField {
+inline constexpr std::size_t name = 0, baseName = 33, size = 68, pointerDepth = 72, reserved = 76;
+}
+namespace structField {
+inline constexpr std::size_t name = 0, description = 33, size = 68, memberCount = 72, marker = 76,
+                             seg16 = 77, reserved1 = 78, members = 80, reserved2 = 84;
+}
+namespace memberField {
+inline constexpr std::size_t name = 0, typeName = 33, size = 100, offset = 104, kind = 108,
+                             reserved1 = 109, pointerKind = 111, pointerDepth = 112, present = 113,
+                             reserved2 = 114;
+}
+
+// In memory every text field is NUL-terminated and zero after its NUL.
+struct MemberEntry {
+  char name[kNameField];
+  char typeName[kTypeNameField];
+  int32_t size;
+  int32_t offset;
+  uint8_t kind;
+  uint8_t pointerKind;
+  uint8_t pointerDepth;
+  uint8_t present;
+};
+
+struct StructEntry {
+  char name[kNameField];
+  char description[kDescriptionField];
+  int32_t size;
+  int32_t memberCount;
+  uint8_t marker;
+  uint8_t seg16;
+  MemberEntry* members;  // the aggregate's MemberArray; written to the file as zero
+};
+
+struct TypeEntry {
+  char name[kNameField];
+  char baseName[kBaseNameField];
+  int32_t size;
+  int32_t pointerDepth;
+};
+
+// Copies text into a field of width bytes: at most width - 1 characters, the
+// rest of the field zero. Text longer than the field is cut silently.
+void setTextField(char* field, std::size_t width, std::string_view text);
+template <std::size_t N>
+void setField(char (&field)[N], std::string_view text) {
+  setTextField(field, N, text);
+}
+
+// Little-endian serialisation of the records at their exact file offsets.
+// Each fills the whole record, reserved bytes zero; `members` is written as zero.
+void encodeTypeEntry(const TypeEntry& entry, unsigned char* out);
+void encodeStructEntry(const StructEntry& entry, unsigned char* out);
+void encodeMemberEntry(const MemberEntry& entry, unsigned char* out);
+inline void putInt32(unsigned char* out, int32_t value) {
+  auto bits = static_cast<uint32_t>(value);
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(bits >> (8 * i));
+}
+inline int32_t getInt32(const unsigned char* in) {
+  uint32_t bits = 0;
+  for (int i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(in[i]) << (8 * i);
+  return static_cast<int32_t>(bits);
+}
+
+// The text up to the first NUL, blank or tab.
+std::string_view firstWord(const char* text);
+
+// Enters the 21 built-in types at typeCount, without looking for duplicates.
+void registerBuiltinTypes();
+// Adds a type unless its name is already present (an empty name always is).
+// A full table refuses the name with "Table full on line %d: %s\n".
+void addType(const char* name, int32_t size, const char* baseName, int32_t pointerDepth);
+// Slot of the type named by the first word of text, or 0.
+int findType(const char* text);
+// Slot (selectionCount .. structCount) of the structure named by the first word of text, or 0.
+int findStruct(const char* text);
+// Size of the type or structure named by text; 0 with "Unknown type: %s\n" otherwise.
+int32_t sizeOfTypeName(const char* text);
+// StructTable slot that a member's whole typeName denotes, directly or through
+// its type's base name (one step), or -1.
+int findStructForType(const char* typeName);
+
+// The slot at structCount for a new definition's tag, its name rewritten whole;
+// while the table is full, the scratch slot (the definition is parsed but never accepted).
+StructEntry& placeStructTag(std::string_view tag);
+
+// A fresh zero-filled MemberArray of kMemberSlots records, kept to the end of
+// the run; nullptr when memory is exhausted.
+MemberEntry* obtainMemberArray();

@@ -1,0 +1,55 @@
+// Reading, validation and printing of structure definition files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SdfMember {
+  std::string name;
+  std::string typeName;
+  int32_t size = 0;
+  int32_t offset = 0;
+  int kind = 0;
+  int pointerKind = 0;
+  int pointerDepth = 0;
+  int present = 0;
+};
+
+struct SdfStruct {
+  std::string name;
+  std::string description;
+  int32_t size = 0;
+  int32_t memberCount = 0;
+  int marker = 0;
+  int seg16 = 0;
+  std::vector<SdfMember> members;
+};
+
+struct SdfType {
+  std::string name;
+  std::string baseName;
+  int32_t size = 0;
+  int32_t pointerDepth = 0;
+};
+
+struct SdfFile {
+  int32_t numStructs = 0;
+  int32_t numTypes = 0;
+  std::vector<SdfStruct> structs;
+  std::vector<SdfType> types;  // slots 1 .. numTypes; the closing zero record is not kept
+};
+
+// Parses a whole file image into file. Returns an empty text when the image is
+// a valid definition file, else what is wrong with it.
+std::string parseSdf(const std::vector<unsigned char>& bytes, SdfFile& file);
+
+// Reads and parses the file at path; the result as for parseSdf.
+std::string readSdf(const char* path, SdfFile& file);
+
+// Readable text: the header counts, each structure with one line per member,
+// then the type table.
+std::string formatSdfText(const SdfFile& file);
+
+// Every field of every record as JSON.
+std::string formatSdfJson(const SdfFile& file);
