@@ -25,7 +25,7 @@ is_expectation() {
 
 for path in "$case_dir"/*; do
   name=$(basename "$path")
-  is_expectation "$name" || cp -P "$path" "$work/"
+  is_expectation "$name" || cp -RP "$path" "$work/"
 done
 
 args=()

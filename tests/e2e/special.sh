@@ -1,4 +1,85 @@
 #!/usr/bin/env bash
-# End-to-end checks that need a special setting.
+# End-to-end checks that need a setting a plain case cannot give: failing
+# writes, very many options, and sdfdump on damaged files.
+# usage: special.sh VX SDFDUMP E2EDIR
 set -u
-exit 0
+vx=$1 sdfdump=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+failed=0
+banner=$'VX -- Tesmark Utility 0.1\nCompiles C structure declarations into a structure definition file.'
+
+# check NAME EXPECTED_STATUS EXPECTED_STDOUT_FILE: compares the last run's results.
+check() {
+  local name=$1 expected_status=$2 expected=$3
+  if [ "$status" != "$expected_status" ]; then
+    echo "FAIL $name: status $status, expected $expected_status"; failed=1
+  fi
+  if ! diff "$expected" out >/dev/null; then
+    echo "FAIL $name: output differs (expected, actual)"; diff "$expected" out; failed=1
+  fi
+  if [ -s err ]; then echo "FAIL $name: standard error:"; cat err; failed=1; fi
+}
+
+run() { "$vx" "$@" >out 2>err </dev/null; status=$?; }
+
+# A definition file that cannot take even the header.
+: > in.h
+ln -sf /dev/full in.sdf
+run /f:in.h
+printf '%s\nFailure writing header\n' "$banner" > expected
+check "write to /dev/full" 1 expected
+rm -f in.sdf
+
+# A file-size limit that lets the header through but not the type table.
+(trap '' XFSZ; ulimit -f 1; exec "$vx" /f:in.h >out 2>err </dev/null)
+status=$?
+printf '%s\nFailure writing types\n' "$banner" > expected
+check "file-size limit before the type table" 1 expected
+
+# 9999 selection names fill the structure table; one more is refused before any file is touched.
+rm -f in.sdf
+mapfile -t selections < <(seq -f '/s:S%g' 1 9999)
+run "${selections[@]}" /f:in.h
+printf '%s\n' "$banner" > expected
+check "9999 selections" 0 expected
+rm -f in.sdf
+run "${selections[@]}" /s:ONE_TOO_MANY /f:in.h
+printf '%s\nToo many structure names\n' "$banner" > expected
+check "10000 selections" 1 expected
+[ -e in.sdf ] && { echo "FAIL 10000 selections: a definition file was created"; failed=1; }
+
+# sdfdump: a valid file round-trips, as text and as JSON; damaged files are rejected.
+run /f:in.h
+size=$(stat -c %s in.sdf)
+[ "$size" = 2432 ] || { echo "FAIL empty source: file of $size bytes"; failed=1; }
+"$sdfdump" in.sdf > dump.txt || { echo "FAIL sdfdump rejects a valid file"; failed=1; }
+grep -q '^numTypes 21$' dump.txt || { echo "FAIL sdfdump text lacks the type count"; failed=1; }
+"$sdfdump" --json in.sdf | python3 -c 'import json,sys; d=json.load(sys.stdin); assert d["numTypes"]==21 and len(d["types"])==21 and d["types"][19]["size"]==8' \
+  || { echo "FAIL sdfdump --json"; failed=1; }
+
+# damaged NAME: writes a copy of in.sdf changed by the given command, expects rejection.
+damaged() {
+  local name=$1; shift
+  cp in.sdf bad.sdf
+  "$@"
+  if "$sdfdump" bad.sdf >/dev/null 2>bad.err; then
+    echo "FAIL sdfdump accepts a file with $name"; failed=1
+  elif [ ! -s bad.err ]; then
+    echo "FAIL sdfdump rejects a file with $name without saying why"; failed=1
+  fi
+}
+poke() { printf "$2" | dd of=bad.sdf bs=1 seek="$1" conv=notrunc status=none; }
+damaged "a truncated type table" truncate -s 2431 bad.sdf
+damaged "a byte too many" truncate -s 2433 bad.sdf
+damaged "a header shorter than 56 bytes" truncate -s 40 bad.sdf
+damaged "a non-zero reserved header byte" poke 10 '\001'
+damaged "a wrong type count" poke 4 '\026'
+damaged "a type name without NUL" poke 56 'AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA'
+damaged "a byte after the NUL of a name" poke 62 'x'
+damaged "a non-zero reserved type byte" poke $((56 + 80)) '\001'
+damaged "a non-zero closing record" poke $((2432 - 1)) '\001'
+damaged "a structure count beyond the file" poke 0 '\001'
+
+exit $failed
