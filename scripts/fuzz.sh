@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer harness with clang and fuzzes vx, seeded with the
+# repository's fixtures and examples. A crash, a sanitizer report, a hang or an
+# invalid definition file after a successful run ends it with a non-zero status
+# and leaves the input under build-fuzz/artifacts/.
+# usage: fuzz.sh [SECONDS [JOBS]]   (default: 60 seconds, 1 job)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+jobs=${2:-1}
+if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
+  apt-get update -q
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q clang libclang-rt-dev
+fi
+bash scripts/install-deps.sh
+cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DVX_FUZZ=ON -DVX_TESTS=OFF >/dev/null
+cmake --build build-fuzz -j "$(nproc)" --target vx_fuzz
+fuzzdir=$PWD/build-fuzz
+seeds=$fuzzdir/seeds
+mkdir -p "$seeds" "$fuzzdir/corpus" "$fuzzdir/artifacts"
+index=0
+while IFS= read -r -d '' fixture; do
+  # The first byte of an input chooses the option set.
+  { printf "\\$(printf '%03o' $((index % 7)))"; cat "$fixture"; } > "$seeds/seed$index"
+  index=$((index + 1))
+done < <(find tests/e2e examples -type f \( -name '*.h' -o -name '*.lst' -o -name '*.c' \) -print0 | sort -z)
+echo "fuzzing for $seconds s with $jobs job(s) on $index seeds"
+options=(-max_total_time="$seconds" -dict="$PWD/tests/fuzz/vx.dict" -max_len=8192 -timeout=10 -rss_limit_mb=2048
+         -artifact_prefix="$fuzzdir/artifacts/" -print_final_stats=1)
+if [ "$jobs" -gt 1 ]; then
+  options+=(-fork="$jobs" -ignore_crashes=0)
+fi
+"$fuzzdir/vx_fuzz" "${options[@]}" "$fuzzdir/corpus" "$seeds"
