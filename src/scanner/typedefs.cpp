@@ -1,8 +1,381 @@
-// Typedef forms (stand-in).
+// Typedef forms: a top-level line that begins with "typedef" either defines
+// names at once (aliases, pointer types, function types, function pointer
+// types, copies of recorded structures) or, when it holds no ';', opens a
+// structure or union definition whose body the body parser reads.
+// Names are cut out of the scanner's line buffer in place.
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "declarators/declarators.h"
 #include "globals.h"
+#include "layout/layout.h"
+#include "output/output.h"
 #include "scanner/scanner.h"
+#include "tables/tables.h"
+
+namespace {
+
+constexpr std::size_t kTypedefLetters = 7;  // "typedef"
+constexpr std::size_t kUnsignedLetters = 8;  // "unsigned"
+constexpr std::size_t kKeywordSkip = 6;      // "struct", or "union" and the character behind it
+constexpr std::string_view kSystemConvention = "_System ";
+constexpr std::string_view kSeg16 = "_Seg16";
+constexpr int32_t kPointerBytes = 4;
+constexpr int32_t kNearPointerBytes = 2;
+constexpr int32_t kFunctionTypeBytes = 4;
+
+bool isBlank(char character) { return character == ' ' || character == '\t'; }
+
+char* skipBlanks(char* text) {
+  while (isBlank(*text)) ++text;
+  return text;
+}
+
+// Plain prefix test: no check of where the word ends.
+bool beginsWith(const char* text, std::string_view prefix) {
+  return std::strncmp(text, prefix.data(), prefix.size()) == 0;
+}
+
+// Moves past count characters of text, never past its NUL.
+char* skipCharacters(char* text, std::size_t count) {
+  for (std::size_t index = 0; index < count && *text != '\0'; ++index) ++text;
+  return text;
+}
+
+// The first blank or the NUL behind the first word of text.
+char* wordEnd(char* text) { return text + firstWord(text).size(); }
+
+// Cuts text behind its last non-blank character (at text itself when it has none).
+void trimTrailingBlanks(char* text) {
+  char* end = text + std::strlen(text);
+  while (end > text && isBlank(end[-1])) --end;
+  *end = '\0';
+}
+
+// Number of consecutive '*' at text.
+int32_t starRun(const char* text) {
+  int32_t count = 0;
+  while (text[count] == '*') ++count;
+  return count;
+}
+
+// Size of a pointer type that follows the /16 rule, tested at its declarator:
+// 2 under /16 unless the declarator begins with a far qualifier, else 4.
+int32_t pointerSizeAt(const char* declarator) {
+  if (!option16) return kPointerBytes;
+  if (beginsWith(declarator, "FAR ") || beginsWith(declarator, "_far") || beginsWith(declarator, "far ")) {
+    return kPointerBytes;
+  }
+  return kNearPointerBytes;
+}
+
+void reportUnknownTypedef(const char* text) { std::printf("Unknown typedef on line %d: %s\n", lineNumber, text); }
+
+// ---- Function forms ----------------------------------------------------
+
+// Function pointer: takes the text (return type, then the parenthesised
+// stars and name); registers the name as a 4-byte pointer, also under /16,
+// and a return type word not yet known as a type of size 0. A text without
+// its '*' behind the return type or its ')' behind the name is reported and
+// registers nothing. Cuts the return type word and the name.
+void scanFunctionPointer(char* text) {
+  char* bracket = std::strchr(text, '[');
+  int32_t firstStars = countPointerStars(text);
+  int returnType = findType(text);
+  char* returnEnd = wordEnd(text);
+  char* position = returnType == 0 && *returnEnd != '\0' ? returnEnd + 1 : returnEnd;
+  char* stars = std::strchr(position, '*');
+  char* name = nullptr;
+  char* close = nullptr;
+  if (stars != nullptr) {
+    name = skipBlanks(stars + starRun(stars));
+    if (beginsWith(name, kSystemConvention)) name += kSystemConvention.size();
+    close = std::strchr(name, ')');
+  }
+  if (close == nullptr) {
+    if (bracket != nullptr && *bracket == '\0') *bracket = '[';
+    reportUnknownTypedef(text);
+    return;
+  }
+  if (returnType == 0) {
+    *returnEnd = '\0';
+    addType(text, 0, "", firstStars);
+  }
+  *close = '\0';
+  addType(name, kPointerBytes, "", starRun(stars));
+}
+
+// Function type: takes the line buffer and the text; registers the word that
+// ends at the last non-blank character before the first ')' as a 4-byte type.
+// That word reaches back to a blank or a '(', never before the line's start.
+// Cuts the text behind the word.
+void scanFunctionType(char* line, char* text) {
+  char* close = std::strchr(text, ')');
+  if (close == nullptr) {
+    reportUnknownTypedef(text);
+    return;
+  }
+  char* end = close;
+  while (end > line && isBlank(end[-1])) --end;
+  *end = '\0';
+  char* word = end;
+  while (word > line && !isBlank(word[-1]) && word[-1] != '(') --word;
+  addType(word, kFunctionTypeBytes, "", 0);
+}
+
+// A text that holds '(': a function pointer when it declares a pointer, else a function type.
+void scanFunctionForm(char* line, char* text) {
+  if (isPointerDeclarator(text)) {
+    scanFunctionPointer(text);
+  } else {
+    scanFunctionType(line, text);
+  }
+}
+
+// ---- Structure-named forms ----------------------------------------------
+
+// Gives the slot at the current count the name, size, member count and
+// member records of the recorded structure, and has the writer record it
+// (nothing is recorded when the size or the member count is 0).
+void copyRecordedStruct(const char* name, int recorded) {
+  int32_t size = StructTable[recorded].size;
+  int32_t memberCount = StructTable[recorded].memberCount;
+  MemberEntry* members = StructTable[recorded].members;
+  StructEntry& copy = placeStructTag(name);
+  copy.size = size;
+  copy.memberCount = memberCount;
+  copy.members = members;
+  writeStruct(copy);
+}
+
+// One declarator behind a recorded tag: stars make a 4-byte pointer type
+// (also under /16), anything else a copy of the structure under that name.
+void registerRecordedDeclarator(char* declarator, int recorded) {
+  if (*declarator == '*') {
+    int32_t depth = starRun(declarator);
+    addType(skipBlanks(declarator + depth), kPointerBytes, "", depth);
+    return;
+  }
+  copyRecordedStruct(declarator, recorded);
+}
+
+// Recorded tag: takes the text from the tag and the tag's slot; skips one far
+// qualifier, then handles the comma-separated declarators in order. Each
+// declarator is cut behind its last non-blank character.
+void scanRecordedTag(char* tag, int recorded) {
+  char* rest = skipBlanks(wordEnd(tag));
+  if (isFarQualifier(rest)) rest = skipBlanks(wordEnd(rest));
+  char* comma = nullptr;
+  while ((comma = std::strchr(rest, ',')) != nullptr) {
+    *comma = ' ';
+    char* end = comma;
+    while (end > rest && isBlank(end[-1])) --end;
+    *end = '\0';
+    registerRecordedDeclarator(rest, recorded);
+    rest = skipBlanks(end + 1);
+  }
+  trimTrailingBlanks(rest);
+  registerRecordedDeclarator(rest, recorded);
+}
+
+// Known type behind "struct": takes the text from the type name and its
+// slot; registers a pointer type (size by the /16 rule) or an alias of the
+// type's size, both without a base name. Cuts the name's trailing blanks.
+void scanKnownTypeAsTag(char* tag, int type) {
+  char* position = skipBlanks(wordEnd(tag));
+  trimTrailingBlanks(position);
+  char* star = std::strchr(position, '*');
+  if (star == nullptr) {
+    addType(position, TypeTable[type].size, "", 0);
+    return;
+  }
+  int32_t size = pointerSizeAt(position);
+  int32_t depth = starRun(star);
+  addType(skipBlanks(star + depth), size, "", depth);
+}
+
+// Pointer to a structure not yet defined: takes the text from the tag;
+// registers the name behind the stars as a 4-byte pointer whose base name is
+// the tag. Cuts the tag word, the text at its first '[' and trailing blanks.
+void scanPointerToUndefinedTag(char* tag) {
+  int32_t stars = countPointerStars(tag);
+  char* end = wordEnd(tag);
+  char* position = end;
+  if (*end != '\0') {
+    *end = '\0';
+    position = end + 1;
+  }
+  position = skipBlanks(position);
+  position = skipBlanks(position + starRun(position));
+  trimTrailingBlanks(position);
+  addType(position, kPointerBytes, tag, stars);
+}
+
+// A text that begins with "struct" or "union": dispatches on what the tag names.
+void scanStructNamedForm(char* text) {
+  char* tag = skipBlanks(skipCharacters(text, kKeywordSkip));
+  int recorded = findStruct(tag);
+  if (recorded != 0) {
+    scanRecordedTag(tag, recorded);
+    return;
+  }
+  int type = findType(tag);
+  if (type != 0) {
+    scanKnownTypeAsTag(tag, type);
+    return;
+  }
+  if (isPointerDeclarator(tag)) {
+    scanPointerToUndefinedTag(tag);
+    return;
+  }
+  std::printf("Unknown struct on line %d: %s\n", lineNumber, tag);
+}
+
+// ---- Plain forms -----------------------------------------------------------
+
+// The first ',' of text outside parentheses, or nullptr: the separator of a
+// declarator list (a parameter list keeps its commas).
+char* findListComma(char* text) {
+  int depth = 0;
+  for (char* position = text; *position != '\0'; ++position) {
+    if (*position == '(') ++depth;
+    if (*position == ')' && depth > 0) --depth;
+    if (*position == ',' && depth == 0) return position;
+  }
+  return nullptr;
+}
+
+// 1 when some declarator of the list from part on has no '*' and so needs a
+// known base type; a '*' in the base word before part counts for the first.
+int listHasAlias(const char* text, const char* part) {
+  int starSeen = std::memchr(text, '*', static_cast<std::size_t>(part - text)) != nullptr;
+  int depth = 0;
+  for (const char* position = part;; ++position) {
+    char character = *position;
+    if (character == '\0' || (character == ',' && depth == 0)) {
+      if (!starSeen) return 1;
+      if (character == '\0') return 0;
+      starSeen = 0;
+    }
+    if (character == '*') starSeen = 1;
+    if (character == '(') ++depth;
+    if (character == ')' && depth > 0) --depth;
+  }
+}
+
+// Plain pointer: star is the first '*' of the declarator's line and
+// declarator where the /16 rule is tested. Counts the stars (blanks between
+// them allowed), skips "_Seg16", cuts the name at its first ')'.
+void registerPlainPointer(char* star, const char* declarator, const char* baseWord) {
+  int32_t size = pointerSizeAt(declarator);
+  int32_t depth = 0;
+  char* name = star;
+  while (*name == '*') {
+    ++depth;
+    name = skipBlanks(name + 1);
+  }
+  if (beginsWith(name, kSeg16)) name = skipBlanks(name + kSeg16.size());
+  char* close = std::strchr(name, ')');
+  if (close != nullptr) *close = '\0';
+  addType(name, size, baseWord, depth);
+}
+
+// One declarator of a plain typedef, read as the line text that ends with it
+// (for the first declarator the base word stands in front): a pointer type
+// when that line holds '*', else an alias of the base type cut at its '['.
+void registerPlainDeclarator(char* lineText, char* declarator, const char* baseWord, int baseType) {
+  char* star = std::strchr(lineText, '*');
+  if (star != nullptr) {
+    registerPlainPointer(star, declarator, baseWord);
+    return;
+  }
+  if (baseType == 0) return;  // reported once for the whole line
+  char* bracket = std::strchr(declarator, '[');
+  if (bracket != nullptr) *bracket = '\0';
+  addType(declarator, TypeTable[baseType].size, baseWord, 0);
+}
+
+// Plain typedef: takes the text (base word, then one declarator or a list);
+// registers every declarator with the base word as base name, in list order.
+// An unknown base type is reported once when some declarator is an alias.
+// Cuts the text at each list comma and behind each declarator.
+void scanPlainForm(char* text) {
+  char baseWord[kWordBytes];
+  copyWord(baseWord, text);
+  int baseType = findType(text);
+  char* part = skipBlanks(wordEnd(text));
+  if (baseType == 0 && listHasAlias(text, part)) reportUnknownTypedef(text);
+  char* lineText = text;
+  char* declarator = part;
+  for (;;) {
+    char* comma = findListComma(declarator);
+    if (comma != nullptr) *comma = '\0';
+    trimTrailingBlanks(declarator);
+    registerPlainDeclarator(lineText, declarator, baseWord, baseType);
+    if (comma == nullptr) return;
+    declarator = skipBlanks(comma + 1);
+    lineText = declarator;
+  }
+}
+
+// ---- Body form -------------------------------------------------------------
+
+// Cuts the tag of a "typedef struct" line in place: a tag that ends with '{'
+// loses it; otherwise the character behind the tag becomes NUL. Returns 1 when
+// the opening brace is on the line (cut off the tag or in the rest).
+int cutBodyTag(char* tag) {
+  char* end = wordEnd(tag);
+  if (end > tag && end[-1] == '{') {
+    end[-1] = '\0';
+    return 1;
+  }
+  if (*end == '\0') return 0;
+  *end = '\0';
+  return std::strchr(end + 1, '{') != nullptr;
+}
+
+// Body form (no ';' on the line): takes the line buffer and the text behind
+// "typedef"; places the tag (or, for a brace at the tag, the rest of the
+// line) in the slot at the current count and hands the body to the body
+// parser, searching the following lines for the brace when the line has none.
+void scanBodyForm(char* line, char* text) {
+  text = skipBlanks(text);
+  if (!beginsWith(text, "struct") && !beginsWith(text, "union")) {
+    std::printf("Unknown typedef struct on line %d: %s\n", lineNumber, text);
+    return;
+  }
+  int isUnion = text[0] == 'u';
+  char* tag = skipBlanks(skipCharacters(text, kKeywordSkip));
+  int braceOnLine = *tag == '{' ? 1 : cutBodyTag(tag);
+  StructEntry& slot = placeStructTag(tag);
+  if (braceOnLine) {
+    parseAggregateBody(slot, isUnion);
+  } else {
+    searchOpeningBrace(line, slot, isUnion);
+  }
+}
+
+}  // namespace
 
 void scanTypedef(char* line, char* start) {
-  (void)line;
-  (void)start;
+  char* text = start + kTypedefLetters;
+  char* semicolon = std::strchr(text, ';');
+  if (semicolon == nullptr) {
+    scanBodyForm(line, text);
+    return;
+  }
+  *semicolon = '\0';
+  text = skipBlanks(text);
+  if (beginsWith(text, "unsigned")) {
+    text = skipBlanks(text + kUnsignedLetters);
+  } else if (std::strchr(text, '(') != nullptr) {
+    scanFunctionForm(line, text);
+    return;
+  }
+  if (beginsWith(text, "struct") || beginsWith(text, "union")) {
+    scanStructNamedForm(text);
+    return;
+  }
+  scanPlainForm(text);
 }
