@@ -1,18 +1,300 @@
-// Structure and union body parser (stand-in: consumes the body to its closing line).
+// Structure and union body parser: reads the member lines of one body, lays
+// the members out packed, enters the names after the closing brace as types
+// and hands the finished record to the struct writer.
+#include <cstdio>
 #include <cstring>
+#include <string_view>
 
+#include "declarators/declarators.h"
+#include "driver/driver.h"
 #include "globals.h"
 #include "layout/layout.h"
+#include "output/output.h"
 #include "scanner/scanner.h"
 
-int32_t parseAggregateBody(StructEntry& entry, int isUnion) {
-  (void)entry;
-  (void)isUnion;
-  char line[kBodyLineBytes];
-  for (;;) {
-    int32_t count = readLine(sourceCursor, line, 298);
-    if (count == 0) return 0;
-    sourceCursor += count;
-    if (std::strchr(line, '}') != nullptr) return 0;
+using layout::isBlank;
+using layout::skipBlanks;
+using layout::wrapAdd;
+using layout::wrapMul;
+
+namespace {
+
+// 1 when text begins with prefix, with no test of where its word ends.
+bool startsWith(const char* text, std::string_view prefix) {
+  return std::strncmp(text, prefix.data(), prefix.size()) == 0;
+}
+
+// The text after its first count characters, never past its end.
+char* skipCharacters(char* text, std::size_t count) {
+  while (count > 0 && *text != '\0') {
+    ++text;
+    --count;
   }
+  return text;
+}
+
+// Index of the last character that is not a blank, stopping at index 0.
+std::size_t lastNonBlank(const char* line) {
+  std::size_t index = std::strlen(line);
+  if (index > 0) --index;
+  while (index > 0 && isBlank(line[index])) --index;
+  return index;
+}
+
+// Moves the source cursor over spaces and tabs.
+void skipSourceBlanks() {
+  while (isBlank(*sourceCursor)) ++sourceCursor;
+}
+
+// The size of the aggregate so far: the largest member of a union, the running offset of a structure.
+int32_t aggregateSize(const BodyState& state) {
+  return state.isUnion ? state.unionSize : state.runningOffset;
+}
+
+// The source ended inside the body: the line number is that of the last line read.
+void reportEndOfSource() { std::printf("Unexpected end of source on line %d\n", lineNumber); }
+
+// Appends the following source lines behind a line whose last non-blank
+// character is ',', dropping the blanks at the cursor before and after each
+// read; the ',' stays. Stops at a read that gives nothing.
+void joinContinuationLines(char* line) {
+  for (;;) {
+    std::size_t comma = lastNonBlank(line);
+    if (line[comma] != ',') return;
+    skipSourceBlanks();
+    int32_t limit = kJoinLimitBase - static_cast<int32_t>(comma);
+    if (readBodyLine(line + comma + 1, limit) == 0) return;
+    skipSourceBlanks();
+  }
+}
+
+// Pointer member: the type word (after a leading "struct"/"union"), the run of
+// stars that starts at the first '*' after it, and the name after them, cut at
+// its '[', ')' or ';'. A name with none of them ends the run.
+void readPointerMember(BodyState& state, char* text) {
+  char* typeWord = text;
+  if (startsWith(text, "struct") || startsWith(text, "union")) typeWord = skipBlanks(skipCharacters(text, 6));
+  char* declarator = typeWord + firstWord(typeWord).size();
+  if (*declarator != '\0') *declarator++ = '\0';
+  int32_t depth = 0;
+  char* name = declarator;
+  if (char* star = std::strchr(declarator, '*')) {
+    while (star[depth] == '*') ++depth;
+    name = star + depth;
+  }
+  name = skipBlanks(name);
+  int32_t count = 1;
+  if (std::strchr(name, '[') != nullptr) {
+    count = evaluateArrayDimension(name);
+  } else if (char* paren = std::strchr(name, ')')) {
+    *paren = '\0';
+  } else if (char* semicolon = std::strchr(name, ';')) {
+    *semicolon = '\0';
+  } else {
+    std::printf("1 Missing ; on line %d: %s\n", lineNumber, state.line);
+    endRun(1);
+  }
+  int32_t size = wrapMul(4, count);
+  if (fillMember(state, name, typeWord, size, 1, depth, 0) != nullptr) placeMember(state, size);
+}
+
+// Member of the word "unsigned" alone: 4 bytes per element, named by the rest
+// cut at its '['.
+void readUnsignedMember(BodyState& state, char* rest) {
+  int32_t size = wrapMul(4, evaluateArrayDimension(rest));
+  if (fillMember(state, rest, "unsigned", size, 0, 0, 0) != nullptr) placeMember(state, size);
+}
+
+// Classifies one member text (from its first non-blank character) and fills
+// its record, or reports it. Cuts the text in place.
+void classifyMember(BodyState& state, char* text) {
+  if (state.entry->memberCount >= kMemberSlots) setField(state.memberText, text);
+  if (isPointerDeclarator(text)) {
+    readPointerMember(state, text);
+    return;
+  }
+  if (startsWith(text, "struct") || startsWith(text, "union") || startsWith(text, "enum")) {
+    readAggregateKeywordMember(state, text);
+    return;
+  }
+  int droppedUnsigned = 0;
+  if (startsWith(text, "unsigned")) {
+    text = skipBlanks(text + 8);
+    droppedUnsigned = 1;
+  } else if (*text == '\0') {
+    return;
+  }
+  if (char* semicolon = std::strchr(text, ';')) *semicolon = '\0';
+  if (int type = findType(text)) {
+    const TypeEntry& entry = TypeTable[type];
+    readWordTypedMember(state, text, entry.name, entry.size, entry.pointerDepth, 1);
+  } else if (int structure = findStruct(text)) {
+    readWordTypedMember(state, text, StructTable[structure].name, StructTable[structure].size, 0, 0);
+  } else if (droppedUnsigned) {
+    readUnsignedMember(state, text);
+  } else {
+    std::printf("Unknown member on line %d: %s\n", lineNumber, text);
+  }
+}
+
+// The line loop: reads member lines up to the one that holds '}', passing over
+// empty lines and lines whose first character is '#'. Returns the text after
+// that '}', or nullptr when the source ends first.
+char* readMemberLines(BodyState& state) {
+  for (;;) {
+    if (readBodyLine(state.line, kBodyLineLimit) == 0) return nullptr;
+    if (state.line[0] == '\0' || state.line[0] == '#') continue;
+    if (char* brace = std::strchr(state.line, '}')) return brace + 1;
+    joinContinuationLines(state.line);
+    classifyMember(state, skipBlanks(state.line));
+  }
+}
+
+// Enters one name of the declarator list: a pointer type of 4 bytes for a name
+// with leading stars, else a type of the aggregate's size based on the
+// record's name; the last name of a line first names an untagged record.
+void enterDeclaratorName(BodyState& state, char* name, int lastOfLine) {
+  StructEntry& entry = *state.entry;
+  if (*name == '*') {
+    int32_t depth = 0;
+    while (name[depth] == '*') ++depth;
+    addType(skipBlanks(name + depth), 4, "", depth);
+    return;
+  }
+  if (lastOfLine && (entry.name[0] == '\0' || entry.name[0] == '{')) setField(entry.name, name);
+  addType(name, aggregateSize(state), entry.name, 0);
+}
+
+// Enters the names of one line of the declarator list, split at its commas;
+// blanks before each ',' and after it are dropped.
+void enterLineNames(BodyState& state, char* text) {
+  while (char* comma = std::strchr(text, ',')) {
+    char* end = comma;
+    while (end > text && isBlank(end[-1])) --end;
+    *end = '\0';
+    enterDeclaratorName(state, text, 0);
+    text = skipBlanks(comma + 1);
+  }
+  enterDeclaratorName(state, text, 1);
+}
+
+// Ends text after its last non-blank character before its first ';'; 1 when it held one.
+int cutBeforeSemicolon(char* text) {
+  char* end = std::strchr(text, ';');
+  if (end == nullptr) return 0;
+  while (end > text && isBlank(end[-1])) --end;
+  *end = '\0';
+  return 1;
+}
+
+// Reads the declarator list from the text after '}' up to its ';', reading
+// further lines while it is empty or has no ';'. The end of the source ends it
+// with a message, the names already read being entered.
+void readDeclaratorList(BodyState& state, char* text) {
+  text = skipBlanks(text);
+  while (*text == '\0') {
+    if (readBodyLine(state.line, kBodyLineLimit) == 0) {
+      reportEndOfSource();
+      return;
+    }
+    text = skipBlanks(state.line);
+  }
+  if (*text == ';') return;
+  for (;;) {
+    int met = cutBeforeSemicolon(text);
+    enterLineNames(state, text);
+    if (met) return;
+    if (readBodyLine(state.line, kBodyLineLimit) == 0) {
+      reportEndOfSource();
+      return;
+    }
+    text = skipBlanks(state.line);
+  }
+}
+
+}  // namespace
+
+int32_t readBodyLine(char* destination, int32_t limit) {
+  if (*sourceCursor == '\0') {
+    destination[0] = '\0';
+    return 0;
+  }
+  int32_t count = readLine(sourceCursor, destination, limit);
+  sourceCursor += count;
+  return count;
+}
+
+MemberEntry* fillMember(BodyState& state, std::string_view name, std::string_view typeName, int32_t size,
+                        int32_t pointerKind, int32_t pointerDepth, int isBitField) {
+  StructEntry& entry = *state.entry;
+  if (entry.memberCount >= kMemberSlots) {
+    std::printf("Table full on line %d: %s\n", lineNumber, state.memberText);
+    runFailed = 1;
+    return nullptr;
+  }
+  if (state.bitCount != 0 && (!isBitField || size != state.bitUnitSize)) closeBitUnit(state);
+  MemberEntry& member = entry.members[entry.memberCount];
+  setField(member.name, name);
+  setField(member.typeName, typeName);
+  member.size = size;
+  member.offset = state.runningOffset;
+  member.pointerKind = static_cast<uint8_t>(pointerKind);
+  member.pointerDepth = static_cast<uint8_t>(pointerDepth);
+  ++entry.memberCount;
+  return &member;
+}
+
+void placeMember(BodyState& state, int32_t size) {
+  if (!state.isUnion) {
+    state.runningOffset = wrapAdd(state.runningOffset, size);
+  } else if (size > state.unionSize) {
+    state.unionSize = size;
+  }
+}
+
+void closeBitUnit(BodyState& state) {
+  placeMember(state, state.bitUnitSize);
+  state.bitCount = 0;
+}
+
+void readWordTypedMember(BodyState& state, char* text, std::string_view typeName, int32_t elementSize,
+                         int32_t pointerDepth, int takeWidths) {
+  char* name = skipBlanks(text + firstWord(text).size());
+  int32_t size = wrapMul(elementSize, evaluateArrayDimension(name));
+  int isBitField = takeWidths && std::strchr(name, ':') != nullptr;
+  if (fillMember(state, name, typeName, size, pointerDepth, pointerDepth, isBitField) == nullptr) return;
+  if (isBitField) {
+    takeBitFieldWidths(state, size, name);
+  } else {
+    placeMember(state, size);
+  }
+}
+
+// Set-up, the line loop, the closing of an open bit-field unit, the
+// declarator list and the hand-over of the finished record to the writer.
+int32_t parseAggregateBody(StructEntry& entry, int isUnion) {
+  MemberEntry* members = obtainMemberArray();
+  if (members == nullptr) {
+    std::printf("Could not allocate memory for members.\n");
+    return 0;
+  }
+  entry.members = members;
+  entry.memberCount = 0;
+  BodyState state{};
+  state.entry = &entry;
+  state.isUnion = isUnion != 0;
+  state.unionSize = 1;
+  ++aggregateDepth;
+  char* afterBrace = readMemberLines(state);
+  if (state.bitCount != 0) closeBitUnit(state);
+  if (afterBrace != nullptr) {
+    readDeclaratorList(state, afterBrace);
+  } else {
+    reportEndOfSource();
+  }
+  --aggregateDepth;
+  int32_t size = aggregateSize(state);
+  entry.size = size;
+  writeStruct(entry);
+  return size;
 }

@@ -3,11 +3,17 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "tables/tables.h"
 
 // Size of the body parser's line buffer: a body line with all its continuations.
 inline constexpr int kBodyLineBytes = 302;
+// Limit of a body line read; a continuation behind a ',' at index k gets kJoinLimitBase - k.
+inline constexpr int32_t kBodyLineLimit = 298;
+inline constexpr int32_t kJoinLimitBase = 300;
+// Aggregate bodies open at once, the outermost one included; a deeper body is skipped.
+inline constexpr int32_t kMaxAggregateDepth = 64;
 
 // Reads one body from the line after its opening brace up to the ';' of the
 // declarator list behind its closing brace, fills entry (members, memberCount,
@@ -15,3 +21,66 @@ inline constexpr int kBodyLineBytes = 302;
 // the record to writeStruct. Returns the aggregate's size (0 when no
 // MemberArray could be obtained). isUnion: 1 for a union, 0 for a structure.
 int32_t parseAggregateBody(StructEntry& entry, int isUnion);
+
+// The state of one body being parsed; a nested body has its own.
+struct BodyState {
+  StructEntry* entry;     // the aggregate's record, its MemberArray attached
+  int isUnion;            // every member at offset 0, size of the largest member
+  int32_t runningOffset;  // offset of the next member of a structure
+  int32_t unionSize;      // largest member size so far, at least 1
+  int32_t bitCount;       // bits taken in the open bit-field unit
+  int32_t bitUnitSize;    // size in bytes of the open bit-field unit
+  char line[kBodyLineBytes];        // the body's line buffer, cut in place
+  char memberText[kBodyLineBytes];  // the member text, kept while the MemberArray is full
+};
+
+// Small text and size helpers of the two layout files.
+namespace layout {
+// Size arithmetic of the layout wraps around at 32 bits, as the file's integers do.
+inline int32_t wrapAdd(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+inline int32_t wrapMul(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
+inline char* skipBlanks(char* text) {
+  while (isBlank(*text)) ++text;
+  return text;
+}
+}  // namespace layout
+
+// Reads the line at the source cursor into destination (at most limit
+// characters) and moves the cursor past it. At the end of the source nothing
+// is read, the line number stays that of the last line, and the result is 0.
+int32_t readBodyLine(char* destination, int32_t limit);
+
+// Fills the record at memberCount (offset = the running offset) and counts it.
+// A bit-field unit left open is closed first unless this member is a bit-field
+// of the same unit size. A full MemberArray refuses the member with
+// "Table full" and the kept member text; the result is then nullptr.
+MemberEntry* fillMember(BodyState& state, std::string_view name, std::string_view typeName, int32_t size,
+                        int32_t pointerKind, int32_t pointerDepth, int isBitField);
+
+// The layout rule for a member of the given size: a structure's running
+// offset grows by it, a union's size becomes it when larger.
+void placeMember(BodyState& state, int32_t size);
+
+// Fills and places a member whose type is named by the first word of text:
+// the name is the rest after that word and its blanks, cut at its '[', the
+// size elementSize times the element count. With takeWidths, a name holding
+// ':' is a bit-field whose widths decide the placement.
+void readWordTypedMember(BodyState& state, char* text, std::string_view typeName, int32_t elementSize,
+                         int32_t pointerDepth, int takeWidths);
+
+// Places an open bit-field unit once with its size and empties the bit count.
+void closeBitUnit(BodyState& state);
+
+// Adds the widths after every ':' of a bit-field member's name text to the
+// bit count and places the unit (size bytes) each time it is complete.
+void takeBitFieldWidths(BodyState& state, int32_t size, const char* nameText);
+
+// A member text that begins with "struct", "union" or "enum": a member of a
+// named type or structure, or a nested body parsed by a recursive call and
+// entered as one member. Fills one record or none; may read further lines.
+void readAggregateKeywordMember(BodyState& state, char* text);

@@ -1,0 +1,269 @@
+// The structure and union body parser on body texts given directly: the line
+// loop, member forms, packed placement, the declarator list and the ends of
+// the source.
+#include <string>
+#include <vector>
+
+#include "layout/layout.h"
+#include "output/output.h"
+#include "test_support.h"
+
+namespace {
+
+struct Expected {
+  const char* name;
+  const char* typeName;
+  int32_t size;
+  int32_t offset;
+};
+
+class BodyTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    freshTables();
+    openScratchOutput();
+  }
+  void TearDown() override { resetGlobals(); }
+
+  // Parses text, its lines numbered from 1, as a body whose opening line was
+  // just consumed, in the slot at structCount named tag; keeps the result and returns what was printed.
+  std::string parse(std::string_view text, int isUnion = 0, const char* tag = "_S") {
+    loadSourceText(text);
+    lineNumber = 0;
+    slot = structCount;
+    StructEntry& entry = placeStructTag(tag);
+    return captureStdout([&] { size = parseAggregateBody(entry, isUnion); });
+  }
+
+  StructEntry& entry() { return StructTable[slot]; }
+
+  void expectMembers(const std::vector<Expected>& expected) {
+    ASSERT_EQ(entry().memberCount, static_cast<int32_t>(expected.size()));
+    for (std::size_t index = 0; index < expected.size(); ++index) {
+      const MemberEntry& member = entry().members[index];
+      EXPECT_STREQ(member.name, expected[index].name) << index;
+      EXPECT_STREQ(member.typeName, expected[index].typeName) << index;
+      EXPECT_EQ(member.size, expected[index].size) << index;
+      EXPECT_EQ(member.offset, expected[index].offset) << index;
+    }
+  }
+
+  // The type named name, or nullptr.
+  static const TypeEntry* type(const char* name) {
+    for (int index = 1; index < typeCount; ++index) {
+      if (std::strcmp(TypeTable[index].name, name) == 0) return &TypeTable[index];
+    }
+    return nullptr;
+  }
+
+  int slot = 0;
+  int32_t size = -1;
+};
+
+TEST_F(BodyTest, StructurePacksAndUnionOverlays) {
+  const char* body = "ULONG a;\nUCHAR b;\nUSHORT c;\n};\n";
+  EXPECT_EQ(parse(body), "");
+  EXPECT_EQ(size, 7);
+  expectMembers({{"a", "ULONG", 4, 0}, {"b", "UCHAR", 1, 4}, {"c", "USHORT", 2, 5}});
+  EXPECT_EQ(structCount, slot + 1);  // written and accepted
+
+  EXPECT_EQ(parse(body, 1, "_U"), "");
+  EXPECT_EQ(size, 4);
+  EXPECT_EQ(entry().size, 4);
+  expectMembers({{"a", "ULONG", 4, 0}, {"b", "UCHAR", 1, 0}, {"c", "USHORT", 2, 0}});
+}
+
+TEST_F(BodyTest, UnionWithoutMembersHasSizeOneAndIsNotWritten) {
+  EXPECT_EQ(parse("FOO x;\n} EMPTY;\n", 1), "Unknown member on line 1: FOO x\n");
+  EXPECT_EQ(size, 1);
+  EXPECT_EQ(entry().memberCount, 0);
+  EXPECT_EQ(structCount, slot);
+  ASSERT_NE(type("EMPTY"), nullptr);
+  EXPECT_EQ(type("EMPTY")->size, 1);
+}
+
+TEST_F(BodyTest, LineLoopPassesOverHashAndEmptyLinesAndEndsAtAnyBrace) {
+  std::string out = parse("#pragma pack(1)\n\n  #pragma pack(1)\nULONG a;\nULONG b; } x;\nULONG c;\n");
+  EXPECT_EQ(out, "Unknown member on line 3: #pragma pack(1)\n");
+  expectMembers({{"a", "ULONG", 4, 0}});
+  EXPECT_STREQ(sourceCursor, "ULONG c;\n");
+  ASSERT_NE(type("x"), nullptr);
+  EXPECT_EQ(type("x")->size, 4);
+  EXPECT_STREQ(type("x")->baseName, "_S");
+}
+
+TEST_F(BodyTest, CommaJoinsTheNextLineWithoutItsLeadingBlanks) {
+  struct Case {
+    const char* body;
+    const char* name;
+  } cases[] = {
+      {"ULONG ulA,\n   ulB;\n};\n", "ulA,ulB"},
+      {"ULONG ulA, ulB;\n};\n", "ulA, ulB"},
+      {"ULONG a,  \n\tb,\n c;\n};\n", "a,b,c"},
+      // Joined lines are not tested again: a '#' or '}' line is appended.
+      {"ULONG a,\n#b;\n};\n", "a,#b"},
+      {"ULONG a,\n} x;\n};\n", "a,} x"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parse(c.body), "") << c.body;
+    EXPECT_EQ(entry().memberCount, 1) << c.body;
+    EXPECT_STREQ(entry().members[0].name, c.name) << c.body;
+  }
+  // The blanks at the cursor after a joined line are dropped too, so an
+  // indented '#' line that follows is passed over without a message.
+  EXPECT_EQ(parse("ULONG a,\nb;\n   #x\n};\n"), "");
+}
+
+TEST_F(BodyTest, JoinedLineStopsAtItsLimits) {
+  // A first line of 298 characters ending in ',' is joined with at most 3
+  // more; a comma at index 300 gets a read of limit 0, which takes only an LF.
+  std::string first = "ULONG " + std::string(291, 'a') + ",";
+  std::string out = parse(first + "\nbcdefgh;\n};\n");
+  // The join takes "bcd" (limit 3); the rest "efgh;" is a line of its own.
+  EXPECT_EQ(out, "Unknown member on line 3: efgh\n");
+  ASSERT_EQ(entry().memberCount, 1);
+  EXPECT_EQ(std::string(entry().members[0].name), std::string(32, 'a'));
+
+  // ",," brings the comma to index 299; the empty line is read with limit 1
+  // and adds nothing; ",x;" gives its ',' (limit 1), now at index 300; the
+  // read of limit 0 consumes nothing but counts a line, and "x;" is read as a
+  // line of its own.
+  out = parse(first + "\n,,\n\n,x;\n};\n");
+  EXPECT_EQ(out, "Unknown member on line 6: x\n");
+}
+
+TEST_F(BodyTest, UnsignedForms) {
+  std::string out = parse(
+      "unsigned long ulX;\nunsigned char bFlags;\nunsigned fReady : 1;\nunsigned;\nunsignedUCHAR u;\n};\n");
+  EXPECT_EQ(out, "");
+  expectMembers({{"ulX", "long", 4, 0},
+                 {"bFlags", "char", 1, 4},
+                 {"fReady : 1", "unsigned", 4, 5},
+                 {"", "unsigned", 4, 9},
+                 {"u", "UCHAR", 1, 13}});
+}
+
+TEST_F(BodyTest, TypedAndStructTagMembersTakeTheirSizesAndPointerBytes) {
+  addType("PSZ", 4, "char", 1);
+  addType("PPSZ", 4, "PSZ", 2);
+  parse("ULONG x;\nULONG y;\n} POINT;\n", 0, "_POINT");
+  ASSERT_EQ(size, 8);
+  std::string out = parse("PSZ pszName;\nPPSZ ppsz;\n_POINT pt;\n_POINT q : 3;\nPOINT r;\n};\n");
+  EXPECT_EQ(out, "");
+  expectMembers({{"pszName", "PSZ", 4, 0},
+                 {"ppsz", "PPSZ", 4, 4},
+                 {"pt", "_POINT", 8, 8},
+                 {"q : 3", "_POINT", 8, 16},
+                 {"r", "POINT", 8, 24}});
+  EXPECT_EQ(entry().members[0].pointerKind, 1);
+  EXPECT_EQ(entry().members[0].pointerDepth, 1);
+  EXPECT_EQ(entry().members[1].pointerKind, 2);
+  EXPECT_EQ(entry().members[1].pointerDepth, 2);
+  EXPECT_EQ(entry().members[2].pointerKind, 0);
+  EXPECT_EQ(entry().members[2].kind, 4);  // set by the writer: _POINT is a recorded structure
+}
+
+TEST_F(BodyTest, DeclaratorListForms) {
+  struct Case {
+    const char* tag;
+    const char* list;
+    const char* recordName;
+    std::vector<TypeEntry> types;  // name, base name, size, pointer depth
+  } cases[] = {
+      {"_S", "} DATA;\n", "_S", {{"DATA", "_S", 4, 0}}},
+      {"_S", "} DATA ;\n", "_S", {{"DATA", "_S", 4, 0}}},
+      {"_S", "} DATA, *PDATA;\n", "_S", {{"DATA", "_S", 4, 0}, {"PDATA", "", 4, 1}}},
+      {"_S", "} A ,\t B , ** PP;\n", "_S", {{"A", "_S", 4, 0}, {"B", "_S", 4, 0}, {"PP", "", 4, 2}}},
+      {"_S", "} DATA,\n*PDATA;\n", "_S", {{"DATA", "_S", 4, 0}, {"PDATA", "", 4, 1}}},
+      {"_S", "}\n\n  DATA\n;\n", "_S", {{"DATA", "_S", 4, 0}}},
+      {"_S", "} aIn[4];\n", "_S", {{"aIn[4]", "_S", 4, 0}}},
+      {"{", "} DATA;\n", "DATA", {{"DATA", "DATA", 4, 0}}},
+      {"", "} DATA;\n", "DATA", {{"DATA", "DATA", 4, 0}}},
+      {"{", "} DATA, DATA2;\n", "DATA2", {{"DATA", "{", 4, 0}, {"DATA2", "DATA2", 4, 0}}},
+      {"{", "} DATA, *PDATA;\n", "{", {{"DATA", "{", 4, 0}, {"PDATA", "", 4, 1}}},
+  };
+  for (const Case& c : cases) {
+    freshTables();
+    openScratchOutput();
+    std::string body = std::string("ULONG a;\n") + c.list + "ULONG next;\n";
+    EXPECT_EQ(parse(body, 0, c.tag), "") << c.list;
+    EXPECT_STREQ(sourceCursor, "ULONG next;\n") << c.list;
+    EXPECT_STREQ(entry().name, c.recordName) << c.list;
+    ASSERT_EQ(typeCount, 22 + static_cast<int>(c.types.size())) << c.list;
+    for (std::size_t index = 0; index < c.types.size(); ++index) {
+      const TypeEntry& got = TypeTable[22 + index];
+      EXPECT_STREQ(got.name, c.types[index].name) << c.list;
+      EXPECT_STREQ(got.baseName, c.types[index].baseName) << c.list;
+      EXPECT_EQ(got.size, c.types[index].size) << c.list;
+      EXPECT_EQ(got.pointerDepth, c.types[index].pointerDepth) << c.list;
+    }
+  }
+}
+
+TEST_F(BodyTest, BodyWithoutDeclaratorListEndsAtItsSemicolonLine) {
+  EXPECT_EQ(parse("ULONG a;\n}\n\n;\nULONG next;\n"), "");
+  EXPECT_EQ(typeCount, 22);
+  EXPECT_STREQ(sourceCursor, "ULONG next;\n");
+}
+
+TEST_F(BodyTest, LongNamesAreCutAtTheirFields) {
+  std::string name32(32, 'm'), name33(33, 'm'), name300(288, 'm');
+  std::string body = "ULONG " + name32 + ";\nULONG " + name33 + ";\nULONG " + name300 + ";\n} " + name33 + ";\n";
+  EXPECT_EQ(parse(body, 0, "{"), "");
+  ASSERT_EQ(entry().memberCount, 3);
+  for (int index = 0; index < 3; ++index) EXPECT_EQ(std::string(entry().members[index].name), name32);
+  EXPECT_EQ(std::string(entry().name), name32);
+  EXPECT_EQ(std::string(TypeTable[22].name), name32);
+  EXPECT_EQ(std::string(TypeTable[22].baseName), name32);
+}
+
+TEST_F(BodyTest, FiveHundredMembersFitAndTheNextIsRefused) {
+  std::string body;
+  for (int index = 0; index < 500; ++index) body += "UCHAR m" + std::to_string(index) + ";\n";
+  EXPECT_EQ(parse(body + "};\n"), "");
+  EXPECT_EQ(entry().memberCount, 500);
+  EXPECT_EQ(size, 500);
+  EXPECT_EQ(runFailed, 0);
+
+  std::string out = parse(body + "  ULONG extra;\nFOO bar;\nUSHORT last;\n} FULL;\n");
+  EXPECT_EQ(out,
+            "Table full on line 501: ULONG extra;\n"
+            "Unknown member on line 502: FOO bar\n"
+            "Table full on line 503: USHORT last;\n");
+  EXPECT_EQ(entry().memberCount, 500);
+  EXPECT_EQ(size, 500);
+  EXPECT_STREQ(entry().members[499].name, "m499");
+  EXPECT_EQ(runFailed, 1);
+  ASSERT_NE(type("FULL"), nullptr);
+}
+
+TEST_F(BodyTest, EndOfSourceFinishesTheBodyAtEveryPoint) {
+  struct Case {
+    const char* body;
+    const char* out;
+    int32_t members;
+    std::vector<const char*> types;
+  } cases[] = {
+      {"ULONG a;\n", "Unexpected end of source on line 1\n", 1, {}},
+      {"ULONG a;\n\n#x\n", "Unexpected end of source on line 3\n", 1, {}},
+      {"ULONG a;\nULONG b,", "Unexpected end of source on line 2\n", 2, {}},
+      {"ULONG a;\nULONG b,\n", "Unexpected end of source on line 2\n", 2, {}},
+      {"ULONG a;\n}", "Unexpected end of source on line 2\n", 1, {}},
+      {"ULONG a;\n}\n\n", "Unexpected end of source on line 3\n", 1, {}},
+      {"ULONG a;\n} DATA", "Unexpected end of source on line 2\n", 1, {"DATA"}},
+      {"ULONG a;\n} DATA,\n*PDATA,\n", "Unexpected end of source on line 3\n", 1, {"DATA", "PDATA"}},
+      {"ULONG a;\n} DATA;", "", 1, {"DATA"}},
+  };
+  for (const Case& c : cases) {
+    freshTables();
+    openScratchOutput();
+    EXPECT_EQ(parse(c.body), c.out) << c.body;
+    EXPECT_EQ(entry().memberCount, c.members) << c.body;
+    EXPECT_EQ(size, 4 * c.members) << c.body;
+    EXPECT_EQ(structCount, slot + 1) << c.body;  // written
+    for (const char* name : c.types) EXPECT_NE(type(name), nullptr) << c.body << name;
+    EXPECT_EQ(typeCount, 22 + static_cast<int>(c.types.size())) << c.body;
+  }
+}
+
+}  // namespace
