@@ -1,14 +1,113 @@
-// Bit-fields and nested aggregates (stand-in: a bit-field is placed whole,
-// keyword member lines fill no record).
+// Bit-fields and nested aggregates: the widths that let several members share
+// one storage unit, and the member lines that begin with struct, union or enum,
+// which name a type or open a nested body parsed by a recursive call.
+#include <cstdio>
+#include <cstring>
+
 #include "globals.h"
 #include "layout/layout.h"
 
+using layout::isBlank;
+using layout::skipBlanks;
+using layout::wrapAdd;
+using layout::wrapMul;
+
+namespace {
+
+// Keyword member with a ';' (tag cut there): a member of the type or structure
+// named by the tag's first word, placed whole; "Unknown union" otherwise.
+void readNamedAggregateMember(BodyState& state, char* tag) {
+  if (int type = findType(tag)) {
+    const TypeEntry& entry = TypeTable[type];
+    readWordTypedMember(state, tag, entry.name, entry.size, entry.pointerDepth, 0);
+  } else if (int structure = findStruct(tag)) {
+    readWordTypedMember(state, tag, StructTable[structure].name, StructTable[structure].size, 0, 0);
+  } else {
+    std::printf("Unknown union on line %d: %s\n", lineNumber, tag);
+  }
+}
+
+// Reads raw lines into the body's line buffer up to one that holds '{',
+// passing over empty lines and lines whose first character is '#'. Returns
+// that line from its first non-blank character, or nullptr at the end of the source.
+char* findNestedBrace(BodyState& state) {
+  for (;;) {
+    if (readBodyLine(state.line, kBodyLineLimit) == 0) return nullptr;
+    if (state.line[0] == '\0' || state.line[0] == '#') continue;
+    if (std::strchr(state.line, '{') != nullptr) return skipBlanks(state.line);
+  }
+}
+
+// Passes over a body too deeply nested to parse: reads lines, counting the
+// braces of all but empty and '#' lines, up to the line that closes it.
+void skipNestedBody(BodyState& state) {
+  int32_t depth = 1;
+  while (depth > 0) {
+    if (readBodyLine(state.line, kBodyLineLimit) == 0) return;
+    if (state.line[0] == '\0' || state.line[0] == '#') continue;
+    for (const char* c = state.line; *c != '\0' && depth > 0; ++c) {
+      if (*c == '{') ++depth;
+      if (*c == '}') --depth;
+    }
+  }
+}
+
+// Parses the nested body that begins on the next line into a record of its
+// own named name, which is written before its container, and enters it as one
+// member named after the record. Too deep a nesting skips the body instead.
+void openNestedBody(BodyState& state, const char* name, int isUnion) {
+  if (aggregateDepth >= kMaxAggregateDepth) {
+    std::printf("Nesting too deep on line %d\n", lineNumber);
+    skipNestedBody(state);
+    return;
+  }
+  StructEntry nested{};
+  setField(nested.name, name);
+  int32_t size = parseAggregateBody(nested, isUnion);
+  if (fillMember(state, nested.name, nested.name, size, 0, 0, 0) != nullptr) placeMember(state, size);
+}
+
+}  // namespace
+
 void takeBitFieldWidths(BodyState& state, int32_t size, const char* nameText) {
-  (void)nameText;
-  placeMember(state, size);
+  int32_t unitBits = wrapMul(8, size);
+  state.bitUnitSize = size;
+  for (const char* colon = std::strchr(nameText, ':'); colon != nullptr; colon = std::strchr(colon + 1, ':')) {
+    const char* widthText = colon + 1;
+    while (isBlank(*widthText)) ++widthText;
+    int width = 0;
+    if (std::sscanf(widthText, "%d", &width) != 1 || width == 0) {
+      std::printf("Unknown Bit Member on line %d: %s\n", lineNumber, widthText);
+      continue;
+    }
+    state.bitCount = wrapAdd(state.bitCount, width);
+    if (state.bitCount >= unitBits) {
+      // The unit is complete; bits past it are dropped.
+      placeMember(state, size);
+      state.bitCount = 0;
+    }
+  }
 }
 
 void readAggregateKeywordMember(BodyState& state, char* text) {
-  (void)state;
-  (void)text;
+  int isUnion = text[0] == 'u';
+  char* tag = skipBlanks(text + firstWord(text).size());
+  if (char* semicolon = std::strchr(tag, ';')) {
+    *semicolon = '\0';
+    readNamedAggregateMember(state, tag);
+    return;
+  }
+  if (char* brace = std::strchr(tag, '{')) {
+    // The name before the brace, or a brace-led text as it stands.
+    if (brace != tag) {
+      while (brace > tag && isBlank(brace[-1])) --brace;
+      *brace = '\0';
+    }
+    openNestedBody(state, tag, isUnion);
+    return;
+  }
+  // The brace is on a later line, which alone gives the name.
+  char* braceLine = findNestedBrace(state);
+  if (braceLine == nullptr) return;
+  openNestedBody(state, *braceLine == '{' ? "" : braceLine, isUnion);
 }

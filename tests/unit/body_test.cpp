@@ -19,14 +19,19 @@ struct Expected {
 
 class BodyTest : public testing::Test {
  protected:
-  void SetUp() override {
-    freshTables();
-    openScratchOutput();
-  }
+  void SetUp() override { freshRun(); }
   void TearDown() override { resetGlobals(); }
 
+  // Fresh tables and a scratch definition file holding its placeholder header.
+  static void freshRun() {
+    freshTables();
+    openScratchOutput();
+    beginDefinitionFile();
+  }
+
   // Parses text, its lines numbered from 1, as a body whose opening line was
-  // just consumed, in the slot at structCount named tag; keeps the result and returns what was printed.
+  // just consumed, in the slot at structCount named tag; keeps the slot and
+  // the size and returns what was printed.
   std::string parse(std::string_view text, int isUnion = 0, const char* tag = "_S") {
     loadSourceText(text);
     lineNumber = 0;
@@ -183,8 +188,7 @@ TEST_F(BodyTest, DeclaratorListForms) {
       {"{", "} DATA, *PDATA;\n", "{", {{"DATA", "{", 4, 0}, {"PDATA", "", 4, 1}}},
   };
   for (const Case& c : cases) {
-    freshTables();
-    openScratchOutput();
+    freshRun();
     std::string body = std::string("ULONG a;\n") + c.list + "ULONG next;\n";
     EXPECT_EQ(parse(body, 0, c.tag), "") << c.list;
     EXPECT_STREQ(sourceCursor, "ULONG next;\n") << c.list;
@@ -255,14 +259,177 @@ TEST_F(BodyTest, EndOfSourceFinishesTheBodyAtEveryPoint) {
       {"ULONG a;\n} DATA;", "", 1, {"DATA"}},
   };
   for (const Case& c : cases) {
-    freshTables();
-    openScratchOutput();
+    freshRun();
     EXPECT_EQ(parse(c.body), c.out) << c.body;
     EXPECT_EQ(entry().memberCount, c.members) << c.body;
     EXPECT_EQ(size, 4 * c.members) << c.body;
     EXPECT_EQ(structCount, slot + 1) << c.body;  // written
     for (const char* name : c.types) EXPECT_NE(type(name), nullptr) << c.body << name;
     EXPECT_EQ(typeCount, 22 + static_cast<int>(c.types.size())) << c.body;
+  }
+}
+
+TEST_F(BodyTest, BitFieldsShareTheirUnit) {
+  struct Case {
+    const char* body;
+    int isUnion;
+    int32_t size;
+    std::vector<Expected> members;
+  } cases[] = {
+      {"USHORT twosecs : 5;\nUSHORT minutes : 6;\nUSHORT hours : 5;\n",
+       0,
+       2,
+       {{"twosecs : 5", "USHORT", 2, 0}, {"minutes : 6", "USHORT", 2, 0}, {"hours : 5", "USHORT", 2, 0}}},
+      {"ULONG fA : 1;\nULONG fB : 30;\nULONG fC : 1;\nULONG ulNext;\n",
+       0,
+       8,
+       {{"fA : 1", "ULONG", 4, 0}, {"fB : 30", "ULONG", 4, 0}, {"fC : 1", "ULONG", 4, 0}, {"ulNext", "ULONG", 4, 4}}},
+      // Bits past a complete unit are dropped.
+      {"ULONG fA : 20;\nULONG fB : 20;\nUCHAR c;\n",
+       0,
+       5,
+       {{"fA : 20", "ULONG", 4, 0}, {"fB : 20", "ULONG", 4, 0}, {"c", "UCHAR", 1, 4}}},
+      {"USHORT fA : 1, fB : 15;\nUCHAR c;\n", 0, 3, {{"fA : 1, fB : 15", "USHORT", 2, 0}, {"c", "UCHAR", 1, 2}}},
+      // Each ':' that completes a unit places it once more.
+      {"USHORT a : 16, b : 16;\n", 0, 4, {{"a : 16, b : 16", "USHORT", 2, 0}}},
+      {"ULONG fA : 8;\nULONG fB : 24;\n", 1, 4, {{"fA : 8", "ULONG", 4, 0}, {"fB : 24", "ULONG", 4, 0}}},
+      // A partly filled unit is closed by a member of another form, by a unit
+      // of another size and by the end of the body.
+      {"USHORT a : 3;\nULONG b;\n", 0, 6, {{"a : 3", "USHORT", 2, 0}, {"b", "ULONG", 4, 2}}},
+      {"USHORT a : 3;\nULONG b : 3;\n", 0, 6, {{"a : 3", "USHORT", 2, 0}, {"b : 3", "ULONG", 4, 2}}},
+      {"USHORT a : 3;\nUSHORT b : 3;\n", 0, 2, {{"a : 3", "USHORT", 2, 0}, {"b : 3", "USHORT", 2, 0}}},
+      {"USHORT a : 3;\nunsigned b : 1;\n", 0, 6, {{"a : 3", "USHORT", 2, 0}, {"b : 1", "unsigned", 4, 2}}},
+      {"UCHAR a : 3;\nULONG b : 3;\n", 1, 4, {{"a : 3", "UCHAR", 1, 0}, {"b : 3", "ULONG", 4, 0}}},
+  };
+  for (const Case& c : cases) {
+    freshRun();
+    EXPECT_EQ(parse(std::string(c.body) + "};\n", c.isUnion), "") << c.body;
+    EXPECT_EQ(size, c.size) << c.body;
+    expectMembers(c.members);
+  }
+}
+
+TEST_F(BodyTest, BitFieldWidthOfZeroOrNoNumberAddsNothing) {
+  std::string out = parse("ULONG fX : WIDTH;\nULONG fY :\t0;\nULONG fZ :;\nULONG fW : 31, fV : 1;\n};\n");
+  EXPECT_EQ(out,
+            "Unknown Bit Member on line 1: WIDTH\n"
+            "Unknown Bit Member on line 2: 0\n"
+            "Unknown Bit Member on line 3: \n");
+  EXPECT_EQ(size, 4);
+  expectMembers(
+      {{"fX : WIDTH", "ULONG", 4, 0}, {"fY :\t0", "ULONG", 4, 0}, {"fZ :", "ULONG", 4, 0}, {"fW : 31, fV : 1", "ULONG", 4, 0}});
+}
+
+TEST_F(BodyTest, KeywordMembersNameATypeOrStructure) {
+  parse("ULONG x;\nULONG y;\n};\n", 0, "_POINT");
+  addType("COLOR", 4, "", 0);
+  addType("PSZ", 4, "char", 1);
+  std::string out = parse(
+      "struct _POINT pt;\nenum COLOR color;\nunion _NOTHING x;\nstruct PSZ psz;\n"
+      "USHORT bits : 3;\nstruct _POINT q : 3;\nstructure _POINT r;\n};\n");
+  EXPECT_EQ(out, "Unknown union on line 3: _NOTHING x\n");
+  expectMembers({{"pt", "_POINT", 8, 0},
+                 {"color", "COLOR", 4, 8},
+                 {"psz", "PSZ", 4, 12},
+                 {"bits : 3", "USHORT", 2, 16},
+                 {"q : 3", "_POINT", 8, 18},  // no widths: placed whole, and it closes the open unit
+                 {"r", "_POINT", 8, 26}});
+  EXPECT_EQ(entry().members[2].pointerKind, 1);
+  EXPECT_EQ(entry().members[2].pointerDepth, 1);
+}
+
+// The names of the records written to the scratch output so far, in file order.
+std::vector<std::string> writtenRecordNames() {
+  std::string bytes = scratchOutputBytes();
+  std::vector<std::string> names;
+  std::size_t position = kHeaderBytes;
+  while (position + kStructEntryBytes <= bytes.size()) {
+    names.emplace_back(bytes.c_str() + position);
+    int32_t members = getInt32(reinterpret_cast<const unsigned char*>(bytes.data()) + position + 72);
+    position += kStructEntryBytes + kMemberEntryBytes * static_cast<std::size_t>(members);
+  }
+  return names;
+}
+
+TEST_F(BodyTest, NestedBodiesAreWrittenFirstAndBecomeMembers) {
+  struct Case {
+    const char* body;
+    int32_t size;
+    std::vector<Expected> members;
+    std::vector<std::string> written;
+    std::vector<const char*> types;
+  } cases[] = {
+      {"struct _IN {\nULONG a;\n} inner;\nUCHAR b;\n", 5, {{"_IN", "_IN", 4, 0}, {"b", "UCHAR", 1, 4}},
+       {"_IN", "_S"}, {"inner"}},
+      {"union {\nULONG b;\nUSHORT c;\n} u;\n", 4, {{"u", "u", 4, 0}}, {"u", "_S"}, {"u"}},
+      {"struct _IN{\nULONG a;\n};\n", 4, {{"_IN", "_IN", 4, 0}}, {"_IN", "_S"}, {}},
+      // The brace on a later line: that line alone names the body.
+      {"struct _IN\n\n#x {\n{\nULONG a;\n} named;\n", 4, {{"named", "named", 4, 0}}, {"named", "_S"}, {"named"}},
+      {"struct _IN\n  X {\nULONG a;\n};\n", 4, {{"X {", "X {", 4, 0}}, {"X {", "_S"}, {}},
+      // A dimension after the nested brace does not multiply the member.
+      {"struct {\nUSHORT a;\n} aIn[4];\n", 2, {{"aIn[4]", "aIn[4]", 2, 0}}, {"aIn[4]", "_S"}, {"aIn[4]"}},
+      {"struct {\nstruct {\nUCHAR deep;\n} two;\n} one;\n", 1, {{"one", "one", 1, 0}}, {"two", "one", "_S"},
+       {"two", "one"}},
+  };
+  for (const Case& c : cases) {
+    freshRun();
+    EXPECT_EQ(parse(std::string(c.body) + "};\n"), "") << c.body;
+    EXPECT_EQ(size, c.size) << c.body;
+    expectMembers(c.members);
+    EXPECT_EQ(writtenRecordNames(), c.written) << c.body;
+    for (const char* name : c.types) EXPECT_NE(type(name), nullptr) << c.body << name;
+  }
+}
+
+TEST_F(BodyTest, NestedEnumBodyIsAStructureOfNoMembers) {
+  std::string out = parse("enum {\nRED,\nGREEN\n} color;\nUCHAR after;\n};\n");
+  EXPECT_EQ(out, "Unknown member on line 3: RED,GREEN\n");
+  expectMembers({{"color", "color", 0, 0}, {"after", "UCHAR", 1, 0}});
+  EXPECT_EQ(writtenRecordNames(), std::vector<std::string>{"_S"});
+}
+
+TEST_F(BodyTest, SourceEndingInANestedBodyFinishesEveryLevel) {
+  EXPECT_EQ(parse("UCHAR a;\nstruct _IN {\nULONG b;\n"),
+            "Unexpected end of source on line 3\nUnexpected end of source on line 3\n");
+  expectMembers({{"a", "UCHAR", 1, 0}, {"_IN", "_IN", 4, 1}});
+  EXPECT_EQ(writtenRecordNames(), (std::vector<std::string>{"_IN", "_S"}));
+  // Before the nested brace: no member for it.
+  EXPECT_EQ(parse("UCHAR a;\nstruct _IN\nULONG b;\n"), "Unexpected end of source on line 3\n");
+  expectMembers({{"a", "UCHAR", 1, 0}});
+}
+
+// A body nested levels deep: level i holds "UCHAR c<i>;" and, below the
+// deepest level, the line "struct L<i+1> {" (line 2i) opening the next level.
+std::string nestedSource(int levels) {
+  std::string text;
+  for (int level = 1; level <= levels; ++level) {
+    text += "UCHAR c" + std::to_string(level) + ";\n";
+    if (level < levels) text += "struct L" + std::to_string(level + 1) + " {\n";
+  }
+  for (int level = levels; level >= 1; --level) text += "} l" + std::to_string(level) + ";\n";
+  return text + "NEXT";
+}
+
+TEST_F(BodyTest, NestingDepthIsLimitedTo64Levels) {
+  struct Case {
+    int levels;
+    const char* out;
+    std::size_t written;
+  } cases[] = {
+      {2, "", 2},
+      {64, "", 64},
+      {65, "Nesting too deep on line 128\n", 64},
+      {100000, "Nesting too deep on line 128\n", 64},
+  };
+  for (const Case& c : cases) {
+    freshRun();
+    EXPECT_EQ(parse(nestedSource(c.levels)), c.out) << c.levels;
+    EXPECT_STREQ(sourceCursor, "NEXT") << c.levels;
+    EXPECT_EQ(aggregateDepth, 0) << c.levels;
+    EXPECT_EQ(size, c.levels < 64 ? c.levels : 64) << c.levels;
+    EXPECT_EQ(writtenRecordNames().size(), c.written) << c.levels;
+    // The deepest parsed level holds only its own member.
+    EXPECT_EQ(writtenRecordNames().front(), c.levels < 64 ? "L" + std::to_string(c.levels) : "L64") << c.levels;
   }
 }
 
