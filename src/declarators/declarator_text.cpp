@@ -1,10 +1,109 @@
-// Declarator text operations (stand-in).
+// Declarator text operations: the first word of a declarator, its run of
+// pointer stars, whether a declaration declares a pointer, and the far and
+// near qualifiers. They work on the caller's buffer in place; a cut made only
+// to look is put back before returning (countPointerStars keeps its cut).
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
 #include "declarators/declarators.h"
+#include "globals.h"
+
+namespace {
+
+constexpr std::string_view kStructKeyword = "struct";
+
+// Qualifiers in the order they are tested, each as a plain prefix: the four
+// that carry a trailing space need a space, not a tab, behind the word.
+constexpr std::string_view kQualifiers[] = {"_far", "FAR ", "far ", "_near", "NEAR ", "near "};
+
+bool isBlank(char character) { return character == ' ' || character == '\t'; }
+
+// First character of text that is not a blank.
+char* skipBlanks(char* text) {
+  while (isBlank(*text)) ++text;
+  return text;
+}
+
+// Plain prefix test: no check of where the word ends; stops at text's NUL.
+bool beginsWith(const char* text, std::string_view prefix) {
+  return std::strncmp(text, prefix.data(), prefix.size()) == 0;
+}
+
+// Takes a text at a word; returns the first non-blank after that word.
+char* skipWordAndBlanks(char* text) {
+  while (*text != '\0' && !isBlank(*text)) ++text;
+  return skipBlanks(text);
+}
+
+// Takes the text at the type name (after blanks and a "struct" prefix);
+// returns where the declarator proper begins: after the type name, its
+// blanks and one far or near qualifier with its blanks.
+char* declaratorStart(char* text) {
+  char* position = skipWordAndBlanks(text);
+  if (isFarQualifier(position)) position = skipWordAndBlanks(position);
+  return position;
+}
+
+// Answer for a '(' at open in the cut text: 1 when a '*' stands between it
+// and the first ')' after it. Without a ')' the message is printed and any
+// '*' in the rest of the text counts.
+int pointerInParentheses(const char* open) {
+  const char* close = std::strchr(open + 1, ')');
+  const char* star = std::strchr(open + 1, '*');
+  if (close == nullptr) {
+    std::printf("Unmatched () on line %d\n", lineNumber);
+    return star != nullptr ? 1 : 0;
+  }
+  return star != nullptr && star < close ? 1 : 0;
+}
+
+// Takes the cut text at the declarator proper; 1 when it declares a pointer:
+// a '*' there, a '*' inside a '(' there, or a '*' behind one more word.
+int declaresPointer(char* declarator) {
+  if (*declarator == '*') return 1;
+  if (*declarator == '(') return pointerInParentheses(declarator);
+  return *skipWordAndBlanks(declarator) == '*' ? 1 : 0;
+}
+
+}  // namespace
 
 void copyWord(char (&destination)[kWordBytes], const char* source) {
-  (void)source;
-  destination[0] = '\0';
+  std::size_t length = 0;
+  while (length + 1 < kWordBytes && source[length] != '\0' && !isBlank(source[length])) {
+    destination[length] = source[length];
+    ++length;
+  }
+  destination[length] = '\0';
 }
-int32_t countPointerStars(char* text) { (void)text; return 0; }
-int isPointerDeclarator(char* text) { (void)text; return 0; }
-int isFarQualifier(const char* text) { (void)text; return 0; }
+
+int32_t countPointerStars(char* text) {
+  char* bracket = std::strchr(text, '[');
+  if (bracket != nullptr) *bracket = '\0';
+  const char* star = std::strchr(text, '*');
+  if (star == nullptr) {
+    if (bracket != nullptr) *bracket = '[';
+    return 0;
+  }
+  int32_t count = 0;
+  while (star[count] == '*') ++count;
+  return count;
+}
+
+int isPointerDeclarator(char* text) {
+  char* position = skipBlanks(text);
+  if (beginsWith(position, kStructKeyword)) position = skipBlanks(position + kStructKeyword.size());
+  position = declaratorStart(position);
+  char* bracket = std::strchr(position, '[');
+  if (bracket != nullptr) *bracket = '\0';
+  int answer = declaresPointer(position);
+  if (bracket != nullptr) *bracket = '[';
+  return answer;
+}
+
+int isFarQualifier(const char* text) {
+  for (std::string_view qualifier : kQualifiers) {
+    if (beginsWith(text, qualifier)) return 1;
+  }
+  return 0;
+}
