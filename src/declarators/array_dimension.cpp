@@ -85,6 +85,8 @@ int32_t evaluateDimension(const char* expression) {
 
 }  // namespace
 
+// Cuts the text at its first '[' for good, takes the expression up to the ']',
+// replaces one sizeof term and evaluates the result.
 int32_t evaluateArrayDimension(char* text) {
   char* bracket = std::strchr(text, '[');
   if (bracket == nullptr) return 1;

@@ -68,6 +68,7 @@ int declaresPointer(char* declarator) {
 
 }  // namespace
 
+// Copies at most 63 characters of the first word; the source is not changed.
 void copyWord(char (&destination)[kWordBytes], const char* source) {
   std::size_t length = 0;
   while (length + 1 < kWordBytes && source[length] != '\0' && !isBlank(source[length])) {
@@ -77,6 +78,8 @@ void copyWord(char (&destination)[kWordBytes], const char* source) {
   destination[length] = '\0';
 }
 
+// Cuts at the first '[', counts the star run at the first '*' before it, and
+// writes the '[' back only when there is no star.
 int32_t countPointerStars(char* text) {
   char* bracket = std::strchr(text, '[');
   if (bracket != nullptr) *bracket = '\0';
@@ -90,6 +93,8 @@ int32_t countPointerStars(char* text) {
   return count;
 }
 
+// Steps over blanks, a "struct" prefix, the type name and one qualifier, then
+// looks at the declarator with the text cut at its '[' until the answer is known.
 int isPointerDeclarator(char* text) {
   char* position = skipBlanks(text);
   if (beginsWith(position, kStructKeyword)) position = skipBlanks(position + kStructKeyword.size());
@@ -101,6 +106,7 @@ int isPointerDeclarator(char* text) {
   return answer;
 }
 
+// Plain prefix tests in the order of kQualifiers; the text is only read.
 int isFarQualifier(const char* text) {
   for (std::string_view qualifier : kQualifiers) {
     if (beginsWith(text, qualifier)) return 1;
