@@ -149,27 +149,30 @@ std::string readSdf(const char* path, SdfFile& file) {
   return parseSdf(bytes, file);
 }
 
-std::string formatSdfText(const SdfFile& file) {
-  std::string out = "numStructs " + std::to_string(file.numStructs) + "\nnumTypes " +
-                    std::to_string(file.numTypes) + "\n";
+std::string quoteText(const std::string& text, bool json) { return quoted(text, json); }
+
+std::string formatStructText(const SdfStruct& structure) {
   char line[512];
-  for (const SdfStruct& structure : file.structs) {
-    out += "struct " + quoted(structure.name, false);
-    std::snprintf(line, sizeof line, " size %d members %d marker %d seg16 %d", structure.size,
-                  structure.memberCount, structure.marker, structure.seg16);
+  std::string out = "struct " + quoted(structure.name, false);
+  std::snprintf(line, sizeof line, " size %d members %d marker %d seg16 %d", structure.size, structure.memberCount,
+                structure.marker, structure.seg16);
+  out += line;
+  if (!structure.description.empty()) out += " description " + quoted(structure.description, false);
+  out += "\n";
+  for (const SdfMember& member : structure.members) {
+    std::snprintf(line, sizeof line, "  offset %d (0x%x) size %d type ", member.offset,
+                  static_cast<unsigned>(member.offset), member.size);
+    out += line + quoted(member.typeName, false) + " name " + quoted(member.name, false);
+    std::snprintf(line, sizeof line, " kind %d pointerKind %d pointerDepth %d present %d\n", member.kind,
+                  member.pointerKind, member.pointerDepth, member.present);
     out += line;
-    if (!structure.description.empty()) out += " description " + quoted(structure.description, false);
-    out += "\n";
-    for (const SdfMember& member : structure.members) {
-      std::snprintf(line, sizeof line, "  offset %d (0x%x) size %d type ", member.offset,
-                    static_cast<unsigned>(member.offset), member.size);
-      out += line + quoted(member.typeName, false) + " name " + quoted(member.name, false);
-      std::snprintf(line, sizeof line, " kind %d pointerKind %d pointerDepth %d present %d\n", member.kind,
-                    member.pointerKind, member.pointerDepth, member.present);
-      out += line;
-    }
   }
-  out += "types\n";
+  return out;
+}
+
+std::string formatTypesText(const SdfFile& file) {
+  char line[512];
+  std::string out = "types\n";
   int slot = 1;
   for (const SdfType& type : file.types) {
     std::snprintf(line, sizeof line, "  %d ", slot++);
@@ -182,35 +185,52 @@ std::string formatSdfText(const SdfFile& file) {
   return out;
 }
 
+std::string formatSdfText(const SdfFile& file) {
+  std::string out = "numStructs " + std::to_string(file.numStructs) + "\nnumTypes " +
+                    std::to_string(file.numTypes) + "\n";
+  for (const SdfStruct& structure : file.structs) out += formatStructText(structure);
+  return out + formatTypesText(file);
+}
+
+std::string formatMemberJson(const SdfMember& member) {
+  return "{\"name\": " + quoted(member.name, true) + ", \"typeName\": " + quoted(member.typeName, true) +
+         ", \"size\": " + std::to_string(member.size) + ", \"offset\": " + std::to_string(member.offset) +
+         ", \"kind\": " + std::to_string(member.kind) + ", \"pointerKind\": " + std::to_string(member.pointerKind) +
+         ", \"pointerDepth\": " + std::to_string(member.pointerDepth) +
+         ", \"present\": " + std::to_string(member.present) + "}";
+}
+
+std::string formatStructJson(const SdfStruct& structure, const char* indent) {
+  std::string out = "{\"name\": " + quoted(structure.name, true) + ", \"description\": " +
+                    quoted(structure.description, true) + ", \"size\": " + std::to_string(structure.size) +
+                    ", \"memberCount\": " + std::to_string(structure.memberCount) +
+                    ", \"marker\": " + std::to_string(structure.marker) +
+                    ", \"seg16\": " + std::to_string(structure.seg16) + ", \"members\": [";
+  for (std::size_t m = 0; m < structure.members.size(); ++m) {
+    out += m ? ",\n" : "\n";
+    out += indent;
+    out += "  " + formatMemberJson(structure.members[m]);
+  }
+  return out + "]}";
+}
+
+std::string formatTypeJson(const SdfType& type, std::size_t slot) {
+  return "{\"slot\": " + std::to_string(slot) + ", \"name\": " + quoted(type.name, true) +
+         ", \"baseName\": " + quoted(type.baseName, true) + ", \"size\": " + std::to_string(type.size) +
+         ", \"pointerDepth\": " + std::to_string(type.pointerDepth) + "}";
+}
+
 std::string formatSdfJson(const SdfFile& file) {
   std::string out = "{\"numStructs\": " + std::to_string(file.numStructs) +
                     ", \"numTypes\": " + std::to_string(file.numTypes) + ", \"structs\": [";
   for (std::size_t index = 0; index < file.structs.size(); ++index) {
-    const SdfStruct& structure = file.structs[index];
     out += index ? ",\n  " : "\n  ";
-    out += "{\"name\": " + quoted(structure.name, true) + ", \"description\": " +
-           quoted(structure.description, true) + ", \"size\": " + std::to_string(structure.size) +
-           ", \"memberCount\": " + std::to_string(structure.memberCount) +
-           ", \"marker\": " + std::to_string(structure.marker) + ", \"seg16\": " + std::to_string(structure.seg16) +
-           ", \"members\": [";
-    for (std::size_t m = 0; m < structure.members.size(); ++m) {
-      const SdfMember& member = structure.members[m];
-      out += m ? ",\n    " : "\n    ";
-      out += "{\"name\": " + quoted(member.name, true) + ", \"typeName\": " + quoted(member.typeName, true) +
-             ", \"size\": " + std::to_string(member.size) + ", \"offset\": " + std::to_string(member.offset) +
-             ", \"kind\": " + std::to_string(member.kind) + ", \"pointerKind\": " +
-             std::to_string(member.pointerKind) + ", \"pointerDepth\": " + std::to_string(member.pointerDepth) +
-             ", \"present\": " + std::to_string(member.present) + "}";
-    }
-    out += "]}";
+    out += formatStructJson(file.structs[index], "  ");
   }
   out += "],\n \"types\": [";
   for (std::size_t index = 0; index < file.types.size(); ++index) {
-    const SdfType& type = file.types[index];
     out += index ? ",\n  " : "\n  ";
-    out += "{\"slot\": " + std::to_string(index + 1) + ", \"name\": " + quoted(type.name, true) +
-           ", \"baseName\": " + quoted(type.baseName, true) + ", \"size\": " + std::to_string(type.size) +
-           ", \"pointerDepth\": " + std::to_string(type.pointerDepth) + "}";
+    out += formatTypeJson(file.types[index], index + 1);
   }
   out += "]}\n";
   return out;

@@ -1,6 +1,7 @@
 // Reading, validation and printing of structure definition files.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -50,6 +51,19 @@ std::string readSdf(const char* path, SdfFile& file);
 // Readable text: the header counts, each structure with one line per member,
 // then the type table.
 std::string formatSdfText(const SdfFile& file);
+// The part of that text for one structure: its line and its member lines.
+std::string formatStructText(const SdfStruct& structure);
+// The part of that text for the type table: "types" and one line per slot.
+std::string formatTypesText(const SdfFile& file);
 
 // Every field of every record as JSON.
 std::string formatSdfJson(const SdfFile& file);
+// One record as a JSON object, as formatSdfJson writes it; a structure's member
+// lines are indented by indent and two blanks more.
+std::string formatStructJson(const SdfStruct& structure, const char* indent);
+std::string formatMemberJson(const SdfMember& member);
+std::string formatTypeJson(const SdfType& type, std::size_t slot);
+
+// A text in double quotes, quotes and backslashes escaped, and bytes outside
+// printable ASCII written as \xNN (text) or \u00NN (json).
+std::string quoteText(const std::string& text, bool json);

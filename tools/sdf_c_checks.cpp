@@ -1,0 +1,180 @@
+#include "sdf_c_checks.h"
+
+#include <string_view>
+
+namespace {
+
+// True for a C identifier: a letter or '_', then letters, digits and '_'.
+bool isIdentifier(std::string_view text) {
+  if (text.empty()) return false;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    char c = text[at];
+    bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    if (!letter && !(at > 0 && c >= '0' && c <= '9')) return false;
+  }
+  return true;
+}
+
+// The text without the blanks and tabs that stood before its ';' in the source.
+std::string_view trimmedEnd(std::string_view text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+// The first type of the table with that name, or nullptr.
+const SdfType* typeNamed(const SdfFile& file, const std::string& name) {
+  for (const SdfType& type : file.types) {
+    if (type.name == name) return &type;
+  }
+  return nullptr;
+}
+
+// True when a declarator list gave this name to an aggregate: the type table
+// then holds the name with itself as base name.
+bool namedByDeclarator(const SdfFile& file, const std::string& name) {
+  const SdfType* type = typeNamed(file, name);
+  return type != nullptr && type->baseName == name && type->pointerDepth == 0;
+}
+
+// True for the member that holds a nested aggregate: its name and type name are
+// the nested record's name.
+bool holdsNested(const SdfMember& member, const std::string& name) {
+  return member.name == name && member.typeName == name;
+}
+
+// True when record `at` is a nested aggregate: a later record holds it as a member.
+bool isNestedRecord(const SdfFile& file, std::size_t at) {
+  const std::string& name = file.structs[at].name;
+  for (std::size_t later = at + 1; later < file.structs.size(); ++later) {
+    for (const SdfMember& member : file.structs[later].members) {
+      if (holdsNested(member, name)) return true;
+    }
+  }
+  return false;
+}
+
+// True when one of the records before record `at` has that name.
+bool recordBefore(const SdfFile& file, std::size_t at, const std::string& name) {
+  for (std::size_t earlier = 0; earlier < at; ++earlier) {
+    if (file.structs[earlier].name == name) return true;
+  }
+  return false;
+}
+
+bool sameMembers(const SdfStruct& one, const SdfStruct& other) {
+  if (one.size != other.size || one.members.size() != other.members.size()) return false;
+  for (std::size_t at = 0; at < one.members.size(); ++at) {
+    const SdfMember& a = one.members[at];
+    const SdfMember& b = other.members[at];
+    if (a.name != b.name || a.typeName != b.typeName || a.size != b.size || a.offset != b.offset) return false;
+  }
+  return true;
+}
+
+// True when record `at` repeats an earlier record of another name member for
+// member: the copy that a typedef of a known structure writes under its new name.
+bool isTypedefCopy(const SdfFile& file, std::size_t at) {
+  const SdfStruct& record = file.structs[at];
+  for (std::size_t earlier = 0; earlier < at; ++earlier) {
+    if (file.structs[earlier].name != record.name && sameMembers(file.structs[earlier], record)) return true;
+  }
+  return false;
+}
+
+// True when the record looks like a union: two or more members, all at offset
+// 0, not all of them bit-fields sharing one unit.
+bool looksLikeUnion(const SdfStruct& record) {
+  if (record.members.size() < 2) return false;
+  bool plainMember = false;
+  for (const SdfMember& member : record.members) {
+    if (member.offset != 0) return false;
+    if (member.name.find(':') == std::string::npos) plainMember = true;
+  }
+  return plainMember;
+}
+
+// Comment text: bytes outside printable ASCII become '?', and no "*/" or "/*" survives.
+std::string commentText(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    bool printable = c >= 0x20 && c < 0x7f;
+    char shown = printable ? c : '?';
+    if ((shown == '/' && !out.empty() && out.back() == '*') || (shown == '*' && !out.empty() && out.back() == '/')) {
+      out += ' ';
+    }
+    out += shown;
+  }
+  return out;
+}
+
+// "_Static_assert(EXPR == VALUE, "EXPR == VALUE");" and a line end.
+std::string assertion(const std::string& expression, int32_t value) {
+  std::string condition = expression + " == " + std::to_string(value);
+  return "_Static_assert(" + condition + ", \"" + condition + "\");\n";
+}
+
+// The checks of one structure record, or the comment that says why it has none.
+std::string recordChecks(const SdfFile& file, std::size_t at) {
+  const SdfStruct& record = file.structs[at];
+  std::string reason;
+  std::string type = cTypeOfRecord(file, at, reason);
+  if (type.empty()) return "/* " + commentText(record.name) + ": no checks: " + reason + " */\n";
+  std::string out = "/* " + type + " */\n" + assertion("sizeof(" + type + ")", record.size);
+  for (const SdfMember& member : record.members) {
+    std::string name = cNameOfMember(file, at, member, reason);
+    if (name.empty()) {
+      out += "/* " + commentText(record.name) + "." + commentText(member.name) + " left out: " + reason + " */\n";
+    } else {
+      out += assertion("offsetof(" + type + ", " + name + ")", member.offset);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string cTypeOfRecord(const SdfFile& file, std::size_t at, std::string& reason) {
+  const SdfStruct& record = file.structs[at];
+  if (!isIdentifier(record.name)) {
+    reason = "its name is not a C name";
+    return {};
+  }
+  if (isNestedRecord(file, at)) {
+    if (namedByDeclarator(file, record.name)) {
+      reason = "a nested aggregate named by its declarator has no tag in C";
+      return {};
+    }
+  } else if (const SdfType* type = typeNamed(file, record.name); type != nullptr && type->pointerDepth == 0) {
+    return record.name;
+  } else if (isTypedefCopy(file, at)) {
+    return record.name;
+  }
+  return (looksLikeUnion(record) ? "union " : "struct ") + record.name;
+}
+
+std::string cNameOfMember(const SdfFile& file, std::size_t at, const SdfMember& member, std::string& reason) {
+  std::string name(trimmedEnd(member.name));
+  if (name.find(':') != std::string::npos) {
+    reason = "a bit-field";
+  } else if (name.find(',') != std::string::npos) {
+    reason = "joined declarators";
+  } else if (member.typeName.find('[') != std::string::npos) {
+    reason = "a dimension kept in its type name";
+  } else if (!isIdentifier(name)) {
+    reason = "not a C name";
+  } else if (holdsNested(member, member.name) && recordBefore(file, at, name) && !namedByDeclarator(file, name)) {
+    reason = "a nested aggregate, named in C by a declarator the file does not keep";
+  } else {
+    return name;
+  }
+  return {};
+}
+
+std::string formatCChecks(const SdfFile& file) {
+  std::string out =
+      "/* Layout checks: compile after the header that declares these structures,\n"
+      "   with #pragma pack(1) in force for it. */\n"
+      "#include <stddef.h>\n";
+  for (std::size_t at = 0; at < file.structs.size(); ++at) out += "\n" + recordChecks(file, at);
+  return out;
+}

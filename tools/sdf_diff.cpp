@@ -1,0 +1,324 @@
+#include "sdf_diff.h"
+
+#include <cstdio>
+#include <map>
+#include <utility>
+
+namespace {
+
+using RecordKey = std::pair<std::string, int>;
+
+// Occurrence of each record's name, counting the records before it: 1 for the first of a name.
+template <typename Record>
+std::vector<int> occurrencesOf(const std::vector<Record>& records) {
+  std::map<std::string, int> seen;
+  std::vector<int> result;
+  for (const Record& record : records) result.push_back(++seen[record.name]);
+  return result;
+}
+
+// Index of every record by its name and occurrence.
+template <typename Record>
+std::map<RecordKey, std::size_t> indexOf(const std::vector<Record>& records, const std::vector<int>& occurrences) {
+  std::map<RecordKey, std::size_t> index;
+  for (std::size_t at = 0; at < records.size(); ++at) index[{records[at].name, occurrences[at]}] = at;
+  return index;
+}
+
+// Appends a change of a number field when the two values differ.
+void compareNumber(std::vector<SdfFieldChange>& fields, const char* field, int32_t oldValue, int32_t newValue) {
+  if (oldValue == newValue) return;
+  SdfFieldChange change;
+  change.field = field;
+  change.oldNumber = oldValue;
+  change.newNumber = newValue;
+  fields.push_back(change);
+}
+
+// Appends a change of a text field when the two texts differ.
+void compareText(std::vector<SdfFieldChange>& fields, const char* field, const std::string& oldValue,
+                 const std::string& newValue) {
+  if (oldValue == newValue) return;
+  SdfFieldChange change;
+  change.field = field;
+  change.isText = true;
+  change.oldText = oldValue;
+  change.newText = newValue;
+  fields.push_back(change);
+}
+
+std::vector<SdfFieldChange> compareMembers(const SdfMember& oldMember, const SdfMember& newMember) {
+  std::vector<SdfFieldChange> fields;
+  compareNumber(fields, "offset", oldMember.offset, newMember.offset);
+  compareNumber(fields, "size", oldMember.size, newMember.size);
+  compareText(fields, "typeName", oldMember.typeName, newMember.typeName);
+  compareNumber(fields, "pointerDepth", oldMember.pointerDepth, newMember.pointerDepth);
+  return fields;
+}
+
+// The member changes of one structure present in both files: changed and added
+// members in the new order, then the removed ones in the old order.
+std::vector<SdfMemberChange> diffMembers(const SdfStruct& oldStruct, const SdfStruct& newStruct) {
+  std::vector<int> oldOccurrences = occurrencesOf(oldStruct.members);
+  std::vector<int> newOccurrences = occurrencesOf(newStruct.members);
+  std::map<RecordKey, std::size_t> oldIndex = indexOf(oldStruct.members, oldOccurrences);
+  std::vector<bool> matched(oldStruct.members.size(), false);
+  std::vector<SdfMemberChange> changes;
+  for (std::size_t at = 0; at < newStruct.members.size(); ++at) {
+    SdfMemberChange change;
+    change.name = newStruct.members[at].name;
+    change.occurrence = newOccurrences[at];
+    change.record = newStruct.members[at];
+    auto found = oldIndex.find({change.name, change.occurrence});
+    if (found == oldIndex.end()) {
+      change.kind = SdfChangeKind::added;
+    } else {
+      matched[found->second] = true;
+      change.fields = compareMembers(oldStruct.members[found->second], change.record);
+      if (change.fields.empty()) continue;
+    }
+    changes.push_back(change);
+  }
+  for (std::size_t at = 0; at < oldStruct.members.size(); ++at) {
+    if (matched[at]) continue;
+    SdfMemberChange change;
+    change.kind = SdfChangeKind::removed;
+    change.name = oldStruct.members[at].name;
+    change.occurrence = oldOccurrences[at];
+    change.record = oldStruct.members[at];
+    changes.push_back(change);
+  }
+  return changes;
+}
+
+void diffStructs(const SdfFile& oldFile, const SdfFile& newFile, SdfDiff& diff) {
+  std::vector<int> oldOccurrences = occurrencesOf(oldFile.structs);
+  std::vector<int> newOccurrences = occurrencesOf(newFile.structs);
+  std::map<RecordKey, std::size_t> oldIndex = indexOf(oldFile.structs, oldOccurrences);
+  std::vector<bool> matched(oldFile.structs.size(), false);
+  for (std::size_t at = 0; at < newFile.structs.size(); ++at) {
+    SdfStructChange change;
+    change.name = newFile.structs[at].name;
+    change.occurrence = newOccurrences[at];
+    change.record = newFile.structs[at];
+    auto found = oldIndex.find({change.name, change.occurrence});
+    if (found == oldIndex.end()) {
+      change.kind = SdfChangeKind::added;
+    } else {
+      matched[found->second] = true;
+      const SdfStruct& oldStruct = oldFile.structs[found->second];
+      compareNumber(change.fields, "size", oldStruct.size, change.record.size);
+      compareNumber(change.fields, "memberCount", oldStruct.memberCount, change.record.memberCount);
+      change.members = diffMembers(oldStruct, change.record);
+      if (change.fields.empty() && change.members.empty()) continue;
+    }
+    diff.structs.push_back(change);
+  }
+  for (std::size_t at = 0; at < oldFile.structs.size(); ++at) {
+    if (matched[at]) continue;
+    SdfStructChange change;
+    change.kind = SdfChangeKind::removed;
+    change.name = oldFile.structs[at].name;
+    change.occurrence = oldOccurrences[at];
+    change.record = oldFile.structs[at];
+    diff.structs.push_back(change);
+  }
+}
+
+void diffTypes(const SdfFile& oldFile, const SdfFile& newFile, SdfDiff& diff) {
+  std::vector<int> oldOccurrences = occurrencesOf(oldFile.types);
+  std::vector<int> newOccurrences = occurrencesOf(newFile.types);
+  std::map<RecordKey, std::size_t> oldIndex = indexOf(oldFile.types, oldOccurrences);
+  std::vector<bool> matched(oldFile.types.size(), false);
+  for (std::size_t at = 0; at < newFile.types.size(); ++at) {
+    SdfTypeChange change;
+    change.name = newFile.types[at].name;
+    change.occurrence = newOccurrences[at];
+    change.record = newFile.types[at];
+    change.slot = at + 1;
+    auto found = oldIndex.find({change.name, change.occurrence});
+    if (found == oldIndex.end()) {
+      change.kind = SdfChangeKind::added;
+    } else {
+      matched[found->second] = true;
+      const SdfType& oldType = oldFile.types[found->second];
+      compareNumber(change.fields, "size", oldType.size, change.record.size);
+      compareText(change.fields, "baseName", oldType.baseName, change.record.baseName);
+      compareNumber(change.fields, "pointerDepth", oldType.pointerDepth, change.record.pointerDepth);
+      if (change.fields.empty()) continue;
+    }
+    diff.types.push_back(change);
+  }
+  for (std::size_t at = 0; at < oldFile.types.size(); ++at) {
+    if (matched[at]) continue;
+    SdfTypeChange change;
+    change.kind = SdfChangeKind::removed;
+    change.name = oldFile.types[at].name;
+    change.occurrence = oldOccurrences[at];
+    change.record = oldFile.types[at];
+    change.slot = at + 1;
+    diff.types.push_back(change);
+  }
+}
+
+const char* prefixOf(SdfChangeKind kind) {
+  return kind == SdfChangeKind::added ? "+ " : kind == SdfChangeKind::removed ? "- " : "~ ";
+}
+
+const char* nameOf(SdfChangeKind kind) {
+  return kind == SdfChangeKind::added ? "added" : kind == SdfChangeKind::removed ? "removed" : "changed";
+}
+
+// A quoted name, followed by " #N" for the second and later records of that name.
+std::string labelOf(const std::string& name, int occurrence) {
+  std::string label = quoteText(name, false);
+  if (occurrence > 1) label += " #" + std::to_string(occurrence);
+  return label;
+}
+
+// The text label of a field; an offset is shown in decimal and hex.
+std::string numberText(const std::string& field, int32_t value) {
+  char text[64];
+  if (field == "offset") {
+    std::snprintf(text, sizeof text, "%d (0x%x)", value, static_cast<unsigned>(value));
+  } else {
+    std::snprintf(text, sizeof text, "%d", value);
+  }
+  return text;
+}
+
+// " label old -> new" for each changed field.
+std::string fieldsText(const std::vector<SdfFieldChange>& fields) {
+  std::string out;
+  for (const SdfFieldChange& change : fields) {
+    const std::string& field = change.field;
+    const char* label = field == "memberCount" ? "members"
+                        : field == "typeName"  ? "type"
+                        : field == "baseName"  ? "base"
+                                               : field.c_str();
+    out += " " + std::string(label) + " ";
+    if (change.isText) {
+      out += quoteText(change.oldText, false) + " -> " + quoteText(change.newText, false);
+    } else {
+      out += numberText(field, change.oldNumber) + " -> " + numberText(field, change.newNumber);
+    }
+  }
+  return out;
+}
+
+// A whole member: offset, size, type name and pointer depth.
+std::string memberText(const SdfMember& member) {
+  return " offset " + numberText("offset", member.offset) + " size " + std::to_string(member.size) + " type " +
+         quoteText(member.typeName, false) + " pointerDepth " + std::to_string(member.pointerDepth);
+}
+
+std::string memberLine(const char* prefix, const std::string& label, const std::string& rest) {
+  return std::string(prefix) + "  member " + label + rest + "\n";
+}
+
+std::string structText(const SdfStructChange& change) {
+  const char* prefix = prefixOf(change.kind);
+  std::string out = std::string(prefix) + "struct " + labelOf(change.name, change.occurrence);
+  if (change.kind != SdfChangeKind::changed) {
+    out += " size " + std::to_string(change.record.size) + " members " + std::to_string(change.record.memberCount) +
+           "\n";
+    std::vector<int> occurrences = occurrencesOf(change.record.members);
+    for (std::size_t at = 0; at < change.record.members.size(); ++at) {
+      const SdfMember& member = change.record.members[at];
+      out += memberLine(prefix, labelOf(member.name, occurrences[at]), memberText(member));
+    }
+    return out;
+  }
+  out += fieldsText(change.fields) + "\n";
+  for (const SdfMemberChange& member : change.members) {
+    std::string rest = member.kind == SdfChangeKind::changed ? fieldsText(member.fields) : memberText(member.record);
+    out += memberLine(prefixOf(member.kind), labelOf(member.name, member.occurrence), rest);
+  }
+  return out;
+}
+
+std::string typeText(const SdfTypeChange& change) {
+  std::string out = std::string(prefixOf(change.kind)) + "type " + labelOf(change.name, change.occurrence);
+  if (change.kind == SdfChangeKind::changed) return out + fieldsText(change.fields) + "\n";
+  return out + " size " + std::to_string(change.record.size) + " base " + quoteText(change.record.baseName, false) +
+         " pointerDepth " + std::to_string(change.record.pointerDepth) + "\n";
+}
+
+// {"field": {"old": ..., "new": ...}, ...}
+std::string fieldsJson(const std::vector<SdfFieldChange>& fields) {
+  std::string out = "{";
+  for (std::size_t at = 0; at < fields.size(); ++at) {
+    const SdfFieldChange& change = fields[at];
+    if (at) out += ", ";
+    out += quoteText(change.field, true) + ": {\"old\": ";
+    out += change.isText ? quoteText(change.oldText, true) : std::to_string(change.oldNumber);
+    out += ", \"new\": ";
+    out += change.isText ? quoteText(change.newText, true) : std::to_string(change.newNumber);
+    out += "}";
+  }
+  return out + "}";
+}
+
+// The fields every change object begins with.
+std::string headJson(SdfChangeKind kind, const std::string& name, int occurrence) {
+  return "{\"change\": \"" + std::string(nameOf(kind)) + "\", \"name\": " + quoteText(name, true) +
+         ", \"occurrence\": " + std::to_string(occurrence);
+}
+
+// "old" for a removed record, "new" for an added one.
+std::string recordKey(SdfChangeKind kind) { return kind == SdfChangeKind::removed ? ", \"old\": " : ", \"new\": "; }
+
+std::string structJson(const SdfStructChange& change) {
+  std::string out = headJson(change.kind, change.name, change.occurrence);
+  if (change.kind != SdfChangeKind::changed) return out + recordKey(change.kind) + formatStructJson(change.record, "  ") + "}";
+  out += ", \"fields\": " + fieldsJson(change.fields) + ", \"members\": [";
+  for (std::size_t at = 0; at < change.members.size(); ++at) {
+    const SdfMemberChange& member = change.members[at];
+    out += at ? ",\n    " : "\n    ";
+    out += headJson(member.kind, member.name, member.occurrence);
+    if (member.kind == SdfChangeKind::changed) {
+      out += ", \"fields\": " + fieldsJson(member.fields) + "}";
+    } else {
+      out += recordKey(member.kind) + formatMemberJson(member.record) + "}";
+    }
+  }
+  return out + "]}";
+}
+
+std::string typeJson(const SdfTypeChange& change) {
+  std::string out = headJson(change.kind, change.name, change.occurrence);
+  if (change.kind == SdfChangeKind::changed) return out + ", \"fields\": " + fieldsJson(change.fields) + "}";
+  return out + recordKey(change.kind) + formatTypeJson(change.record, change.slot) + "}";
+}
+
+}  // namespace
+
+SdfDiff diffSdf(const SdfFile& oldFile, const SdfFile& newFile) {
+  SdfDiff diff;
+  diffStructs(oldFile, newFile, diff);
+  diffTypes(oldFile, newFile, diff);
+  return diff;
+}
+
+bool sdfLayoutsEqual(const SdfDiff& diff) { return diff.structs.empty() && diff.types.empty(); }
+
+std::string formatDiffText(const SdfDiff& diff) {
+  std::string out;
+  for (const SdfStructChange& change : diff.structs) out += structText(change);
+  for (const SdfTypeChange& change : diff.types) out += typeText(change);
+  return out;
+}
+
+std::string formatDiffJson(const SdfDiff& diff) {
+  std::string out = std::string("{\"equal\": ") + (sdfLayoutsEqual(diff) ? "true" : "false") + ", \"structs\": [";
+  for (std::size_t at = 0; at < diff.structs.size(); ++at) {
+    out += at ? ",\n  " : "\n  ";
+    out += structJson(diff.structs[at]);
+  }
+  out += "],\n \"types\": [";
+  for (std::size_t at = 0; at < diff.types.size(); ++at) {
+    out += at ? ",\n  " : "\n  ";
+    out += typeJson(diff.types[at]);
+  }
+  return out + "]}\n";
+}

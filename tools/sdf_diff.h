@@ -1,0 +1,70 @@
+// Layout differences between two structure definition files: the structures,
+// members and types that were added, removed or changed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sdf_file.h"
+
+enum class SdfChangeKind { added, removed, changed };
+
+// One field whose value differs; a number field leaves the texts empty.
+struct SdfFieldChange {
+  std::string field;  // "size", "memberCount", "offset", "typeName", "baseName", "pointerDepth"
+  bool isText = false;
+  int32_t oldNumber = 0;
+  int32_t newNumber = 0;
+  std::string oldText;
+  std::string newText;
+};
+
+// Records are matched by name; the n-th record of a name in one file meets the
+// n-th record of that name in the other (occurrence counts from 1).
+struct SdfMemberChange {
+  SdfChangeKind kind = SdfChangeKind::changed;
+  std::string name;
+  int occurrence = 1;
+  SdfMember record;  // the new record, or the old one when removed
+  std::vector<SdfFieldChange> fields;
+};
+
+struct SdfStructChange {
+  SdfChangeKind kind = SdfChangeKind::changed;
+  std::string name;
+  int occurrence = 1;
+  SdfStruct record;  // the new record, or the old one when removed
+  std::vector<SdfFieldChange> fields;
+  std::vector<SdfMemberChange> members;
+};
+
+struct SdfTypeChange {
+  SdfChangeKind kind = SdfChangeKind::changed;
+  std::string name;
+  int occurrence = 1;
+  SdfType record;   // the new record, or the old one when removed
+  std::size_t slot = 0;  // its slot in the file it comes from
+  std::vector<SdfFieldChange> fields;
+};
+
+struct SdfDiff {
+  std::vector<SdfStructChange> structs;
+  std::vector<SdfTypeChange> types;
+};
+
+// Compares the layouts: structure size and member count; member offset, size,
+// type name and pointer depth; type size, base name and pointer depth. Changed
+// and added records come in the order of the new file, removed ones after them
+// in the order of the old file.
+SdfDiff diffSdf(const SdfFile& oldFile, const SdfFile& newFile);
+
+// True when the two layouts had no difference.
+bool sdfLayoutsEqual(const SdfDiff& diff);
+
+// One line per difference, "+ " added, "- " removed, "~ " changed, member lines
+// indented under their structure; nothing when the layouts are equal.
+std::string formatDiffText(const SdfDiff& diff);
+
+// The differences as one JSON object, added and removed records complete.
+std::string formatDiffJson(const SdfDiff& diff);
