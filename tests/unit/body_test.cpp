@@ -168,6 +168,54 @@ TEST_F(BodyTest, TypedAndStructTagMembersTakeTheirSizesAndPointerBytes) {
   EXPECT_EQ(entry().members[2].kind, 4);  // set by the writer: _POINT is a recorded structure
 }
 
+TEST_F(BodyTest, PointerMemberForms) {
+  struct Case {
+    const char* line;
+    Expected member;
+    int pointerDepth;
+  } cases[] = {
+      {"char *apsz[3];", {"apsz", "char", 12, 0}, 1},
+      {"char **ppsz;", {"ppsz", "char", 4, 0}, 2},
+      {"  char * * pp;", {"* pp", "char", 4, 0}, 1},
+      {"struct _NODE *pNext;", {"pNext", "_NODE", 4, 0}, 1},
+      {"union  _U *pu;", {"pu", "_U", 4, 0}, 1},
+      {"struct _NODE far *pFar;", {"pFar", "_NODE", 4, 0}, 1},
+      {"void (*pfnNotify)(ULONG);", {"pfnNotify", "void", 4, 0}, 1},
+      {"char (*pa)[4];", {"pa)", "char", 16, 0}, 1},
+      {"unsigned long *pul;", {"pul", "unsigned", 4, 0}, 1},
+      {"const char *psz;", {"psz", "const", 4, 0}, 1},
+      {"PSZ *ppsz[2 * 3]", {"ppsz", "PSZ", 24, 0}, 1},
+  };
+  for (const Case& c : cases) {
+    freshRun();
+    EXPECT_EQ(parse(std::string(c.line) + "\nUCHAR after;\n};\n"), "") << c.line;
+    expectMembers({c.member, {"after", "UCHAR", 1, c.member.size}});
+    EXPECT_EQ(entry().members[0].pointerKind, 1) << c.line;
+    EXPECT_EQ(entry().members[0].pointerDepth, c.pointerDepth) << c.line;
+  }
+}
+
+TEST_F(BodyTest, UnionOfPointerMembers) {
+  addType("PSZ", 4, "char", 1);
+  EXPECT_EQ(parse("char *p;\nPSZ *ppsz;\n};\n", 1), "");
+  EXPECT_EQ(size, 4);
+  expectMembers({{"p", "char", 4, 0}, {"ppsz", "PSZ", 4, 0}});
+}
+
+TEST_F(BodyTest, ArrayDimensionsMultiplyTheElementSize) {
+  parse("ULONG x;\nULONG y;\n};\n", 0, "_POINT");
+  std::string out = parse(
+      "ULONG aul[2 * 4];\nUSHORT as[sizeof(ULONG)];\nunsigned bExtra[4];\n_POINT apt[3];\n"
+      "struct _POINT bpt[2];\nUCHAR ab[MAX];\n};\n");
+  EXPECT_EQ(out, "Unknown array size on line 6,1: MAX\n");
+  expectMembers({{"aul", "ULONG", 32, 0},
+                 {"as", "USHORT", 8, 32},
+                 {"bExtra", "unsigned", 16, 40},
+                 {"apt", "_POINT", 24, 56},
+                 {"bpt", "_POINT", 16, 80},
+                 {"ab", "UCHAR", 1, 96}});
+}
+
 TEST_F(BodyTest, DeclaratorListForms) {
   struct Case {
     const char* tag;
