@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""Arithmetic of bench/run.sh: medians of timed runs and the closing table.
+
+usage: report.py --medians HYPERFINE.json   median of each command in ms, one a line
+       report.py --median-us < SAMPLES      median in ms of microsecond samples
+       report.py < RESULTS                  the table and the targets
+
+A line of RESULTS holds: input, bytes, structures in the input, structure
+records vx wrote, then the median wall times of vx, clang and cat in ms and
+their peak resident set sizes in kB ("-" where a tool was missing).
+"""
+import json
+import statistics
+import sys
+
+# The issue's targets for the generated headers.
+GROWTH_LIMIT = 1.5    # time per structure at the largest N over the smallest
+RSS_LIMIT_MB = 32.0   # vx's peak RSS at the largest N
+PEER_RATIO = 0.1      # vx / clang at every N
+
+
+def number(text):
+    return None if text == "-" else float(text)
+
+
+def show(value, width, digits):
+    return f"{'-':>{width}}" if value is None else f"{value:>{width}.{digits}f}"
+
+
+def ratio(top, bottom):
+    return top / bottom if top is not None and bottom else None
+
+
+def verdict(ok):
+    return "met" if ok else "NOT met"
+
+
+def table(lines):
+    header = (f"{'input':<14} {'MB':>5} {'structs':>7} {'written':>7} |"
+              f" {'vx ms':>8} {'clang ms':>8} {'cat ms':>7} | {'vx/clang':>8} {'vx/cat':>7} |"
+              f" {'vx MB':>6} {'clang MB':>8} {'cat MB':>6} | {'vx us/struct':>12}")
+    print(header)
+    print("-" * len(header))
+    rows = []
+    for line in lines:
+        name, size, structures, written, *rest = line.split()
+        vx, clang, cat = (number(value) for value in rest[:3])
+        rss = [None if value == "-" else float(value) / 1024 for value in rest[3:6]]
+        structures = int(structures)
+        per = vx * 1000 / structures if vx is not None and structures else None
+        rows.append({"name": name, "n": structures, "vx": vx, "clang": clang, "rss": rss[0],
+                     "per": per})
+        print(f"{name:<14} {int(size) / 1e6:>5.2f} {structures:>7} {written:>7} |"
+              f" {show(vx, 8, 2)} {show(clang, 8, 2)} {show(cat, 7, 2)} |"
+              f" {show(ratio(vx, clang), 8, 3)} {show(ratio(vx, cat), 7, 1)} |"
+              f" {show(rss[0], 6, 1)} {show(rss[1], 8, 1)} {show(rss[2], 6, 1)} |"
+              f" {show(per, 12, 2)}")
+    return rows
+
+
+def targets(rows):
+    generated = [row for row in rows if row["name"].startswith("gen_") and row["n"]]
+    if len(generated) < 2:
+        return
+    small = min(generated, key=lambda row: row["n"])
+    large = max(generated, key=lambda row: row["n"])
+    print()
+    print(f"Targets (generated headers, N = {large['n']} against N = {small['n']}):")
+    growth = ratio(large["per"], small["per"])
+    if growth is not None:
+        print(f"  time per structure, largest N over smallest: {growth:.2f}"
+              f" (target <= {GROWTH_LIMIT}): {verdict(growth <= GROWTH_LIMIT)}")
+    if len(generated) >= 4:
+        # The start-up cost of a run weighs on the smallest N only, so the ratio
+        # above can hide a quadratic term; the cost of the added structures shows it.
+        ordered = sorted(generated, key=lambda row: row["n"])
+        low = ratio(ordered[1]["vx"] - ordered[0]["vx"], ordered[1]["n"] - ordered[0]["n"])
+        high = ratio(ordered[-1]["vx"] - ordered[-2]["vx"], ordered[-1]["n"] - ordered[-2]["n"])
+        if low and low > 0 and high is not None:
+            print(f"  (for reading: time per added structure, between the two largest N over"
+                  f" between the two smallest: {high / low:.2f})")
+    if large["rss"] is not None:
+        print(f"  vx peak RSS at N = {large['n']}: {large['rss']:.1f} MB"
+              f" (target < {RSS_LIMIT_MB:.0f} MB): {verdict(large['rss'] < RSS_LIMIT_MB)}")
+    peers = [(ratio(row["vx"], row["clang"]), row["n"]) for row in generated if row["clang"]]
+    if peers:
+        worst, at = max(peers)
+        print(f"  vx / clang, worst at N = {at}: {worst:.3f}"
+              f" (target <= {PEER_RATIO}, 10x faster at every N): {verdict(worst <= PEER_RATIO)}")
+
+
+def main(argv):
+    if len(argv) == 3 and argv[1] == "--medians":
+        for result in json.load(open(argv[2]))["results"]:
+            print(f"{result['median'] * 1000:.3f}")
+    elif len(argv) == 2 and argv[1] == "--median-us":
+        print(f"{statistics.median(int(line) for line in sys.stdin if line.strip()) / 1000:.3f}")
+    elif len(argv) == 1:
+        targets(table(sys.stdin))
+    else:
+        sys.stderr.write(__doc__)
+        return 2
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
