@@ -21,7 +21,8 @@ compile() {
   (cd "$work/$1" && "$vx" "/f:$(basename "$2")" "${@:3}" >/dev/null </dev/null) || { echo "FAIL: vx on $2"; failed=1; }
 }
 
-# check NAME ARGS...: runs sdfdump ARGS in the work directory.
+# check NAME ARGS...: runs sdfdump ARGS in the work directory. Wrong arguments
+# all share the expectation usage.txt.
 check() {
   local name=$1
   shift
@@ -62,16 +63,19 @@ check layout_reverse.diff --diff v2/layout.sdf v1/layout.sdf
 check layout_equal.diff --diff v1/layout.sdf v1/layout.sdf
 check layout_equal.diff.json --json --diff v1/layout.sdf v1/layout.sdf
 check diff_missing_file.txt --diff v1/layout.sdf v3/layout.sdf
+check c_missing_file.txt --c v3/layout.sdf
 
 check help.txt --help
-check usage_no_file.txt
-check usage_two_files.txt shapes.sdf v1/layout.sdf
-check usage_struct_and_types.txt --struct _VALUE --types shapes.sdf
-check usage_struct_without_name.txt shapes.sdf --struct
-check usage_c_json.txt --c --json shapes.sdf
-check usage_two_modes.txt --c --diff v1/layout.sdf v2/layout.sdf
-check usage_diff_one_file.txt --diff v1/layout.sdf
-check usage_unknown_option.txt --all shapes.sdf
+check usage.txt
+check usage.txt shapes.sdf v1/layout.sdf
+check usage.txt --struct _VALUE --types shapes.sdf
+check usage.txt shapes.sdf --struct
+check usage.txt --c --json shapes.sdf
+check usage.txt --c --struct _VALUE shapes.sdf
+check usage.txt --c --diff v1/layout.sdf v2/layout.sdf
+check usage.txt --diff v1/layout.sdf
+check usage.txt --diff --types v1/layout.sdf v2/layout.sdf
+check usage.txt --all shapes.sdf
 
 [ "$failed" = 0 ] && echo "PASS"
 exit "$failed"
