@@ -74,11 +74,8 @@ void reportUnknownTypedef(const char* text) { std::printf("Unknown typedef on li
 
 // ---- Function forms ----------------------------------------------------
 
-// Function pointer: takes the text (return type, then the parenthesised
-// stars and name); registers the name as a 4-byte pointer, also under /16,
-// and a return type word not yet known as a type of size 0. A text without
-// its '*' behind the return type or its ')' behind the name is reported and
-// registers nothing. Cuts the return type word and the name.
+// Function pointer: registers the name between the stars and ')' as a 4-byte pointer (also under
+// /16), an unknown return type word as size 0; without '*' or ')' reports and registers nothing.
 void scanFunctionPointer(char* text) {
   char* bracket = std::strchr(text, '[');
   int32_t firstStars = countPointerStars(text);
@@ -106,10 +103,8 @@ void scanFunctionPointer(char* text) {
   addType(name, kPointerBytes, "", starRun(stars));
 }
 
-// Function type: takes the line buffer and the text; registers the word that
-// ends at the last non-blank character before the first ')' as a 4-byte type.
-// That word reaches back to a blank or a '(', never before the line's start.
-// Cuts the text behind the word.
+// Function type: registers the word before the first ')' (back to a blank or '(', never before
+// the line's start) as a 4-byte type; cuts the text behind that word.
 void scanFunctionType(char* line, char* text) {
   char* close = std::strchr(text, ')');
   if (close == nullptr) {
@@ -135,9 +130,8 @@ void scanFunctionForm(char* line, char* text) {
 
 // ---- Structure-named forms ----------------------------------------------
 
-// Gives the slot at the current count the name, size, member count and
-// member records of the recorded structure, and has the writer record it
-// (nothing is recorded when the size or the member count is 0).
+// Fills the slot at the current count with the name and the size, member count and MemberArray of
+// the recorded structure, and hands it to the writer (which refuses it when empty).
 void copyRecordedStruct(const char* name, int recorded) {
   int32_t size = StructTable[recorded].size;
   int32_t memberCount = StructTable[recorded].memberCount;
@@ -160,9 +154,8 @@ void registerRecordedDeclarator(char* declarator, int recorded) {
   copyRecordedStruct(declarator, recorded);
 }
 
-// Recorded tag: takes the text from the tag and the tag's slot; skips one far
-// qualifier, then handles the comma-separated declarators in order. Each
-// declarator is cut behind its last non-blank character.
+// Recorded tag: skips one far qualifier, then handles the comma-separated declarators in order,
+// each cut behind its last non-blank character.
 void scanRecordedTag(char* tag, int recorded) {
   char* rest = skipBlanks(wordEnd(tag));
   if (isFarQualifier(rest)) rest = skipBlanks(wordEnd(rest));
@@ -179,9 +172,8 @@ void scanRecordedTag(char* tag, int recorded) {
   registerRecordedDeclarator(rest, recorded);
 }
 
-// Known type behind "struct": takes the text from the type name and its
-// slot; registers a pointer type (size by the /16 rule) or an alias of the
-// type's size, both without a base name. Cuts the name's trailing blanks.
+// Known type behind "struct": registers a pointer type (size by the /16 rule) or an alias of the
+// type's size, both without a base name; cuts the name's trailing blanks.
 void scanKnownTypeAsTag(char* tag, int type) {
   char* position = skipBlanks(wordEnd(tag));
   trimTrailingBlanks(position);
@@ -195,9 +187,8 @@ void scanKnownTypeAsTag(char* tag, int type) {
   addType(skipBlanks(star + depth), size, "", depth);
 }
 
-// Pointer to a structure not yet defined: takes the text from the tag;
-// registers the name behind the stars as a 4-byte pointer whose base name is
-// the tag. Cuts the tag word, the text at its first '[' and trailing blanks.
+// Pointer to a structure not yet defined: registers the name behind the stars as a 4-byte pointer
+// with the tag as base name; cuts the tag word, the text at its first '[' and trailing blanks.
 void scanPointerToUndefinedTag(char* tag) {
   int32_t stars = countPointerStars(tag);
   char* end = wordEnd(tag);
@@ -234,8 +225,7 @@ void scanStructNamedForm(char* text) {
 
 // ---- Plain forms -----------------------------------------------------------
 
-// The first ',' of text outside parentheses, or nullptr: the separator of a
-// declarator list (a parameter list keeps its commas).
+// The first ',' of text outside parentheses (a parameter list keeps its commas), or nullptr.
 char* findListComma(char* text) {
   int depth = 0;
   for (char* position = text; *position != '\0'; ++position) {
@@ -246,8 +236,8 @@ char* findListComma(char* text) {
   return nullptr;
 }
 
-// 1 when some declarator of the list from part on has no '*' and so needs a
-// known base type; a '*' in the base word before part counts for the first.
+// 1 when a declarator of the list from part on has no '*' and so needs a known base type;
+// a '*' in the base word before part counts for the first declarator.
 int listHasAlias(const char* text, const char* part) {
   int starSeen = std::memchr(text, '*', static_cast<std::size_t>(part - text)) != nullptr;
   int depth = 0;
@@ -264,9 +254,8 @@ int listHasAlias(const char* text, const char* part) {
   }
 }
 
-// Plain pointer: star is the first '*' of the declarator's line and
-// declarator where the /16 rule is tested. Counts the stars (blanks between
-// them allowed), skips "_Seg16", cuts the name at its first ')'.
+// Plain pointer from the first '*' of its line, the /16 rule tested at the declarator: counts the
+// stars (blanks between them allowed), skips "_Seg16", cuts the name at its first ')'.
 void registerPlainPointer(char* star, const char* declarator, const char* baseWord) {
   int32_t size = pointerSizeAt(declarator);
   int32_t depth = 0;
@@ -281,8 +270,7 @@ void registerPlainPointer(char* star, const char* declarator, const char* baseWo
   addType(name, size, baseWord, depth);
 }
 
-// One declarator of a plain typedef, read as the line text that ends with it
-// (for the first declarator the base word stands in front): a pointer type
+// One declarator, read as its own line (the first with the base word in front): a pointer type
 // when that line holds '*', else an alias of the base type cut at its '['.
 void registerPlainDeclarator(char* lineText, char* declarator, const char* baseWord, int baseType) {
   char* star = std::strchr(lineText, '*');
@@ -296,10 +284,8 @@ void registerPlainDeclarator(char* lineText, char* declarator, const char* baseW
   addType(declarator, TypeTable[baseType].size, baseWord, 0);
 }
 
-// Plain typedef: takes the text (base word, then one declarator or a list);
-// registers every declarator with the base word as base name, in list order.
-// An unknown base type is reported once when some declarator is an alias.
-// Cuts the text at each list comma and behind each declarator.
+// Plain typedef: registers each declarator of the list in order with the base word as base name;
+// an unknown base type is reported once. Cuts the text at each list comma.
 void scanPlainForm(char* text) {
   char baseWord[kWordBytes];
   copyWord(baseWord, text);
@@ -321,9 +307,8 @@ void scanPlainForm(char* text) {
 
 // ---- Body form -------------------------------------------------------------
 
-// Cuts the tag of a "typedef struct" line in place: a tag that ends with '{'
-// loses it; otherwise the character behind the tag becomes NUL. Returns 1 when
-// the opening brace is on the line (cut off the tag or in the rest).
+// Cuts the tag off its line: a '{' ending the tag is cut, else the character behind it becomes
+// NUL. Returns 1 when the opening brace is on the line (on the tag or in the rest).
 int cutBodyTag(char* tag) {
   char* end = wordEnd(tag);
   if (end > tag && end[-1] == '{') {
@@ -335,10 +320,8 @@ int cutBodyTag(char* tag) {
   return std::strchr(end + 1, '{') != nullptr;
 }
 
-// Body form (no ';' on the line): takes the line buffer and the text behind
-// "typedef"; places the tag (or, for a brace at the tag, the rest of the
-// line) in the slot at the current count and hands the body to the body
-// parser, searching the following lines for the brace when the line has none.
+// Body form (no ';' on the line): names the slot at the current count by the tag (a '{' there:
+// the rest of the line) and hands the body over, after a brace search when the line has none.
 void scanBodyForm(char* line, char* text) {
   text = skipBlanks(text);
   if (!beginsWith(text, "struct") && !beginsWith(text, "union")) {

@@ -1,0 +1,3 @@
+typedef struct _CUT {
+   ULONG a;
+   ULONG b;

@@ -1,0 +1,20 @@
+typedef unsigned long BOOL;
+typedef unsigned char UCHAR;
+typedef CHAR NAME8[8];
+typedef ULONG APIRET ;
+typedef HMYSTERY HOTHER;
+typedef ULONG A, *PA, B[4];
+typedef unsigned short USHORT, *PUSHORT;
+typedef PVOID *PPVOID;
+typedef CHAR FAR *PCH, *PCH2;
+typedef CHAR * * PPCH;
+typedef CHAR * _Seg16 PSZ16;
+typedef HMYSTERY *PMYSTERY, MYSTERY2;
+typedef BOOL *PBOOL;
+typedef APIRET ERRCODE;
+struct _USE {
+   BOOL f;
+   NAME8 name;
+   PA pa;
+   PPCH ppch;
+};
