@@ -47,7 +47,8 @@ void compareText(std::vector<SdfFieldChange>& fields, const char* field, const s
   fields.push_back(change);
 }
 
-std::vector<SdfFieldChange> compareMembers(const SdfMember& oldMember, const SdfMember& newMember) {
+// The differences of a member present in both files.
+std::vector<SdfFieldChange> compareMember(const SdfMember& oldMember, const SdfMember& newMember) {
   std::vector<SdfFieldChange> fields;
   compareNumber(fields, "offset", oldMember.offset, newMember.offset);
   compareNumber(fields, "size", oldMember.size, newMember.size);
@@ -56,109 +57,65 @@ std::vector<SdfFieldChange> compareMembers(const SdfMember& oldMember, const Sdf
   return fields;
 }
 
-// The member changes of one structure present in both files: changed and added
-// members in the new order, then the removed ones in the old order.
-std::vector<SdfMemberChange> diffMembers(const SdfStruct& oldStruct, const SdfStruct& newStruct) {
-  std::vector<int> oldOccurrences = occurrencesOf(oldStruct.members);
-  std::vector<int> newOccurrences = occurrencesOf(newStruct.members);
-  std::map<RecordKey, std::size_t> oldIndex = indexOf(oldStruct.members, oldOccurrences);
-  std::vector<bool> matched(oldStruct.members.size(), false);
-  std::vector<SdfMemberChange> changes;
-  for (std::size_t at = 0; at < newStruct.members.size(); ++at) {
-    SdfMemberChange change;
-    change.name = newStruct.members[at].name;
-    change.occurrence = newOccurrences[at];
-    change.record = newStruct.members[at];
+// The differences of a type present in both files.
+std::vector<SdfFieldChange> compareType(const SdfType& oldType, const SdfType& newType) {
+  std::vector<SdfFieldChange> fields;
+  compareNumber(fields, "size", oldType.size, newType.size);
+  compareText(fields, "baseName", oldType.baseName, newType.baseName);
+  compareNumber(fields, "pointerDepth", oldType.pointerDepth, newType.pointerDepth);
+  return fields;
+}
+
+// The change of kind for records[at], with its name and occurrence.
+template <typename Change, typename Record>
+Change changeOf(SdfChangeKind kind, const std::vector<Record>& records, const std::vector<int>& occurrences,
+                std::size_t at) {
+  Change change;
+  change.kind = kind;
+  change.name = records[at].name;
+  change.occurrence = occurrences[at];
+  change.record = records[at];
+  change.at = at;
+  return change;
+}
+
+// Matches two lists of records by name and occurrence: the changed and added
+// records in the new order, then the removed ones in the old order.
+// compare(oldRecord, change) fills a matched change and returns false when the two are equal.
+template <typename Change, typename Record, typename Compare>
+std::vector<Change> matchRecords(const std::vector<Record>& oldRecords, const std::vector<Record>& newRecords,
+                                 Compare compare) {
+  std::vector<int> oldOccurrences = occurrencesOf(oldRecords);
+  std::vector<int> newOccurrences = occurrencesOf(newRecords);
+  std::map<RecordKey, std::size_t> oldIndex = indexOf(oldRecords, oldOccurrences);
+  std::vector<bool> matched(oldRecords.size(), false);
+  std::vector<Change> changes;
+  for (std::size_t at = 0; at < newRecords.size(); ++at) {
+    Change change = changeOf<Change>(SdfChangeKind::added, newRecords, newOccurrences, at);
     auto found = oldIndex.find({change.name, change.occurrence});
-    if (found == oldIndex.end()) {
-      change.kind = SdfChangeKind::added;
-    } else {
+    if (found != oldIndex.end()) {
       matched[found->second] = true;
-      change.fields = compareMembers(oldStruct.members[found->second], change.record);
-      if (change.fields.empty()) continue;
+      change.kind = SdfChangeKind::changed;
+      if (!compare(oldRecords[found->second], change)) continue;
     }
     changes.push_back(change);
   }
-  for (std::size_t at = 0; at < oldStruct.members.size(); ++at) {
-    if (matched[at]) continue;
-    SdfMemberChange change;
-    change.kind = SdfChangeKind::removed;
-    change.name = oldStruct.members[at].name;
-    change.occurrence = oldOccurrences[at];
-    change.record = oldStruct.members[at];
-    changes.push_back(change);
+  for (std::size_t at = 0; at < oldRecords.size(); ++at) {
+    if (!matched[at]) changes.push_back(changeOf<Change>(SdfChangeKind::removed, oldRecords, oldOccurrences, at));
   }
   return changes;
 }
 
-void diffStructs(const SdfFile& oldFile, const SdfFile& newFile, SdfDiff& diff) {
-  std::vector<int> oldOccurrences = occurrencesOf(oldFile.structs);
-  std::vector<int> newOccurrences = occurrencesOf(newFile.structs);
-  std::map<RecordKey, std::size_t> oldIndex = indexOf(oldFile.structs, oldOccurrences);
-  std::vector<bool> matched(oldFile.structs.size(), false);
-  for (std::size_t at = 0; at < newFile.structs.size(); ++at) {
-    SdfStructChange change;
-    change.name = newFile.structs[at].name;
-    change.occurrence = newOccurrences[at];
-    change.record = newFile.structs[at];
-    auto found = oldIndex.find({change.name, change.occurrence});
-    if (found == oldIndex.end()) {
-      change.kind = SdfChangeKind::added;
-    } else {
-      matched[found->second] = true;
-      const SdfStruct& oldStruct = oldFile.structs[found->second];
-      compareNumber(change.fields, "size", oldStruct.size, change.record.size);
-      compareNumber(change.fields, "memberCount", oldStruct.memberCount, change.record.memberCount);
-      change.members = diffMembers(oldStruct, change.record);
-      if (change.fields.empty() && change.members.empty()) continue;
-    }
-    diff.structs.push_back(change);
-  }
-  for (std::size_t at = 0; at < oldFile.structs.size(); ++at) {
-    if (matched[at]) continue;
-    SdfStructChange change;
-    change.kind = SdfChangeKind::removed;
-    change.name = oldFile.structs[at].name;
-    change.occurrence = oldOccurrences[at];
-    change.record = oldFile.structs[at];
-    diff.structs.push_back(change);
-  }
-}
-
-void diffTypes(const SdfFile& oldFile, const SdfFile& newFile, SdfDiff& diff) {
-  std::vector<int> oldOccurrences = occurrencesOf(oldFile.types);
-  std::vector<int> newOccurrences = occurrencesOf(newFile.types);
-  std::map<RecordKey, std::size_t> oldIndex = indexOf(oldFile.types, oldOccurrences);
-  std::vector<bool> matched(oldFile.types.size(), false);
-  for (std::size_t at = 0; at < newFile.types.size(); ++at) {
-    SdfTypeChange change;
-    change.name = newFile.types[at].name;
-    change.occurrence = newOccurrences[at];
-    change.record = newFile.types[at];
-    change.slot = at + 1;
-    auto found = oldIndex.find({change.name, change.occurrence});
-    if (found == oldIndex.end()) {
-      change.kind = SdfChangeKind::added;
-    } else {
-      matched[found->second] = true;
-      const SdfType& oldType = oldFile.types[found->second];
-      compareNumber(change.fields, "size", oldType.size, change.record.size);
-      compareText(change.fields, "baseName", oldType.baseName, change.record.baseName);
-      compareNumber(change.fields, "pointerDepth", oldType.pointerDepth, change.record.pointerDepth);
-      if (change.fields.empty()) continue;
-    }
-    diff.types.push_back(change);
-  }
-  for (std::size_t at = 0; at < oldFile.types.size(); ++at) {
-    if (matched[at]) continue;
-    SdfTypeChange change;
-    change.kind = SdfChangeKind::removed;
-    change.name = oldFile.types[at].name;
-    change.occurrence = oldOccurrences[at];
-    change.record = oldFile.types[at];
-    change.slot = at + 1;
-    diff.types.push_back(change);
-  }
+// Fills the change of a structure present in both files; false when nothing differs.
+bool compareStruct(const SdfStruct& oldStruct, SdfStructChange& change) {
+  compareNumber(change.fields, "size", oldStruct.size, change.record.size);
+  compareNumber(change.fields, "memberCount", oldStruct.memberCount, change.record.memberCount);
+  change.members = matchRecords<SdfMemberChange>(
+      oldStruct.members, change.record.members, [](const SdfMember& oldMember, SdfMemberChange& member) {
+        member.fields = compareMember(oldMember, member.record);
+        return !member.fields.empty();
+      });
+  return !change.fields.empty() || !change.members.empty();
 }
 
 const char* prefixOf(SdfChangeKind kind) {
@@ -288,15 +245,19 @@ std::string structJson(const SdfStructChange& change) {
 std::string typeJson(const SdfTypeChange& change) {
   std::string out = headJson(change.kind, change.name, change.occurrence);
   if (change.kind == SdfChangeKind::changed) return out + ", \"fields\": " + fieldsJson(change.fields) + "}";
-  return out + recordKey(change.kind) + formatTypeJson(change.record, change.slot) + "}";
+  return out + recordKey(change.kind) + formatTypeJson(change.record, change.at + 1) + "}";
 }
 
 }  // namespace
 
 SdfDiff diffSdf(const SdfFile& oldFile, const SdfFile& newFile) {
   SdfDiff diff;
-  diffStructs(oldFile, newFile, diff);
-  diffTypes(oldFile, newFile, diff);
+  diff.structs = matchRecords<SdfStructChange>(oldFile.structs, newFile.structs, compareStruct);
+  diff.types = matchRecords<SdfTypeChange>(oldFile.types, newFile.types,
+                                           [](const SdfType& oldType, SdfTypeChange& change) {
+                                             change.fields = compareType(oldType, change.record);
+                                             return !change.fields.empty();
+                                           });
   return diff;
 }
 

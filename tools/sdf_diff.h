@@ -2,6 +2,7 @@
 // members and types that were added, removed or changed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,7 +27,8 @@ struct SdfMemberChange {
   SdfChangeKind kind = SdfChangeKind::changed;
   std::string name;
   int occurrence = 1;
-  SdfMember record;  // the new record, or the old one when removed
+  SdfMember record;    // the new record, or the old one when removed
+  std::size_t at = 0;  // its index in the file it comes from
   std::vector<SdfFieldChange> fields;
 };
 
@@ -34,7 +36,8 @@ struct SdfStructChange {
   SdfChangeKind kind = SdfChangeKind::changed;
   std::string name;
   int occurrence = 1;
-  SdfStruct record;  // the new record, or the old one when removed
+  SdfStruct record;    // the new record, or the old one when removed
+  std::size_t at = 0;  // its index in the file it comes from
   std::vector<SdfFieldChange> fields;
   std::vector<SdfMemberChange> members;
 };
@@ -43,8 +46,8 @@ struct SdfTypeChange {
   SdfChangeKind kind = SdfChangeKind::changed;
   std::string name;
   int occurrence = 1;
-  SdfType record;   // the new record, or the old one when removed
-  std::size_t slot = 0;  // its slot in the file it comes from
+  SdfType record;      // the new record, or the old one when removed
+  std::size_t at = 0;  // its index in the file it comes from (its slot less 1)
   std::vector<SdfFieldChange> fields;
 };
 
