@@ -61,6 +61,7 @@ bool recordBefore(const SdfFile& file, std::size_t at, const std::string& name) 
   return false;
 }
 
+// True when two records have one size and the same members at the same offsets.
 bool sameMembers(const SdfStruct& one, const SdfStruct& other) {
   if (one.size != other.size || one.members.size() != other.members.size()) return false;
   for (std::size_t at = 0; at < one.members.size(); ++at) {

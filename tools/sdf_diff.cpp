@@ -118,10 +118,12 @@ bool compareStruct(const SdfStruct& oldStruct, SdfStructChange& change) {
   return !change.fields.empty() || !change.members.empty();
 }
 
+// The mark that begins a text line of a change.
 const char* prefixOf(SdfChangeKind kind) {
   return kind == SdfChangeKind::added ? "+ " : kind == SdfChangeKind::removed ? "- " : "~ ";
 }
 
+// The kind of a change as its JSON text.
 const char* nameOf(SdfChangeKind kind) {
   return kind == SdfChangeKind::added ? "added" : kind == SdfChangeKind::removed ? "removed" : "changed";
 }
@@ -169,10 +171,12 @@ std::string memberText(const SdfMember& member) {
          quoteText(member.typeName, false) + " pointerDepth " + std::to_string(member.pointerDepth);
 }
 
+// One member line, indented under its structure.
 std::string memberLine(const char* prefix, const std::string& label, const std::string& rest) {
   return std::string(prefix) + "  member " + label + rest + "\n";
 }
 
+// A structure change: its line, then its member lines (all members of an added or removed one).
 std::string structText(const SdfStructChange& change) {
   const char* prefix = prefixOf(change.kind);
   std::string out = std::string(prefix) + "struct " + labelOf(change.name, change.occurrence);
@@ -194,6 +198,7 @@ std::string structText(const SdfStructChange& change) {
   return out;
 }
 
+// A type change: one line.
 std::string typeText(const SdfTypeChange& change) {
   std::string out = std::string(prefixOf(change.kind)) + "type " + labelOf(change.name, change.occurrence);
   if (change.kind == SdfChangeKind::changed) return out + fieldsText(change.fields) + "\n";
@@ -225,6 +230,7 @@ std::string headJson(SdfChangeKind kind, const std::string& name, int occurrence
 // "old" for a removed record, "new" for an added one.
 std::string recordKey(SdfChangeKind kind) { return kind == SdfChangeKind::removed ? ", \"old\": " : ", \"new\": "; }
 
+// A structure change as JSON: the whole record when added or removed, else its fields and member changes.
 std::string structJson(const SdfStructChange& change) {
   std::string out = headJson(change.kind, change.name, change.occurrence);
   if (change.kind != SdfChangeKind::changed) return out + recordKey(change.kind) + formatStructJson(change.record, "  ") + "}";
@@ -242,6 +248,7 @@ std::string structJson(const SdfStructChange& change) {
   return out + "]}";
 }
 
+// A type change as JSON: the whole record when added or removed, else its fields.
 std::string typeJson(const SdfTypeChange& change) {
   std::string out = headJson(change.kind, change.name, change.occurrence);
   if (change.kind == SdfChangeKind::changed) return out + ", \"fields\": " + fieldsJson(change.fields) + "}";

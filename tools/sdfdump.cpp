@@ -47,6 +47,7 @@ const char kHelp[] =
     "that is not in the file; 2 for wrong arguments. With --diff: 0 when the\n"
     "layouts are equal, 1 when they differ, 2 for wrong arguments or a bad file.\n";
 
+// The usage on standard error; status 2.
 int usage() {
   std::fputs(kUsage, stderr);
   return 2;
@@ -105,6 +106,7 @@ bool load(const char* path, SdfFile& file) {
   return false;
 }
 
+// Writes text to standard output as it is.
 void print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
 // The structures named name, as text or as {"structs": [...]}; empty when there is none.
@@ -123,6 +125,7 @@ std::string selectStructs(const SdfFile& file, const char* name, bool json) {
   return out;
 }
 
+// The type table alone as {"types": [...]}.
 std::string typesJson(const SdfFile& file) {
   std::string out = "{\"types\": [";
   for (std::size_t index = 0; index < file.types.size(); ++index) {
@@ -132,6 +135,7 @@ std::string typesJson(const SdfFile& file) {
   return out + "]}\n";
 }
 
+// The dump of one file, whole or filtered; 1 when the file is bad or the structure missing.
 int runDump(const Options& options) {
   SdfFile file;
   if (!load(options.paths[0], file)) return 1;
@@ -150,6 +154,7 @@ int runDump(const Options& options) {
   return 0;
 }
 
+// The diff of two files: 0 when equal, 1 when they differ, 2 when a file is bad.
 int runDiff(const Options& options) {
   SdfFile oldFile;
   SdfFile newFile;
@@ -159,6 +164,7 @@ int runDiff(const Options& options) {
   return sdfLayoutsEqual(diff) ? 0 : 1;
 }
 
+// The C checks of one file; 1 when the file is bad.
 int runCChecks(const Options& options) {
   SdfFile file;
   if (!load(options.paths[0], file)) return 1;
