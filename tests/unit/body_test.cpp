@@ -1,10 +1,14 @@
 // The structure and union body parser on body texts given directly: the line
 // loop, member forms, packed placement, the declarator list and the ends of
 // the source.
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
+#include "driver/driver.h"
 #include "layout/layout.h"
+#include "sdf_file.h"
 #include "output/output.h"
 #include "test_support.h"
 
@@ -448,14 +452,14 @@ TEST_F(BodyTest, SourceEndingInANestedBodyFinishesEveryLevel) {
 
 // A body nested levels deep: level i holds "UCHAR c<i>;" and, below the
 // deepest level, the line "struct L<i+1> {" (line 2i) opening the next level.
-std::string nestedSource(int levels) {
+std::string nestedSource(int levels, const char* after = "NEXT") {
   std::string text;
   for (int level = 1; level <= levels; ++level) {
     text += "UCHAR c" + std::to_string(level) + ";\n";
     if (level < levels) text += "struct L" + std::to_string(level + 1) + " {\n";
   }
   for (int level = levels; level >= 1; --level) text += "} l" + std::to_string(level) + ";\n";
-  return text + "NEXT";
+  return text + after;
 }
 
 TEST_F(BodyTest, NestingDepthIsLimitedTo64Levels) {
@@ -479,6 +483,32 @@ TEST_F(BodyTest, NestingDepthIsLimitedTo64Levels) {
     // The deepest parsed level holds only its own member.
     EXPECT_EQ(writtenRecordNames().front(), c.levels < 64 ? "L" + std::to_string(c.levels) : "L64") << c.levels;
   }
+}
+
+TEST(BodyRunTest, HundredThousandLevelsCompileToAValidFile) {
+  char pattern[] = "/tmp/vxbodyXXXXXX";
+  std::string directory = mkdtemp(pattern);
+  std::string source = directory + "/deep.h";
+  FILE* file = std::fopen(source.c_str(), "wb");
+  std::string text = "struct L1 {\n" + nestedSource(100000, "");
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::fclose(file);
+  std::string option = "/f:" + source;
+  char program[] = "vx";
+  char* argv[] = {program, option.data(), nullptr};
+  int status = -1;
+  std::string out = captureStdout([&] { status = runVx(2, argv); });
+  resetGlobals();
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out.substr(out.find("\n.")), "\n.Nesting too deep on line 129\n");
+  SdfFile result;
+  EXPECT_EQ(readSdf((directory + "/deep.sdf").c_str(), result), "");
+  ASSERT_EQ(result.structs.size(), 64u);
+  EXPECT_EQ(result.structs.front().name, "L64");
+  EXPECT_EQ(result.structs.back().name, "L1");
+  EXPECT_EQ(result.structs.back().size, 64);
+  std::string command = "rm -rf " + directory;
+  EXPECT_EQ(std::system(command.c_str()), 0);
 }
 
 }  // namespace
