@@ -1,0 +1,3 @@
+struct _EOS {
+   ULONG  a;
+   USHORT b,

@@ -1,0 +1,4 @@
+struct _EOS {
+   ULONG  a;
+} EOS,
+  *PEOS,

@@ -1,0 +1,8 @@
+struct _OK {
+   ULONG a;
+};
+struct _MISSING {
+   ULONG  a;
+   char   *psz
+   ULONG  b;
+};
