@@ -1,0 +1,4 @@
+typedef struct _POINT {
+   LONG x;
+   LONG y;
+} POINT, *PPOINT;

@@ -1,0 +1,4 @@
+struct _OUTER {
+   UCHAR before;
+   struct _IN {
+      ULONG a;
