@@ -140,16 +140,17 @@ std::string cTypeOfRecord(const SdfFile& file, std::size_t at, std::string& reas
     reason = "its name is not a C name";
     return {};
   }
+  // A nested aggregate's declarators are member names in C, not typedefs:
+  // only a nested aggregate that kept its own tag can be named.
   if (isNestedRecord(file, at)) {
-    if (namedByDeclarator(file, record.name)) {
-      reason = "a nested aggregate named by its declarator has no tag in C";
-      return {};
-    }
-  } else if (const SdfType* type = typeNamed(file, record.name); type != nullptr && type->pointerDepth == 0) {
-    return record.name;
-  } else if (isTypedefCopy(file, at)) {
-    return record.name;
+    if (!namedByDeclarator(file, record.name)) return (looksLikeUnion(record) ? "union " : "struct ") + record.name;
+    reason = "a nested aggregate named by its declarator has no tag in C";
+    return {};
   }
+  // A record without a tag of its own took a typedef name from its declarator
+  // list; a copy written for a typedef of a known structure has only its typedef name.
+  const SdfType* type = typeNamed(file, record.name);
+  if ((type != nullptr && type->pointerDepth == 0) || isTypedefCopy(file, at)) return record.name;
   return (looksLikeUnion(record) ? "union " : "struct ") + record.name;
 }
 
