@@ -94,6 +94,9 @@ bool looksLikeUnion(const SdfStruct& record) {
   return plainMember;
 }
 
+// "union TAG" for a record that looks like a union, else "struct TAG".
+std::string tagSpelling(const SdfStruct& record) { return (looksLikeUnion(record) ? "union " : "struct ") + record.name; }
+
 // Comment text: bytes outside printable ASCII become '?', and no "*/" or "/*" survives.
 std::string commentText(std::string_view text) {
   std::string out;
@@ -143,7 +146,7 @@ std::string cTypeOfRecord(const SdfFile& file, std::size_t at, std::string& reas
   // A nested aggregate's declarators are member names in C, not typedefs:
   // only a nested aggregate that kept its own tag can be named.
   if (isNestedRecord(file, at)) {
-    if (!namedByDeclarator(file, record.name)) return (looksLikeUnion(record) ? "union " : "struct ") + record.name;
+    if (!namedByDeclarator(file, record.name)) return tagSpelling(record);
     reason = "a nested aggregate named by its declarator has no tag in C";
     return {};
   }
@@ -151,7 +154,7 @@ std::string cTypeOfRecord(const SdfFile& file, std::size_t at, std::string& reas
   // list; a copy written for a typedef of a known structure has only its typedef name.
   const SdfType* type = typeNamed(file, record.name);
   if ((type != nullptr && type->pointerDepth == 0) || isTypedefCopy(file, at)) return record.name;
-  return (looksLikeUnion(record) ? "union " : "struct ") + record.name;
+  return tagSpelling(record);
 }
 
 std::string cNameOfMember(const SdfFile& file, std::size_t at, const SdfMember& member, std::string& reason) {
