@@ -6,6 +6,7 @@ command -v cmake >/dev/null || packages+=(cmake)
 command -v g++ >/dev/null || packages+=(g++)
 command -v make >/dev/null || packages+=(make)
 command -v python3 >/dev/null || packages+=(python3)
+command -v clang >/dev/null || packages+=(clang)
 [ -f /usr/include/gtest/gtest.h ] || packages+=(libgtest-dev)
 if [ ${#packages[@]} -gt 0 ]; then
   apt-get update -q

@@ -8,6 +8,8 @@ int32_t typeCount = 1;
 std::array<StructEntry, kTableSlots + 1> StructTable;
 int32_t structCount = 1;
 int32_t selectionCount = 1;
+NameIndex typeSlotsByName;
+NameIndex structSlotsByName;
 
 int option16 = 0;
 int optionLong = 0;
@@ -42,6 +44,8 @@ void resetGlobals() {
   sourceCursor = nullptr;
   std::memset(static_cast<void*>(TypeTable.data()), 0, sizeof(TypeTable));
   std::memset(static_cast<void*>(StructTable.data()), 0, sizeof(StructTable));
+  typeSlotsByName.clear();
+  structSlotsByName.clear();
   typeCount = 1;
   structCount = 1;
   selectionCount = 1;

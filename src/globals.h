@@ -7,9 +7,21 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "tables/tables.h"
+
+// Hash of names that also looks up by string_view, without a copy.
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+// For each non-empty name, the slots of a table that hold it, in ascending order.
+using NameIndex = std::unordered_map<std::string, std::vector<int>, NameHash, std::equal_to<>>;
 
 // Tables and counters. A count is the next free slot and starts at 1.
 extern std::array<TypeEntry, kTableSlots + 1> TypeTable;
@@ -17,6 +29,8 @@ extern int32_t typeCount;
 extern std::array<StructEntry, kTableSlots + 1> StructTable;
 extern int32_t structCount;
 extern int32_t selectionCount;  // SelectionList: StructTable slots 1 .. selectionCount - 1
+extern NameIndex typeSlotsByName;    // kept by registerBuiltinTypes and addType
+extern NameIndex structSlotsByName;  // kept by setStructName
 
 // Options.
 extern int option16;    // /16

@@ -49,7 +49,7 @@ void addSelection(const char* value) {
   }
   std::string_view name(value);
   name = name.substr(0, name.find(';'));
-  setField(StructTable[structCount].name, name);
+  setStructName(StructTable[structCount], name);
   ++structCount;
 }
 

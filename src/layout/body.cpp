@@ -161,7 +161,7 @@ void enterDeclaratorName(BodyState& state, char* name, int lastOfLine) {
     addType(skipBlanks(name + depth), 4, "", depth);
     return;
   }
-  if (lastOfLine && (entry.name[0] == '\0' || entry.name[0] == '{')) setField(entry.name, name);
+  if (lastOfLine && (entry.name[0] == '\0' || entry.name[0] == '{')) setStructName(entry, name);
   addType(name, aggregateSize(state), entry.name, 0);
 }
 
@@ -233,7 +233,13 @@ MemberEntry* fillMember(BodyState& state, std::string_view name, std::string_vie
     return nullptr;
   }
   if (state.bitCount != 0 && (!isBitField || size != state.bitUnitSize)) closeBitUnit(state);
-  MemberEntry& member = entry.members[entry.memberCount];
+  MemberEntry* record = nextMemberRecord(entry);
+  if (record == nullptr) {
+    std::printf("Could not allocate memory for members.\n");
+    runFailed = 1;
+    return nullptr;
+  }
+  MemberEntry& member = *record;
   setField(member.name, name);
   setField(member.typeName, typeName);
   member.size = size;
@@ -295,6 +301,7 @@ int32_t parseAggregateBody(StructEntry& entry, int isUnion) {
   --aggregateDepth;
   int32_t size = aggregateSize(state);
   entry.size = size;
+  fitMemberArray(entry);
   writeStruct(entry);
   return size;
 }

@@ -1,7 +1,9 @@
 // Records, the two tables, the built-in types and the lookups by name.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "globals.h"
 #include "tables/tables.h"
@@ -67,6 +69,32 @@ static constexpr BuiltinType kBuiltinTypes[] = {
     {"unsigned", 4}, {"float", 8},  {"double", 8},
 };
 
+// Adds slot to the slots of name in index, keeping them ascending.
+static void indexSlot(NameIndex& index, std::string_view name, int slot) {
+  if (name.empty()) return;
+  std::vector<int>& slots = index.try_emplace(std::string(name)).first->second;
+  slots.insert(std::upper_bound(slots.begin(), slots.end(), slot), slot);
+}
+
+// Removes slot from the slots of name in index.
+static void unindexSlot(NameIndex& index, std::string_view name, int slot) {
+  auto found = index.find(name);
+  if (found == index.end()) return;
+  std::vector<int>& slots = found->second;
+  auto position = std::lower_bound(slots.begin(), slots.end(), slot);
+  if (position != slots.end() && *position == slot) slots.erase(position);
+}
+
+// The lowest slot from low to high (both included) that holds the non-empty name, or -1:
+// what a scan of those slots in increasing order finds first.
+static int firstSlotNamed(const NameIndex& index, std::string_view name, int low, int high) {
+  auto found = index.find(name);
+  if (found == index.end()) return -1;
+  const std::vector<int>& slots = found->second;
+  auto position = std::lower_bound(slots.begin(), slots.end(), low);
+  return position != slots.end() && *position <= high ? *position : -1;
+}
+
 void registerBuiltinTypes() {
   for (const BuiltinType& builtin : kBuiltinTypes) {
     if (typeCount >= kTableSlots) break;
@@ -75,6 +103,7 @@ void registerBuiltinTypes() {
     setField(entry.baseName, "");
     entry.size = builtin.size;
     entry.pointerDepth = 0;
+    indexSlot(typeSlotsByName, entry.name, typeCount);
     ++typeCount;
   }
 }
@@ -83,9 +112,8 @@ void addType(const char* name, int32_t size, const char* baseName, int32_t point
   // The name is compared as it would be stored: cut at the field's width.
   std::string_view full(name);
   std::string_view stored = full.substr(0, kNameField - 1);
-  for (int slot = 0; slot < typeCount; ++slot) {
-    if (stored == TypeTable[slot].name) return;
-  }
+  // Slot 0 keeps an empty name, so an empty name is always present.
+  if (stored.empty() || firstSlotNamed(typeSlotsByName, stored, 0, typeCount - 1) >= 0) return;
   if (typeCount >= kTableSlots) {
     std::printf("Table full on line %d: %s\n", lineNumber, name);
     runFailed = 1;
@@ -96,22 +124,22 @@ void addType(const char* name, int32_t size, const char* baseName, int32_t point
   setField(entry.baseName, baseName);
   entry.size = size;
   entry.pointerDepth = pointerDepth;
+  indexSlot(typeSlotsByName, entry.name, typeCount);
   ++typeCount;
 }
 
 int findType(const char* text) {
   std::string_view word = firstWord(text);
   if (word.empty()) return 0;
-  for (int slot = 1; slot < typeCount; ++slot) {
-    if (word == TypeTable[slot].name) return slot;
-  }
-  return 0;
+  return std::max(firstSlotNamed(typeSlotsByName, word, 1, typeCount - 1), 0);
 }
 
 int findStruct(const char* text) {
   std::string_view word = firstWord(text);
+  if (!word.empty()) return std::max(firstSlotNamed(structSlotsByName, word, selectionCount, structCount), 0);
+  // Empty names are not indexed: the slots never named, or named empty, are scanned.
   for (int slot = selectionCount; slot <= structCount; ++slot) {
-    if (word == StructTable[slot].name) return slot;
+    if (StructTable[slot].name[0] == '\0') return slot;
   }
   return 0;
 }
@@ -127,32 +155,78 @@ int32_t sizeOfTypeName(const char* text) {
 
 // First StructTable slot below structCount (selections included) named exactly text, or -1.
 static int findStructBelowCount(std::string_view text) {
-  for (int slot = 0; slot < structCount; ++slot) {
-    if (text == StructTable[slot].name) return slot;
-  }
-  return -1;
+  if (text.empty()) return 0;  // slot 0 keeps an empty name
+  return firstSlotNamed(structSlotsByName, text, 0, structCount - 1);
 }
 
 int findStructForType(const char* typeName) {
   std::string_view text(typeName);
   int structure = findStructBelowCount(text);
   if (structure >= 0) return structure;
-  for (int slot = 0; slot < typeCount; ++slot) {
-    if (text != TypeTable[slot].name) continue;
-    if (TypeTable[slot].baseName[0] == '\0') return -1;
-    return findStructBelowCount(TypeTable[slot].baseName);
+  int type = firstSlotNamed(typeSlotsByName, text, 0, typeCount - 1);
+  if (type < 0 || TypeTable[type].baseName[0] == '\0') return -1;
+  return findStructBelowCount(TypeTable[type].baseName);
+}
+
+void setStructName(StructEntry& entry, std::string_view name) {
+  const StructEntry* first = StructTable.data();
+  const StructEntry* past = first + StructTable.size();
+  if (std::less<const StructEntry*>{}(&entry, first) || !std::less<const StructEntry*>{}(&entry, past)) {
+    setField(entry.name, name);  // a nested record: no table slot
+    return;
   }
-  return -1;
+  int slot = static_cast<int>(&entry - first);
+  unindexSlot(structSlotsByName, entry.name, slot);
+  setField(entry.name, name);
+  indexSlot(structSlotsByName, entry.name, slot);
 }
 
 StructEntry& placeStructTag(std::string_view tag) {
   StructEntry& slot = StructTable[structCount];
-  setField(slot.name, tag);
+  setStructName(slot, tag);
   return slot;
 }
 
+// A MemberArray starts with room for this many records and doubles when full,
+// up to kMemberSlots; a finished body keeps only the records it filled.
+static constexpr int kFirstMemberRoom = 8;
+
 MemberEntry* obtainMemberArray() {
-  auto* block = static_cast<MemberEntry*>(std::calloc(kMemberSlots, sizeof(MemberEntry)));
+  auto* block = static_cast<MemberEntry*>(std::calloc(kFirstMemberRoom, sizeof(MemberEntry)));
   if (block != nullptr) memberBlocks.push_back(block);
   return block;
+}
+
+// Moves the MemberArray of entry to a block of room records (the first
+// memberCount kept, the rest zero); 0 when memory is exhausted.
+static int resizeMemberArray(StructEntry& entry, int room) {
+  auto* block = static_cast<MemberEntry*>(std::realloc(entry.members, sizeof(MemberEntry) * room));
+  if (block == nullptr) return 0;
+  if (room > entry.memberCount) {
+    std::memset(static_cast<void*>(block + entry.memberCount), 0, sizeof(MemberEntry) * (room - entry.memberCount));
+  }
+  // The block that moved is one of the latest: look for it from the end.
+  for (auto kept = memberBlocks.rbegin(); kept != memberBlocks.rend(); ++kept) {
+    if (*kept == entry.members) {
+      *kept = block;
+      break;
+    }
+  }
+  entry.members = block;
+  return 1;
+}
+
+MemberEntry* nextMemberRecord(StructEntry& entry) {
+  int count = entry.memberCount;
+  if (count >= kMemberSlots) return nullptr;
+  // Full exactly when the count has reached the room: 8, 16, 32 ... 256, then kMemberSlots.
+  if (count >= kFirstMemberRoom && (count & (count - 1)) == 0) {
+    if (!resizeMemberArray(entry, std::min(2 * count, kMemberSlots))) return nullptr;
+  }
+  return &entry.members[count];
+}
+
+void fitMemberArray(StructEntry& entry) {
+  if (entry.members == nullptr || entry.memberCount == 0) return;
+  resizeMemberArray(entry, entry.memberCount);
 }

@@ -109,10 +109,23 @@ int32_t sizeOfTypeName(const char* text);
 // its type's base name (one step), or -1.
 int findStructForType(const char* typeName);
 
+// Rewrites the name of a structure record whole; for a StructTable slot the
+// name index of the lookups follows.
+void setStructName(StructEntry& entry, std::string_view name);
+
 // The slot at structCount for a new definition's tag, its name rewritten whole;
 // while the table is full, the scratch slot (the definition is parsed but never accepted).
 StructEntry& placeStructTag(std::string_view tag);
 
-// A fresh zero-filled MemberArray of kMemberSlots records, kept to the end of
-// the run; nullptr when memory is exhausted.
+// A fresh zero-filled MemberArray, kept to the end of the run; nullptr when
+// memory is exhausted. It has room for the first 8 records at once; records
+// beyond go through nextMemberRecord.
 MemberEntry* obtainMemberArray();
+
+// The zero-filled record at index memberCount of entry's MemberArray, the
+// array grown first when it is full; nullptr when memberCount has reached
+// kMemberSlots or memory is exhausted. The caller fills it and counts it.
+MemberEntry* nextMemberRecord(StructEntry& entry);
+
+// Shrinks entry's MemberArray to the records it holds, once its body is finished.
+void fitMemberArray(StructEntry& entry);

@@ -11,7 +11,7 @@ class TablesTest : public testing::Test {
   // Places a structure of the given size in the next slot and accepts it, as writeStruct does.
   int recordStruct(const char* name, int32_t size) {
     int slot = structCount;
-    setField(StructTable[slot].name, name);
+    setStructName(StructTable[slot], name);
     StructTable[slot].size = size;
     StructTable[slot].memberCount = 1;
     ++structCount;
@@ -20,7 +20,7 @@ class TablesTest : public testing::Test {
 
   // Puts a selection name into the next slot, as the driver does before the scan.
   void addSelectionName(const char* name) {
-    setField(StructTable[structCount].name, name);
+    setStructName(StructTable[structCount], name);
     ++structCount;
     selectionCount = structCount;
   }
@@ -95,7 +95,7 @@ TEST_F(TablesTest, FindStructSkipsTheSelectionAndSeesTheSlotBeingParsed) {
   EXPECT_EQ(findStruct("_FOO x"), first);
   EXPECT_EQ(StructTable[findStruct("_FOO")].size, 12);
   // The structure whose body is being parsed sits at structCount.
-  setField(StructTable[structCount].name, "_BAR");
+  setStructName(StructTable[structCount], "_BAR");
   EXPECT_EQ(findStruct("_BAR"), structCount);
   // An empty word matches the first searched slot with an empty name: here none below,
   // so the free slot after _BAR is not reached.
@@ -119,7 +119,7 @@ TEST_F(TablesTest, FindStructForTypeResolvesOneStep) {
 }
 
 TEST_F(TablesTest, FindStructForTypeExcludesTheSlotAtTheCount) {
-  setField(StructTable[structCount].name, "_SELF");
+  setStructName(StructTable[structCount], "_SELF");
   EXPECT_EQ(findStructForType("_SELF"), -1);
   addSelectionName("_SEL");
   EXPECT_EQ(findStructForType("_SEL"), 1);  // selection slots take part here

@@ -37,7 +37,7 @@ class WriterTest : public testing::Test {
   }
 
   void selectName(const char* name) {
-    setField(StructTable[structCount].name, name);
+    setStructName(StructTable[structCount], name);
     ++structCount;
     selectionCount = structCount;
   }

@@ -1,0 +1,150 @@
+// The name index behind the lookups must answer exactly what a plain scan of
+// the slots in increasing order answers, whatever the tables went through.
+#include <random>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+// The lookups as plain scans, in the slot ranges the tables define.
+int scanFindType(std::string_view word) {
+  if (word.empty()) return 0;
+  for (int slot = 1; slot < typeCount; ++slot) {
+    if (word == TypeTable[slot].name) return slot;
+  }
+  return 0;
+}
+
+int scanFindStruct(std::string_view word) {
+  for (int slot = selectionCount; slot <= structCount; ++slot) {
+    if (word == StructTable[slot].name) return slot;
+  }
+  return 0;
+}
+
+int scanStructBelowCount(std::string_view text) {
+  for (int slot = 0; slot < structCount; ++slot) {
+    if (text == StructTable[slot].name) return slot;
+  }
+  return -1;
+}
+
+int scanFindStructForType(std::string_view text) {
+  int structure = scanStructBelowCount(text);
+  if (structure >= 0) return structure;
+  for (int slot = 0; slot < typeCount; ++slot) {
+    if (text != TypeTable[slot].name) continue;
+    if (TypeTable[slot].baseName[0] == '\0') return -1;
+    return scanStructBelowCount(TypeTable[slot].baseName);
+  }
+  return -1;
+}
+
+class LookupIndexTest : public testing::Test {
+ protected:
+  void SetUp() override { freshTables(); }
+  void TearDown() override { resetGlobals(); }
+
+  void expectSameAnswers(const std::vector<std::string>& probes, const std::string& where) {
+    for (const std::string& probe : probes) {
+      std::string_view word = firstWord(probe.c_str());
+      ASSERT_EQ(findType(probe.c_str()), scanFindType(word)) << where << " findType \"" << probe << '"';
+      ASSERT_EQ(findStruct(probe.c_str()), scanFindStruct(word)) << where << " findStruct \"" << probe << '"';
+      ASSERT_EQ(findStructForType(probe.c_str()), scanFindStructForType(probe))
+          << where << " findStructForType \"" << probe << '"';
+    }
+  }
+};
+
+TEST_F(LookupIndexTest, SlotRulesAfterRenamesAndReuse) {
+  // A record named at the free slot, not accepted, then the slot reused under another name.
+  placeStructTag("_OLD");
+  EXPECT_EQ(findStruct("_OLD"), 1);
+  placeStructTag("_NEW");
+  EXPECT_EQ(findStruct("_OLD"), 0);
+  EXPECT_EQ(findStruct("_NEW"), 1);
+  // Accepted, then renamed below the count (an untagged record named by its declarator list).
+  ++structCount;
+  setStructName(StructTable[1], "DATA");
+  EXPECT_EQ(findStruct("_NEW"), 0);
+  EXPECT_EQ(findStruct("DATA"), 1);
+  EXPECT_EQ(findStructForType("DATA"), 1);
+  // Two slots of one name: the lower wins, and renaming it uncovers the higher.
+  placeStructTag("DATA");
+  ++structCount;
+  EXPECT_EQ(findStruct("DATA"), 1);
+  setStructName(StructTable[1], "{");
+  EXPECT_EQ(findStruct("DATA"), 2);
+  // A nested record is no slot: naming it changes no lookup.
+  StructEntry nested{};
+  setStructName(nested, "DATA");
+  EXPECT_EQ(findStruct("DATA"), 2);
+}
+
+TEST_F(LookupIndexTest, RandomHistoriesAnswerAsThePlainScan) {
+  std::mt19937 random(20261222);
+  const std::vector<std::string> names = {"A", "B", "AB", "{", "{ x", "", "int", "ULONG", std::string(32, 'L'),
+                                          std::string(33, 'L')};
+  std::vector<std::string> probes = names;
+  for (const std::string& name : names) {
+    probes.push_back(name + " x");
+    probes.push_back(" " + name);
+  }
+  auto pick = [&] { return names[random() % names.size()]; };
+  for (int history = 0; history < 60; ++history) {
+    freshTables();
+    int selections = static_cast<int>(random() % 3);
+    for (int i = 0; i < selections; ++i) {
+      setStructName(StructTable[structCount], pick());
+      ++structCount;
+    }
+    selectionCount = structCount;
+    for (int step = 0; step < 150; ++step) {
+      switch (random() % 5) {
+        case 0:
+          addType(pick().c_str(), 4, pick().c_str(), 0);
+          break;
+        case 1:
+          placeStructTag(pick());
+          break;
+        case 2:
+          if (structCount < 60) ++structCount;  // the record at the count is accepted
+          break;
+        case 3:  // a record below the count or at it takes a name from its declarator list
+          setStructName(StructTable[selectionCount + random() % (structCount - selectionCount + 1)], pick());
+          break;
+        default:
+          expectSameAnswers(probes, "history " + std::to_string(history) + " step " + std::to_string(step));
+          break;
+      }
+      if (HasFatalFailure()) return;
+    }
+    expectSameAnswers(probes, "end of history " + std::to_string(history));
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST_F(LookupIndexTest, MemberArraysGrowToTheLimitAndKeepTheirRecords) {
+  StructEntry entry{};
+  entry.members = obtainMemberArray();
+  for (int index = 0; index < kMemberSlots; ++index) {
+    MemberEntry* member = nextMemberRecord(entry);
+    ASSERT_NE(member, nullptr) << index;
+    EXPECT_EQ(member->name[0], '\0');
+    EXPECT_EQ(member->size, 0);
+    setField(member->name, std::to_string(index));
+    member->size = index;
+    ++entry.memberCount;
+  }
+  EXPECT_EQ(nextMemberRecord(entry), nullptr);
+  fitMemberArray(entry);
+  for (int index = 0; index < kMemberSlots; ++index) {
+    EXPECT_EQ(std::string(entry.members[index].name), std::to_string(index));
+    EXPECT_EQ(entry.members[index].size, index);
+  }
+  EXPECT_EQ(memberBlocks.back(), entry.members);
+}
+
+}  // namespace
