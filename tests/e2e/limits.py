@@ -181,6 +181,12 @@ row("pointer_missing_semicolon",
     struct("A", ["int a;", "  char *p", "int b;"]),
     ".1 Missing ; on line 3:   char\n", status=1, validate=False)
 
+# A line exactly as long as a read takes its LF with it: no empty line follows.
+row("lines_exactly_at_read_limits",
+    "x" * TOP_LIMIT + "\nyy\n" + struct("A", ["int " + word(BODY_LIMIT - 5) + ";", "xx;"]),
+    f"Unknown line 1: {'x' * TOP_LIMIT}\nUnknown line 2: yy\n.Unknown member on line 5: xx\n",
+    checks=[counts(1, BUILTIN_TYPES), S(0, "A", 4, 1), M(0, 0, word(32), "int", 0, 4)])
+
 # ---------------------------------------------------------------- joins
 
 # Body: "ULONG a," and 147 lines "b,". The joined text reaches 301 characters
@@ -255,6 +261,25 @@ row("members_past_500",
     status=1,
     checks=[counts(3, BUILTIN_TYPES + 1), S(0, "X", 4, 1), S(1, "A", 2000, 500), S(2, "B", 4, 1),
             M(1, 499, "m500", "int", 1996, 4), T(22, "TA", 2000, "A", 0)])
+
+# A refused bit-field adds no width; the unit left open is closed at the end of the body.
+row("members_past_500_bit_field",
+    struct("A", _members[:499] + ["USHORT f : 3;", "USHORT g : 3;"]),
+    ".Table full on line 502: USHORT g : 3;\n",
+    status=1,
+    checks=[counts(1, BUILTIN_TYPES), S(0, "A", 1998, 500), M(0, 499, "f : 3", "USHORT", 1996, 2)])
+
+# Sizes and offsets are 32-bit and wrap around; a negative dimension is kept.
+def _wrap(value):
+    return (value + 2**31) % 2**32 - 2**31
+
+
+row("sizes_wrap_at_32_bits",
+    struct("W", ["char a[0x7fffffff];", "char b[2];", "char n[-4];"], "} DW;"),
+    ".",
+    checks=[counts(1, BUILTIN_TYPES + 1), S(0, "W", _wrap(2**31 - 1 + 2 - 4), 3),
+            M(0, 1, "b", "char", 2**31 - 1, 2), M(0, 2, "n", "char", _wrap(2**31 + 1), -4),
+            T(22, "DW", _wrap(2**31 - 1 + 2 - 4), "W", 0)])
 
 # ---------------------------------------------------------------- names
 
@@ -490,6 +515,8 @@ row("end_in_top_level_join", "xa,\n", "Unknown line 2: xa,\n", checks=[counts(0,
 # Inside a body the body is finished where the source ends.
 row("end_in_body", "struct A {\nint a;\nint b;", ".Unexpected end of source on line 3\n",
     checks=[counts(1, BUILTIN_TYPES), S(0, "A", 8, 2)])
+row("end_in_body_open_bit_unit", "struct A {\nint a;\nULONG f : 3;\n", ".Unexpected end of source on line 3\n",
+    checks=[counts(1, BUILTIN_TYPES), S(0, "A", 8, 2), M(0, 1, "f : 3", "ULONG", 4, 4)])
 row("end_in_empty_body", "struct A {\n", ".Unexpected end of source on line 1\n",
     checks=[counts(0, BUILTIN_TYPES)])
 row("end_in_joined_member_line", "struct A {\nint a;\nULONG b,\n",
