@@ -57,10 +57,11 @@ def struct(tag, members, tail="};", opener="struct"):
     return f"{opener} {tag} {{\n" + "".join(line + "\n" for line in members) + tail + "\n"
 
 
-def nest(levels):
-    """levels structures each nested in the one before, each with one int member first."""
+def nest(levels, closed=True):
+    """levels structures each nested in the one before, each with one int member first;
+    without their closing lines when not closed."""
     opening = "".join(f"struct L{level} {{\nint a{level};\n" for level in range(1, levels + 1))
-    return opening + "};\n" * levels
+    return opening + "};\n" * levels if closed else opening
 
 
 # Checks of the dump: each takes the parsed file and returns a list of problems.
@@ -171,6 +172,15 @@ row("long_line_in_body",
     "." + unknown_members(3, _reads[1:-1] + [_reads[-1].rstrip(";")]),
     checks=[counts(1, BUILTIN_TYPES), S(0, "A", 8, 2), M(0, 0, _name[:32], "ULONG", 0, 4),
             M(0, 1, "b", "int", 4, 4)])
+
+# A typedef line whose first piece holds no ';' is a body form without struct.
+_name = word(100000 - 13)
+_reads = pieces("typedef int " + _name + ";", TOP_LIMIT)
+row("long_typedef_line",
+    "typedef int " + _name + ";\n",
+    f"Unknown typedef struct on line 1: {_reads[0][8:]}\n"
+    + "".join(f"Unknown line {number}: {text}\n" for number, text in enumerate(_reads[1:], 2)),
+    checks=[counts(0, BUILTIN_TYPES)])
 
 # A pointer member whose first 298 characters hold no ';' ends the run.
 row("long_pointer_line_missing_semicolon",
@@ -372,6 +382,11 @@ row("nesting_64", nest(64), ".", checks=_nesting_checks)
 # The 65th body is opened on line 129; it is skipped with everything inside it.
 row("nesting_65", nest(65), ".Nesting too deep on line 129\n", checks=_nesting_checks)
 row("nesting_100000", nest(100000), ".Nesting too deep on line 129\n", checks=_nesting_checks)
+# Without the closing lines: the skip meets the end, then each of the 64 open bodies does.
+for _levels in (65, 100000):
+    row(f"nesting_{_levels}_end_of_source", nest(_levels, closed=False),
+        ".Nesting too deep on line 129\n" + f"Unexpected end of source on line {2 * _levels}\n" * 64,
+        checks=_nesting_checks)
 
 # ---------------------------------------------------------------- parentheses
 
