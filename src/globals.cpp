@@ -20,6 +20,7 @@ FILE* outputFile = nullptr;
 char* SourceBuffer = nullptr;
 const char* sourceCursor = nullptr;
 int32_t lineNumber = 0;
+int32_t lastReadLine = 0;
 
 int runFailed = 0;
 int32_t structsWritten = 0;
@@ -52,6 +53,7 @@ void resetGlobals() {
   option16 = 0;
   optionLong = 0;
   lineNumber = 0;
+  lastReadLine = 0;
   runFailed = 0;
   structsWritten = 0;
   aggregateDepth = 0;

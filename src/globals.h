@@ -44,6 +44,7 @@ extern FILE* outputFile;  // the definition file, written only by output/
 extern char* SourceBuffer;
 extern const char* sourceCursor;  // next unread byte; advanced by the callers of readLine
 extern int32_t lineNumber;        // current line number, raised by every readLine call
+extern int32_t lastReadLine;      // number of the last line a readLine call consumed bytes of
 
 // Outcome of the run.
 extern int runFailed;             // set when a refused item or a failed write must end the run with 1

@@ -51,8 +51,8 @@ int32_t aggregateSize(const BodyState& state) {
   return state.isUnion ? state.unionSize : state.runningOffset;
 }
 
-// The source ended inside the body: the line number is that of the last line read.
-void reportEndOfSource() { std::printf("Unexpected end of source on line %d\n", lineNumber); }
+// The source ended inside a body: names the last line of the source that was read.
+void reportEndOfSource() { std::printf("Unexpected end of source on line %d\n", lastReadLine); }
 
 // Appends the following source lines behind a line whose last non-blank
 // character is ',', dropping the blanks at the cursor before and after each
@@ -215,10 +215,6 @@ void readDeclaratorList(BodyState& state, char* text) {
 }  // namespace
 
 int32_t readBodyLine(char* destination, int32_t limit) {
-  if (*sourceCursor == '\0') {
-    destination[0] = '\0';
-    return 0;
-  }
   int32_t count = readLine(sourceCursor, destination, limit);
   sourceCursor += count;
   return count;

@@ -51,8 +51,8 @@ inline char* skipBlanks(char* text) {
 }  // namespace layout
 
 // Reads the line at the source cursor into destination (at most limit
-// characters) and moves the cursor past it. At the end of the source nothing
-// is read, the line number stays that of the last line, and the result is 0.
+// characters) and moves the cursor past it; 0 at the end of the source, where
+// the line number still counts the read, as every read does.
 int32_t readBodyLine(char* destination, int32_t limit);
 
 // Fills the record at memberCount (offset = the running offset) and counts it.

@@ -9,17 +9,17 @@
 #include "globals.h"
 #include "output/output.h"
 
-// Writes length bytes at the current end of outputFile; 1 when all of them were stored.
-static int writeBytes(const unsigned char* bytes, std::size_t length) {
+// Writes length bytes at the current end of outputFile; returns how many of them were stored.
+static std::size_t writeBytes(const unsigned char* bytes, std::size_t length) {
   if (outputFile == nullptr) return 0;
-  if (std::fwrite(bytes, 1, length, outputFile) != length) return 0;
-  return std::fflush(outputFile) == 0 ? 1 : 0;
+  std::size_t stored = std::fwrite(bytes, 1, length, outputFile);
+  return std::fflush(outputFile) == 0 ? stored : 0;
 }
 
 void beginDefinitionFile() {
   std::setvbuf(outputFile, nullptr, _IONBF, 0);
   std::array<unsigned char, kHeaderBytes> header{};
-  if (!writeBytes(header.data(), header.size())) {
+  if (writeBytes(header.data(), header.size()) != header.size()) {
     std::printf("Failure writing header\n");
     endRun(1);
   }
@@ -36,26 +36,27 @@ static void finaliseMembers(StructEntry& entry) {
   }
 }
 
-// Writes the record and then all its members in one write; 0 after a failure, with its message.
+// Writes the record followed by all its members, in one write; 0 after a
+// failure, with the message of the record or of its members, by how far the
+// write got (a record that was stored stays in the file without its members).
 static int writeRecordAndMembers(const StructEntry& entry) {
-  std::array<unsigned char, kStructEntryBytes> record{};
-  encodeStructEntry(entry, record.data());
-  if (!writeBytes(record.data(), record.size())) {
-    std::printf("Failure writing struct %s\n", entry.name);
-    runFailed = 1;
-    return 0;
-  }
-  std::vector<unsigned char> members(kMemberEntryBytes * static_cast<std::size_t>(entry.memberCount));
+  std::vector<unsigned char> bytes(kStructEntryBytes + kMemberEntryBytes * static_cast<std::size_t>(entry.memberCount));
+  encodeStructEntry(entry, bytes.data());
   for (int index = 0; index < entry.memberCount; ++index) {
-    encodeMemberEntry(entry.members[index], members.data() + kMemberEntryBytes * index);
+    encodeMemberEntry(entry.members[index], bytes.data() + kStructEntryBytes + kMemberEntryBytes * index);
   }
-  if (!writeBytes(members.data(), members.size())) {
+  std::size_t stored = writeBytes(bytes.data(), bytes.size());
+  if (stored == bytes.size()) {
+    ++structsWritten;
+    return 1;
+  }
+  if (stored < kStructEntryBytes) {
+    std::printf("Failure writing struct %s\n", entry.name);
+  } else {
     std::printf("Failure writing members for struct %s\n", entry.name);
-    runFailed = 1;
-    return 0;
   }
-  ++structsWritten;
-  return 1;
+  runFailed = 1;
+  return 0;
 }
 
 void writeStruct(StructEntry& entry) {
@@ -85,7 +86,7 @@ static int writeTypeTable() {
   for (int slot = 1; slot <= typeCount; ++slot) {
     encodeTypeEntry(TypeTable[slot], types.data() + kTypeEntryBytes * (slot - 1));
   }
-  return writeBytes(types.data(), types.size());
+  return writeBytes(types.data(), types.size()) == types.size();
 }
 
 void finishDefinitionFile() {
@@ -98,7 +99,7 @@ void finishDefinitionFile() {
     std::printf("Seek Failure in dest header\n");
     endRun(1);
   }
-  if (!writeBytes(header.data(), header.size())) {
+  if (writeBytes(header.data(), header.size()) != header.size()) {
     std::printf("Failure writing header\n");
     endRun(1);
   }

@@ -10,5 +10,7 @@ int32_t readLine(const char* position, char* destination, int32_t limit) {
   }
   destination[copied] = '\0';
   ++lineNumber;
-  return position[copied] == '\n' ? copied + 1 : copied;
+  int32_t consumed = position[copied] == '\n' ? copied + 1 : copied;
+  if (consumed > 0) lastReadLine = lineNumber;
+  return consumed;
 }
