@@ -36,10 +36,9 @@ TIMEOUT = 300  # seconds; a run that takes longer hangs
 # ---------------------------------------------------------------- helpers
 
 
-def word(length, first="A"):
-    """A name of length characters cycling through the capital letters from first."""
-    start = ord(first) - ord("A")
-    return "".join(chr(ord("A") + (start + index) % 26) for index in range(length))
+def word(length):
+    """A name of length characters cycling through the capital letters."""
+    return "".join(chr(ord("A") + index % 26) for index in range(length))
 
 
 def pieces(line, limit):
@@ -52,9 +51,9 @@ def unknown_members(first_line, texts):
     return "".join(f"Unknown member on line {first_line + index}: {text}\n" for index, text in enumerate(texts))
 
 
-def struct(tag, members, tail="};", opener="struct"):
+def struct(tag, members, tail="};"):
     """A definition: the line with the tag and the brace, the member lines, the closing line."""
-    return f"{opener} {tag} {{\n" + "".join(line + "\n" for line in members) + tail + "\n"
+    return f"struct {tag} {{\n" + "".join(line + "\n" for line in members) + tail + "\n"
 
 
 def nest(levels, closed=True):
@@ -62,6 +61,11 @@ def nest(levels, closed=True):
     without their closing lines when not closed."""
     opening = "".join(f"struct L{level} {{\nint a{level};\n" for level in range(1, levels + 1))
     return opening + "};\n" * levels if closed else opening
+
+
+def wrap(value):
+    """value as a 32-bit signed integer."""
+    return (value + 2**31) % 2**32 - 2**31
 
 
 # Checks of the dump: each takes the parsed file and returns a list of problems.
@@ -280,16 +284,12 @@ row("members_past_500_bit_field",
     checks=[counts(1, BUILTIN_TYPES), S(0, "A", 1998, 500), M(0, 499, "f : 3", "USHORT", 1996, 2)])
 
 # Sizes and offsets are 32-bit and wrap around; a negative dimension is kept.
-def _wrap(value):
-    return (value + 2**31) % 2**32 - 2**31
-
-
 row("sizes_wrap_at_32_bits",
     struct("W", ["char a[0x7fffffff];", "char b[2];", "char n[-4];"], "} DW;"),
     ".",
-    checks=[counts(1, BUILTIN_TYPES + 1), S(0, "W", _wrap(2**31 - 1 + 2 - 4), 3),
-            M(0, 1, "b", "char", 2**31 - 1, 2), M(0, 2, "n", "char", _wrap(2**31 + 1), -4),
-            T(22, "DW", _wrap(2**31 - 1 + 2 - 4), "W", 0)])
+    checks=[counts(1, BUILTIN_TYPES + 1), S(0, "W", wrap(2**31 - 1 + 2 - 4), 3),
+            M(0, 1, "b", "char", 2**31 - 1, 2), M(0, 2, "n", "char", wrap(2**31 + 1), -4),
+            T(22, "DW", wrap(2**31 - 1 + 2 - 4), "W", 0)])
 
 # ---------------------------------------------------------------- names
 
@@ -306,14 +306,11 @@ for _length in (32, 33, 1000):
     row(f"name_{_length}_enum_tag", f"enum {_w} ;\n", "",
         checks=[counts(0, BUILTIN_TYPES + 1), T(22, _cut, 4, "", 0)])
 
-    if _length < BODY_LIMIT:
-        _stdout, _checks = ".", [counts(1, BUILTIN_TYPES), S(0, "A", 4, 1), M(0, 0, _cut, "int", 0, 4)]
-    else:
-        # The member line is read in pieces: the first is the member, the others unknown members.
-        _reads = pieces("int " + _w + ";", BODY_LIMIT)
-        _stdout = "." + unknown_members(3, _reads[1:-1] + [_reads[-1].rstrip(";")])
-        _checks = [counts(1, BUILTIN_TYPES), S(0, "A", 4, 1), M(0, 0, _cut, "int", 0, 4)]
-    row(f"name_{_length}_member", struct("A", ["int " + _w + ";"]), _stdout, checks=_checks)
+    # A member line longer than a body read: the first piece is the member, the others unknown members.
+    _reads = pieces("int " + _w + ";", BODY_LIMIT)
+    row(f"name_{_length}_member", struct("A", ["int " + _w + ";"]),
+        "." + unknown_members(3, _reads[1:-1] + [_reads[-1].rstrip(";")] if len(_reads) > 1 else []),
+        checks=[counts(1, BUILTIN_TYPES), S(0, "A", 4, 1), M(0, 0, _cut, "int", 0, 4)])
 
     # A type name is stored cut; a member line that names it finds it only when
     # the whole word fits the field.
