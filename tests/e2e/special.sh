@@ -38,6 +38,20 @@ status=$?
 printf '%s\nFailure writing types\n' "$banner" > expected
 check "file-size limit before the type table" 1 expected
 
+# A file-size limit met inside the structure records: the first structure fits
+# (56 + 100 + 6 * 132 = 948 bytes), the record of the second is cut short, then
+# the members of a structure whose record still fits in a fresh file are cut.
+{ echo 'struct _A {'; printf '   ULONG a%d;\n' 1 2 3 4 5 6; printf '};\nstruct _B {\n   ULONG b;\n};\n'; } > records.h
+(trap '' XFSZ; ulimit -f 1; exec "$vx" /f:records.h >out 2>err </dev/null)
+status=$?
+printf '%s\n..Failure writing struct _B\nFailure writing types\n' "$banner" > expected
+check "file-size limit inside a structure record" 1 expected
+{ echo 'struct _BIG {'; printf '   ULONG m%d;\n' 1 2 3 4 5 6 7 8; echo '};'; } > members.h
+(trap '' XFSZ; ulimit -f 1; exec "$vx" /f:members.h >out 2>err </dev/null)
+status=$?
+printf '%s\n.Failure writing members for struct _BIG\nFailure writing types\n' "$banner" > expected
+check "file-size limit inside the member records" 1 expected
+
 # 9999 selection names fill the structure table; one more is refused before any file is touched.
 rm -f in.sdf
 mapfile -t selections < <(seq -f '/s:S%g' 1 9999)
