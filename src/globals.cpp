@@ -43,8 +43,9 @@ void resetGlobals() {
   std::free(SourceBuffer);
   SourceBuffer = nullptr;
   sourceCursor = nullptr;
-  std::memset(static_cast<void*>(TypeTable.data()), 0, sizeof(TypeTable));
-  std::memset(static_cast<void*>(StructTable.data()), 0, sizeof(StructTable));
+  // Only the slots up to the counts can have been written.
+  std::memset(static_cast<void*>(TypeTable.data()), 0, sizeof(TypeEntry) * (typeCount + 1));
+  std::memset(static_cast<void*>(StructTable.data()), 0, sizeof(StructEntry) * (structCount + 1));
   typeSlotsByName.clear();
   structSlotsByName.clear();
   typeCount = 1;

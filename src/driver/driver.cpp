@@ -127,12 +127,21 @@ void openFiles(const RunNames& names) {
 // Turns every CR LF pair of the first length bytes into LF, as a text-mode
 // read does; returns the new length.
 std::size_t foldLineEnds(char* text, std::size_t length) {
-  std::size_t kept = 0;
-  for (std::size_t index = 0; index < length; ++index) {
-    if (text[index] == '\r' && index + 1 < length && text[index + 1] == '\n') continue;
-    text[kept++] = text[index];
+  char* end = text + length;
+  char* kept = static_cast<char*>(std::memchr(text, '\r', length));
+  if (kept == nullptr) return length;
+  // From the first CR on, every stretch up to the next CR moves down over the dropped ones.
+  char* next = kept;
+  while (next != nullptr) {
+    char* stretch = next;
+    if (next + 1 < end && next[1] == '\n') ++stretch;  // this CR goes
+    char* following = static_cast<char*>(std::memchr(next + 1, '\r', static_cast<std::size_t>(end - next - 1)));
+    char* stretchEnd = following != nullptr ? following : end;
+    std::memmove(kept, stretch, static_cast<std::size_t>(stretchEnd - stretch));
+    kept += stretchEnd - stretch;
+    next = following;
   }
-  return kept;
+  return static_cast<std::size_t>(kept - text);
 }
 
 // Loads the whole source into the SourceBuffer, NUL-terminated, and closes the source.
