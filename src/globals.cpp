@@ -26,7 +26,7 @@ int runFailed = 0;
 int32_t structsWritten = 0;
 int32_t aggregateDepth = 0;
 
-std::vector<MemberEntry*> memberBlocks;
+std::vector<MemberEntry*>& memberBlocks = *new std::vector<MemberEntry*>;
 
 std::jmp_buf runEndJump;
 int runEndArmed = 0;

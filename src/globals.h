@@ -51,8 +51,9 @@ extern int runFailed;             // set when a refused item or a failed write m
 extern int32_t structsWritten;    // structure records written to the definition file
 extern int32_t aggregateDepth;    // nesting depth of the aggregate bodies being parsed
 
-// Every MemberArray obtained in this run.
-extern std::vector<MemberEntry*> memberBlocks;
+// Every MemberArray obtained in this run. The list itself is never destroyed,
+// so the blocks stay reachable however the process ends.
+extern std::vector<MemberEntry*>& memberBlocks;
 
 // Where endRun() returns to while a run is driven by runVx().
 extern std::jmp_buf runEndJump;
