@@ -8,6 +8,9 @@
 #   files       optional: the expected names in the directory afterwards, one per line, sorted
 #   NAME.dump   optional: the expected `sdfdump NAME` text of the definition file NAME
 #               (for a file named only ".sdf" the expectation is ".sdf.dump")
+#   inputs      optional: paths of input files kept elsewhere in the repository, one per
+#               line, relative to the case directory (cases that run one header under
+#               other options share it this way)
 #   anything else is an input file, copied into the temporary directory.
 # vx writes nothing to standard error; anything there (a sanitizer report) fails the case.
 #
@@ -20,13 +23,19 @@ trap 'rm -rf "$work"' EXIT
 shopt -s dotglob nullglob
 
 is_expectation() {
-  case $1 in args|stdout|status|files|*.dump) return 0 ;; *) return 1 ;; esac
+  case $1 in args|stdout|status|files|inputs|*.dump) return 0 ;; *) return 1 ;; esac
 }
 
 for path in "$case_dir"/*; do
   name=$(basename "$path")
   is_expectation "$name" || cp -RP "$path" "$work/"
 done
+
+if [ -f "$case_dir/inputs" ]; then
+  while IFS= read -r line || [ -n "$line" ]; do
+    [ -n "$line" ] && cp -RP "$case_dir/$line" "$work/"
+  done < "$case_dir/inputs"
+fi
 
 args=()
 while IFS= read -r line || [ -n "$line" ]; do args+=("$line"); done < "$case_dir/args"

@@ -1,4 +1,0 @@
-typedef struct _POINT {
-   LONG x;
-   LONG y;
-} POINT, *PPOINT;
