@@ -18,7 +18,12 @@
 // Hash of names that also looks up by string_view, without a copy.
 struct NameHash {
   using is_transparent = void;
-  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  // FNV-1a: names are short, and this is cheaper for them than the library's hash.
+  std::size_t operator()(std::string_view text) const {
+    std::size_t hash = 14695981039346656037ull;
+    for (char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return hash;
+  }
 };
 // For each non-empty name, the slots of a table that hold it, in ascending order.
 using NameIndex = std::unordered_map<std::string, std::vector<int>, NameHash, std::equal_to<>>;

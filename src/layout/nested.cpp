@@ -2,6 +2,7 @@
 // one storage unit, and the member lines that begin with struct, union or enum,
 // which name a type or open a nested body parsed by a recursive call.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "globals.h"
@@ -75,8 +76,10 @@ void takeBitFieldWidths(BodyState& state, int32_t size, const char* nameText) {
   for (const char* colon = std::strchr(nameText, ':'); colon != nullptr; colon = std::strchr(colon + 1, ':')) {
     const char* widthText = colon + 1;
     while (isBlank(*widthText)) ++widthText;
-    int width = 0;
-    if (std::sscanf(widthText, "%d", &width) != 1 || width == 0) {
+    // A decimal number as "%d" reads it: blanks, a sign, digits, kept in an int.
+    char* numberEnd = nullptr;
+    auto width = static_cast<int>(std::strtol(widthText, &numberEnd, 10));
+    if (numberEnd == widthText || width == 0) {
       std::printf("Unknown Bit Member on line %d: %s\n", lineNumber, widthText);
       continue;
     }
