@@ -485,30 +485,20 @@ TEST_F(BodyTest, NestingDepthIsLimitedTo64Levels) {
   }
 }
 
-TEST(BodyRunTest, HundredThousandLevelsCompileToAValidFile) {
-  char pattern[] = "/tmp/vxbodyXXXXXX";
-  std::string directory = mkdtemp(pattern);
-  std::string source = directory + "/deep.h";
-  FILE* file = std::fopen(source.c_str(), "wb");
-  std::string text = "struct L1 {\n" + nestedSource(100000, "");
-  std::fwrite(text.data(), 1, text.size(), file);
-  std::fclose(file);
-  std::string option = "/f:" + source;
-  char program[] = "vx";
-  char* argv[] = {program, option.data(), nullptr};
-  int status = -1;
-  std::string out = captureStdout([&] { status = runVx(2, argv); });
-  resetGlobals();
+using BodyRunTest = ScratchRunTest;
+
+TEST_F(BodyRunTest, HundredThousandLevelsCompileToAValidFile) {
+  writeFile("deep.h", "struct L1 {\n" + nestedSource(100000, ""));
+  std::string out;
+  int status = runWith({"/f:deep.h"}, &out);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(out.substr(out.find("\n.")), "\n.Nesting too deep on line 129\n");
   SdfFile result;
-  EXPECT_EQ(readSdf((directory + "/deep.sdf").c_str(), result), "");
+  EXPECT_EQ(readSdf("deep.sdf", result), "");
   ASSERT_EQ(result.structs.size(), 64u);
   EXPECT_EQ(result.structs.front().name, "L64");
   EXPECT_EQ(result.structs.back().name, "L1");
   EXPECT_EQ(result.structs.back().size, 64);
-  std::string command = "rm -rf " + directory;
-  EXPECT_EQ(std::system(command.c_str()), 0);
 }
 
 }  // namespace

@@ -1,46 +1,14 @@
 // Loading of the source by a whole in-process run, and the run's end paths.
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
-#include "driver/driver.h"
 #include "test_support.h"
 
 namespace {
 
-class DriverTest : public testing::Test {
+class DriverTest : public ScratchRunTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vxdriverXXXXXX";
-    directory = mkdtemp(pattern);
-    ASSERT_EQ(chdir(directory.c_str()), 0);
-  }
-  void TearDown() override {
-    resetGlobals();
-    ASSERT_EQ(chdir("/"), 0);
-    std::string command = "rm -rf " + directory;
-    ASSERT_EQ(std::system(command.c_str()), 0);
-  }
-
-  static void writeFile(const char* name, const std::string& bytes) {
-    FILE* file = std::fopen(name, "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-  }
-
-  // Runs vx with the arguments in this test's directory; returns the exit status.
-  static int run(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), "vx");
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    int status = 0;
-    captureStdout([&] { status = runVx(static_cast<int>(arguments.size()), argv.data()); });
-    return status;
-  }
-
-  std::string directory;
+  static int run(std::vector<std::string> arguments) { return runWith(std::move(arguments)); }
 };
 
 TEST_F(DriverTest, SourceLoadsWithCrLfFoldedAndANulBehindIt) {

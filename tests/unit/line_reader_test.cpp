@@ -119,33 +119,13 @@ TEST_F(LineReaderTest, EnumerationIntoAFullTypeTableIsRefused) {
 
 // Whole runs in a scratch directory, checked for their status and for a
 // definition file that reads back whole.
-class ScannerRunTest : public testing::Test {
+class ScannerRunTest : public ScratchRunTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vxscanXXXXXX";
-    directory = mkdtemp(pattern);
-    ASSERT_EQ(chdir(directory.c_str()), 0);
-  }
-  void TearDown() override {
-    resetGlobals();
-    ASSERT_EQ(chdir("/"), 0);
-    std::string command = "rm -rf " + directory;
-    ASSERT_EQ(std::system(command.c_str()), 0);
-  }
-
   // Runs vx on source; returns the exit status, the output in *output.
   static int run(const std::string& source, std::string* output) {
-    FILE* file = std::fopen("in.h", "wb");
-    std::fwrite(source.data(), 1, source.size(), file);
-    std::fclose(file);
-    char program[] = "vx", fileOption[] = "/f:in.h";
-    char* argv[] = {program, fileOption, nullptr};
-    int status = 0;
-    *output = captureStdout([&] { status = runVx(2, argv); });
-    return status;
+    writeFile("in.h", source);
+    return runWith({"/f:in.h"}, output);
   }
-
-  std::string directory;
 };
 
 TEST_F(ScannerRunTest, SourcesEndingInsideAConstructOrOfOddBytesRunToTheEnd) {

@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "driver/driver.h"
 #include "globals.h"
 
 // Puts every global back to its start state and enters the built-in types.
@@ -54,3 +58,54 @@ inline std::string scratchOutputBytes() {
   std::fseek(outputFile, 0, SEEK_END);
   return bytes;
 }
+
+// Whole runs of vx in a scratch directory of the test's own, which is the
+// working directory while the test runs.
+class ScratchRunTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vxrunXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory = pattern;
+    ASSERT_EQ(chdir(directory.c_str()), 0);
+  }
+  void TearDown() override {
+    resetGlobals();
+    ASSERT_EQ(chdir("/"), 0);
+    std::string command = "rm -rf " + directory;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+
+  static void writeFile(const std::string& name, const std::string& bytes) {
+    FILE* file = std::fopen(name.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+  }
+
+  // The whole file, empty when it cannot be read.
+  static std::string readFile(const std::string& name) {
+    std::string bytes;
+    FILE* stream = std::fopen(name.c_str(), "rb");
+    if (stream == nullptr) return bytes;
+    char chunk[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, stream)) > 0) bytes.append(chunk, got);
+    std::fclose(stream);
+    return bytes;
+  }
+
+  // Runs vx with the arguments (argv[0] is added); returns the exit status,
+  // and what vx printed in *output when output is given.
+  static int runWith(std::vector<std::string> arguments, std::string* output = nullptr) {
+    arguments.insert(arguments.begin(), "vx");
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    int status = 0;
+    std::string printed = captureStdout([&] { status = runVx(static_cast<int>(arguments.size()), argv.data()); });
+    if (output != nullptr) *output = printed;
+    return status;
+  }
+
+  std::string directory;
+};

@@ -263,40 +263,18 @@ TEST_F(TypedefTest, BodyFormOfAnotherKeywordIsReported) {
 }
 
 // The four lines of the point walk-through give exactly the bytes kept beside its end-to-end case.
-TEST(TypedefWalkThrough, PointFileMatchesTheKeptBytes) {
+using TypedefWalkThrough = ScratchRunTest;
+
+TEST_F(TypedefWalkThrough, PointFileMatchesTheKeptBytes) {
   std::string caseDir = std::string(__FILE__);
   caseDir = caseDir.substr(0, caseDir.rfind("/unit/")) + "/e2e/cases/typedef/point_walkthrough/";
-  char pattern[] = "/tmp/vxtypedefXXXXXX";
-  std::string directory = mkdtemp(pattern);
-  std::string copy = "cp " + caseDir + "point.h " + directory + "/";
-  ASSERT_EQ(std::system(copy.c_str()), 0);
-  char* previous = getcwd(nullptr, 0);
-  ASSERT_EQ(chdir(directory.c_str()), 0);
-  char program[] = "vx";
-  char file[] = "/f:point.h";
-  char* argv[] = {program, file, nullptr};
-  int status = -1;
-  captureStdout([&] { status = runVx(2, argv); });
-  EXPECT_EQ(status, 0);
-  auto readAll = [](const std::string& path) {
-    std::string bytes;
-    FILE* stream = std::fopen(path.c_str(), "rb");
-    if (stream == nullptr) return bytes;
-    char chunk[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, stream)) > 0) bytes.append(chunk, got);
-    std::fclose(stream);
-    return bytes;
-  };
-  std::string written = readAll("point.sdf");
-  std::string expected = readAll(caseDir + "point.sdf.bytes");
+  writeFile("point.h", readFile(caseDir + "point.h"));
+  EXPECT_EQ(runWith({"/f:point.h"}), 0);
+  std::string written = readFile("point.sdf");
+  std::string expected = readFile(caseDir + "point.sdf.bytes");
   EXPECT_EQ(expected.size(), 3012u);
   EXPECT_EQ(written.size(), 3012u);
   EXPECT_TRUE(written == expected) << "the definition file differs from point.sdf.bytes";
-  resetGlobals();
-  ASSERT_EQ(chdir(previous), 0);
-  std::free(previous);
-  ASSERT_EQ(std::system(("rm -rf " + directory).c_str()), 0);
 }
 
 }  // namespace
