@@ -19,13 +19,6 @@ constexpr std::size_t kCompositionBytes = 512;
 constexpr char kSizeof[] = "sizeof";
 constexpr std::size_t kSizeofLetters = sizeof kSizeof - 1;
 
-bool isBlank(char character) { return character == ' ' || character == '\t'; }
-
-char* skipBlanks(char* text) {
-  while (isBlank(*text)) ++text;
-  return text;
-}
-
 // Takes the text between start and end; cuts it behind its last non-blank
 // character (at start itself when it has none).
 void cutTrailingBlanks(char* start, char* end) {

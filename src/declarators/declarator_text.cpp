@@ -17,19 +17,6 @@ constexpr std::string_view kStructKeyword = "struct";
 // that carry a trailing space need a space, not a tab, behind the word.
 constexpr std::string_view kQualifiers[] = {"_far", "FAR ", "far ", "_near", "NEAR ", "near "};
 
-bool isBlank(char character) { return character == ' ' || character == '\t'; }
-
-// First character of text that is not a blank.
-char* skipBlanks(char* text) {
-  while (isBlank(*text)) ++text;
-  return text;
-}
-
-// Plain prefix test: no check of where the word ends; stops at text's NUL.
-bool beginsWith(const char* text, std::string_view prefix) {
-  return std::strncmp(text, prefix.data(), prefix.size()) == 0;
-}
-
 // Takes a text at a word; returns the first non-blank after that word.
 char* skipWordAndBlanks(char* text) {
   while (*text != '\0' && !isBlank(*text)) ++text;

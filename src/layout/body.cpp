@@ -12,26 +12,10 @@
 #include "output/output.h"
 #include "scanner/scanner.h"
 
-using layout::isBlank;
-using layout::skipBlanks;
 using layout::wrapAdd;
 using layout::wrapMul;
 
 namespace {
-
-// 1 when text begins with prefix, with no test of where its word ends.
-bool startsWith(const char* text, std::string_view prefix) {
-  return std::strncmp(text, prefix.data(), prefix.size()) == 0;
-}
-
-// The text after its first count characters, never past its end.
-char* skipCharacters(char* text, std::size_t count) {
-  while (count > 0 && *text != '\0') {
-    ++text;
-    --count;
-  }
-  return text;
-}
 
 // Index of the last character that is not a blank, stopping at index 0.
 std::size_t lastNonBlank(const char* line) {
@@ -73,7 +57,7 @@ void joinContinuationLines(char* line) {
 // its '[', ')' or ';'. A name with none of them ends the run.
 void readPointerMember(BodyState& state, char* text) {
   char* typeWord = text;
-  if (startsWith(text, "struct") || startsWith(text, "union")) typeWord = skipBlanks(skipCharacters(text, 6));
+  if (beginsWith(text, "struct") || beginsWith(text, "union")) typeWord = skipBlanks(skipCharacters(text, 6));
   char* declarator = typeWord + firstWord(typeWord).size();
   if (*declarator != '\0') *declarator++ = '\0';
   int32_t depth = 0;
@@ -113,12 +97,12 @@ void classifyMember(BodyState& state, char* text) {
     readPointerMember(state, text);
     return;
   }
-  if (startsWith(text, "struct") || startsWith(text, "union") || startsWith(text, "enum")) {
+  if (beginsWith(text, "struct") || beginsWith(text, "union") || beginsWith(text, "enum")) {
     readAggregateKeywordMember(state, text);
     return;
   }
   int droppedUnsigned = 0;
-  if (startsWith(text, "unsigned")) {
+  if (beginsWith(text, "unsigned")) {
     text = skipBlanks(text + 8);
     droppedUnsigned = 1;
   } else if (*text == '\0') {

@@ -34,7 +34,7 @@ struct BodyState {
   char memberText[kBodyLineBytes];  // the member text, kept while the MemberArray is full
 };
 
-// Small text and size helpers of the two layout files.
+// Size helpers of the two layout files.
 namespace layout {
 // Size arithmetic of the layout wraps around at 32 bits, as the file's integers do.
 inline int32_t wrapAdd(int32_t a, int32_t b) {
@@ -42,11 +42,6 @@ inline int32_t wrapAdd(int32_t a, int32_t b) {
 }
 inline int32_t wrapMul(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
-inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
-inline char* skipBlanks(char* text) {
-  while (isBlank(*text)) ++text;
-  return text;
 }
 }  // namespace layout
 

@@ -8,8 +8,6 @@
 #include "globals.h"
 #include "layout/layout.h"
 
-using layout::isBlank;
-using layout::skipBlanks;
 using layout::wrapAdd;
 using layout::wrapMul;
 

@@ -24,25 +24,7 @@ constexpr std::size_t kKeywordSkip = 6;  // "struct", or "union" and the charact
 constexpr std::size_t kEnumLetters = 4;  // "enum"
 constexpr int32_t kEnumBytes = 4;        // an enumeration is a 4-byte type
 
-bool isBlank(char character) { return character == ' ' || character == '\t'; }
-
-char* skipBlanks(char* text) {
-  while (isBlank(*text)) ++text;
-  return text;
-}
-
-// Plain prefix test: no check of where the word ends.
-bool beginsWith(const char* text, std::string_view prefix) {
-  return std::strncmp(text, prefix.data(), prefix.size()) == 0;
-}
-
 bool holds(const char* text, char character) { return std::strchr(text, character) != nullptr; }
-
-// Moves past count characters of text, never past its NUL.
-char* skipCharacters(char* text, std::size_t count) {
-  for (std::size_t index = 0; index < count && *text != '\0'; ++index) ++text;
-  return text;
-}
 
 // Reads one raw line at the cursor into line and moves the cursor past it;
 // returns the count, 0 at the end of the source.

@@ -25,24 +25,6 @@ constexpr int32_t kPointerBytes = 4;
 constexpr int32_t kNearPointerBytes = 2;
 constexpr int32_t kFunctionTypeBytes = 4;
 
-bool isBlank(char character) { return character == ' ' || character == '\t'; }
-
-char* skipBlanks(char* text) {
-  while (isBlank(*text)) ++text;
-  return text;
-}
-
-// Plain prefix test: no check of where the word ends.
-bool beginsWith(const char* text, std::string_view prefix) {
-  return std::strncmp(text, prefix.data(), prefix.size()) == 0;
-}
-
-// Moves past count characters of text, never past its NUL.
-char* skipCharacters(char* text, std::size_t count) {
-  for (std::size_t index = 0; index < count && *text != '\0'; ++index) ++text;
-  return text;
-}
-
 // The first blank or the NUL behind the first word of text.
 char* wordEnd(char* text) { return text + firstWord(text).size(); }
 
