@@ -1,5 +1,6 @@
 #include "sdf_file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -137,15 +138,16 @@ std::string parseSdf(const std::vector<unsigned char>& bytes, SdfFile& file) {
 }
 
 std::string readSdf(const char* path, SdfFile& file) {
-  FILE* stream = std::fopen(path, "rb");
-  if (stream == nullptr) return "cannot open file";
+  bool standardInput = std::strcmp(path, "-") == 0;
+  FILE* stream = standardInput ? stdin : std::fopen(path, "rb");
+  if (stream == nullptr) return std::strerror(errno);
   std::vector<unsigned char> bytes;
   unsigned char chunk[65536];
   std::size_t count;
   while ((count = std::fread(chunk, 1, sizeof chunk, stream)) > 0) bytes.insert(bytes.end(), chunk, chunk + count);
-  bool failed = std::ferror(stream) != 0;
-  std::fclose(stream);
-  if (failed) return "cannot read file";
+  int readError = std::ferror(stream) == 0 ? 0 : errno != 0 ? errno : EIO;
+  if (!standardInput) std::fclose(stream);
+  if (readError != 0) return std::strerror(readError);
   return parseSdf(bytes, file);
 }
 

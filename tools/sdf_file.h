@@ -45,7 +45,8 @@ struct SdfFile {
 // a valid definition file, else what is wrong with it.
 std::string parseSdf(const std::vector<unsigned char>& bytes, SdfFile& file);
 
-// Reads and parses the file at path; the result as for parseSdf.
+// Reads and parses the file at path ("-" is standard input); the result as for
+// parseSdf, or the system's reason when the file cannot be opened or read.
 std::string readSdf(const char* path, SdfFile& file);
 
 // Readable text: the header counts, each structure with one line per member,

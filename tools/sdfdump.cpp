@@ -12,10 +12,28 @@
 
 namespace {
 
-enum class Mode { dump, diff, cChecks, help };
+enum class Mode { dump, diff, cChecks, help, version };
+
+// What a mode reads and which modifiers it takes. The dump has no option of its
+// own (flag nullptr); every other mode is chosen by its flag.
+struct ModeRule {
+  const char* flag;
+  Mode mode;
+  std::size_t files;     // file arguments it reads
+  const char* expected;  // those arguments as the usage names them
+  bool takesJson;
+  bool takesSelection;  // --struct NAME or --types
+};
+
+const ModeRule kModeRules[] = {
+    {nullptr, Mode::dump, 1, "FILE.sdf", true, true},
+    {"--diff", Mode::diff, 2, "OLD.sdf NEW.sdf", true, false},
+    {"--c", Mode::cChecks, 1, "FILE.sdf", false, false},
+};
 
 struct Options {
-  Mode mode = Mode::dump;
+  const ModeRule* rule = &kModeRules[0];
+  Mode mode = Mode::dump;  // help and version end the parse; otherwise rule->mode
   bool json = false;
   bool typesOnly = false;
   const char* structName = nullptr;
@@ -26,83 +44,135 @@ const char kUsage[] =
     "usage: sdfdump [--json] [--struct NAME | --types] FILE.sdf\n"
     "       sdfdump --diff [--json] OLD.sdf NEW.sdf\n"
     "       sdfdump --c FILE.sdf\n"
-    "       sdfdump --help\n";
+    "       sdfdump --help | --version\n";
 
 const char kHelp[] =
     "\n"
-    "Prints a structure definition file written by vx.\n"
+    "Prints a structure definition file written by vx. A FILE of - is standard input.\n"
     "\n"
     "  (no option)    the header counts, each structure with one line per member\n"
     "                 (offset in decimal and hex, size, type name, marks), the type table\n"
     "  --json         every field of every record as JSON\n"
-    "  --struct NAME  only the structures named NAME (with --json: {\"structs\": [...]})\n"
+    "  --struct NAME  only the structures named NAME (with --json: {\"structs\": [...]});\n"
+    "                 also --struct=NAME\n"
     "  --types        only the type table (with --json: {\"types\": [...]})\n"
     "  --diff         the structures, members and types added (+), removed (-) or\n"
     "                 changed (~) from OLD.sdf to NEW.sdf; with --json as one object\n"
     "  --c            C checks of the layouts: a _Static_assert per structure size and\n"
     "                 per member offset, to compile after the header under #pragma pack(1)\n"
-    "  --help         this text\n"
+    "  -h, --help     this text\n"
+    "  --version      the version\n"
+    "  --             the arguments after it are files, even when they begin with -\n"
     "\n"
     "Exit status: 0 on success; 1 for a damaged or unreadable file or a structure\n"
     "that is not in the file; 2 for wrong arguments. With --diff: 0 when the\n"
     "layouts are equal, 1 when they differ, 2 for wrong arguments or a bad file.\n";
 
-// The usage on standard error; status 2.
-int usage() {
+// Says what is wrong with the arguments, then the usage, on standard error; false.
+bool argumentError(const std::string& message) {
+  std::fprintf(stderr, "sdfdump: %s\n", message.c_str());
   std::fputs(kUsage, stderr);
-  return 2;
+  return false;
 }
 
-// Reads one option; false when it is unknown, lacks its value or names a second
-// mode. Moves index past a value.
+// The rule of the mode chosen by flag, or nullptr when flag chooses no mode.
+const ModeRule* findModeRule(const char* flag) {
+  for (const ModeRule& rule : kModeRules) {
+    if (rule.flag != nullptr && std::strcmp(rule.flag, flag) == 0) return &rule;
+  }
+  return nullptr;
+}
+
+// The value of --struct: the text after "=" in the same argument, else the next
+// argument (index moves past it). nullptr when there is none.
+const char* structValue(int argc, char** argv, int& index) {
+  const char* arg = argv[index];
+  if (arg[8] == '=') return arg + 9;
+  if (index + 1 >= argc) return nullptr;
+  return argv[++index];
+}
+
+// Reads one argument that begins with "--" or is a short option; false, after
+// saying why, when it is unknown, lacks its value or names a second mode.
 bool readOption(int argc, char** argv, int& index, Options& options) {
   const char* arg = argv[index];
-  if (std::strcmp(arg, "--json") == 0) {
+  if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+    options.mode = Mode::help;
+  } else if (std::strcmp(arg, "--version") == 0) {
+    options.mode = Mode::version;
+  } else if (std::strcmp(arg, "--json") == 0) {
     options.json = true;
   } else if (std::strcmp(arg, "--types") == 0) {
     options.typesOnly = true;
-  } else if (std::strcmp(arg, "--struct") == 0) {
-    if (index + 1 >= argc) return false;
-    options.structName = argv[++index];
-  } else if (std::strcmp(arg, "--diff") == 0 && options.mode == Mode::dump) {
-    options.mode = Mode::diff;
-  } else if (std::strcmp(arg, "--c") == 0 && options.mode == Mode::dump) {
-    options.mode = Mode::cChecks;
+  } else if (std::strncmp(arg, "--struct", 8) == 0 && (arg[8] == '\0' || arg[8] == '=')) {
+    options.structName = structValue(argc, argv, index);
+    if (options.structName == nullptr) return argumentError("option --struct needs a structure name: --struct NAME");
+  } else if (const ModeRule* rule = findModeRule(arg)) {
+    if (options.rule->flag != nullptr && options.rule != rule) {
+      return argumentError(std::string(options.rule->flag) + " and " + arg + " cannot be combined");
+    }
+    options.rule = rule;
+  } else if (const char* equals = std::strchr(arg, '='); equals != nullptr && std::strncmp(arg, "--", 2) == 0) {
+    return argumentError("option " + std::string(arg, equals) + " takes no value (" + arg + ")");
   } else {
-    return false;
+    return argumentError(std::string("unknown option ") + arg);
   }
   return true;
 }
 
-// Fills options from the arguments; returns false for a wrong combination.
+// The number of files as a phrase: "no file", "1 file", "3 files".
+std::string fileCount(std::size_t count) {
+  if (count == 0) return "no file";
+  return std::to_string(count) + (count == 1 ? " file" : " files");
+}
+
+// Checks that the modifiers and the files fit the chosen mode; false after saying why.
+bool checkCombination(const Options& options) {
+  const ModeRule& rule = *options.rule;
+  std::string flag = rule.flag != nullptr ? rule.flag : "";
+  if (options.typesOnly && options.structName != nullptr) return argumentError("--struct and --types cannot be combined");
+  if (options.json && !rule.takesJson) return argumentError("--json cannot be used with " + flag);
+  bool filtered = options.typesOnly || options.structName != nullptr;
+  if (filtered && !rule.takesSelection) {
+    return argumentError(std::string(options.typesOnly ? "--types" : "--struct") + " cannot be used with " + flag);
+  }
+  if (options.paths.size() != rule.files) {
+    std::string wanted = flag.empty() ? "expected " : flag + " expects ";
+    return argumentError(wanted + rule.expected + ", got " + fileCount(options.paths.size()));
+  }
+  std::size_t fromInput = 0;
+  for (const char* path : options.paths) fromInput += std::strcmp(path, "-") == 0;
+  if (fromInput > 1) return argumentError("standard input (-) can be read only once");
+  return true;
+}
+
+// Fills options from the arguments; false, after saying why, for a wrong argument
+// or combination. --help and --version end the parse at once.
 bool parseArguments(int argc, char** argv, Options& options) {
   bool optionsEnd = false;
   for (int index = 1; index < argc; ++index) {
     const char* arg = argv[index];
-    if (!optionsEnd && std::strcmp(arg, "--help") == 0) {
-      options.mode = Mode::help;
-      return true;
-    }
-    if (!optionsEnd && std::strcmp(arg, "--") == 0) {
-      optionsEnd = true;
-    } else if (!optionsEnd && std::strncmp(arg, "--", 2) == 0) {
-      if (!readOption(argc, argv, index, options)) return false;
-    } else {
+    if (optionsEnd || arg[0] != '-' || arg[1] == '\0') {
       options.paths.push_back(arg);
+    } else if (std::strcmp(arg, "--") == 0) {
+      optionsEnd = true;
+    } else {
+      if (!readOption(argc, argv, index, options)) return false;
+      if (options.mode == Mode::help || options.mode == Mode::version) return true;
     }
   }
-  bool filtered = options.typesOnly || options.structName != nullptr;
-  if (options.typesOnly && options.structName != nullptr) return false;
-  if (options.mode == Mode::dump) return options.paths.size() == 1;
-  if (options.mode == Mode::diff) return options.paths.size() == 2 && !filtered;
-  return options.paths.size() == 1 && !filtered && !options.json;
+  options.mode = options.rule->mode;
+  return checkCombination(options);
 }
+
+// The name of a file argument in messages.
+const char* displayName(const char* path) { return std::strcmp(path, "-") == 0 ? "standard input" : path; }
 
 // Reads a file; on a failure says why on standard error.
 bool load(const char* path, SdfFile& file) {
   std::string error = readSdf(path, file);
   if (error.empty()) return true;
-  std::fprintf(stderr, "sdfdump: %s: %s\n", path, error.c_str());
+  std::fprintf(stderr, "sdfdump: %s: %s\n", displayName(path), error.c_str());
   return false;
 }
 
@@ -142,7 +212,7 @@ int runDump(const Options& options) {
   if (options.structName != nullptr) {
     std::string text = selectStructs(file, options.structName, options.json);
     if (text.empty()) {
-      std::fprintf(stderr, "sdfdump: %s: no structure named %s\n", options.paths[0], options.structName);
+      std::fprintf(stderr, "sdfdump: %s: no structure named %s\n", displayName(options.paths[0]), options.structName);
       return 1;
     }
     print(text);
@@ -176,11 +246,14 @@ int runCChecks(const Options& options) {
 
 int main(int argc, char** argv) {
   Options options;
-  if (!parseArguments(argc, argv, options)) return usage();
+  if (!parseArguments(argc, argv, options)) return 2;
   switch (options.mode) {
     case Mode::help:
       std::fputs(kUsage, stdout);
       std::fputs(kHelp, stdout);
+      return 0;
+    case Mode::version:
+      std::printf("sdfdump (vx) %s\n", VX_VERSION);
       return 0;
     case Mode::diff:
       return runDiff(options);

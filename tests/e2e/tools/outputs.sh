@@ -21,24 +21,45 @@ compile() {
   (cd "$work/$1" && "$vx" "/f:$(basename "$2")" "${@:3}" >/dev/null </dev/null) || { echo "FAIL: vx on $2"; failed=1; }
 }
 
-# check NAME ARGS...: runs sdfdump ARGS in the work directory. Wrong arguments
-# all share the expectation usage.txt.
+# run ARGS...: runs sdfdump ARGS in the work directory, its standard input the
+# file named by $stdin there (else empty), and prints its results as check
+# compares them.
+run() {
+  (cd "$work" && "$sdfdump" "$@" >out 2>err <"${stdin:-/dev/null}"; echo $? >status)
+  cat "$work/out"
+  if [ -s "$work/err" ]; then echo "[stderr]"; cat "$work/err"; fi
+  echo "[status $(cat "$work/status")]"
+}
+
+# compare NAME WHAT: compares work/result with expected/NAME (or writes it there with --update).
+compare() {
+  if [ "$update" = --update ]; then
+    cp "$work/result" "$tools/expected/$1"
+  elif ! cmp -s "$work/result" "$tools/expected/$1"; then
+    echo "FAIL $1: $2 (expected, actual):"
+    diff "$tools/expected/$1" "$work/result"
+    failed=1
+  fi
+}
+
+# check NAME ARGS...: one run of sdfdump ARGS against expected/NAME.
 check() {
   local name=$1
   shift
-  (cd "$work" && "$sdfdump" "$@" >out 2>err </dev/null; echo $? >status)
-  {
-    cat "$work/out"
-    if [ -s "$work/err" ]; then echo "[stderr]"; cat "$work/err"; fi
-    echo "[status $(cat "$work/status")]"
-  } >"$work/result"
-  if [ "$update" = --update ]; then
-    cp "$work/result" "$tools/expected/$name"
-  elif ! cmp -s "$work/result" "$tools/expected/$name"; then
-    echo "FAIL $name: sdfdump $* (expected, actual):"
-    diff "$tools/expected/$name" "$work/result"
-    failed=1
-  fi
+  run "$@" >"$work/result"
+  compare "$name" "sdfdump $*"
+}
+
+# transcript NAME: runs sdfdump once per line of standard input (its arguments,
+# split at blanks) and compares all the results, each under a "$ sdfdump ARGS"
+# line, with expected/NAME.
+transcript() {
+  local args
+  while read -r -a args; do
+    echo "\$ sdfdump ${args[*]}"
+    run "${args[@]}"
+  done >"$work/result"
+  compare "$1" "the runs listed in it"
 }
 
 compile . shapes.h
@@ -66,16 +87,34 @@ check diff_missing_file.txt --diff v1/layout.sdf v3/layout.sdf
 check c_missing_file.txt --c v3/layout.sdf
 
 check help.txt --help
-check usage.txt
-check usage.txt shapes.sdf v1/layout.sdf
-check usage.txt --struct _VALUE --types shapes.sdf
-check usage.txt shapes.sdf --struct
-check usage.txt --c --json shapes.sdf
-check usage.txt --c --struct _VALUE shapes.sdf
-check usage.txt --c --diff v1/layout.sdf v2/layout.sdf
-check usage.txt --diff v1/layout.sdf
-check usage.txt --diff --types v1/layout.sdf v2/layout.sdf
-check usage.txt --all shapes.sdf
+check help.txt -h
+check help.txt --help --all
+check shapes_struct.txt --struct=_VALUE shapes.sdf
+stdin=shapes.sdf check shapes_struct.txt --struct _VALUE -
+stdin=v1/layout.sdf check layout.diff --diff - v2/layout.sdf
+
+# Wrong arguments: each says what is wrong and what was expected, then the usage.
+# Standard input is empty here.
+transcript arguments.txt <<'CASES'
+
+shapes.sdf v1/layout.sdf
+--struct _VALUE --types shapes.sdf
+shapes.sdf --struct
+--c --json shapes.sdf
+--c --struct _VALUE shapes.sdf
+--c --diff v1/layout.sdf v2/layout.sdf
+--diff v1/layout.sdf
+--diff --types v1/layout.sdf v2/layout.sdf
+--all shapes.sdf
+--all --help
+-x shapes.sdf
+--json=yes shapes.sdf
+--diff - -
+-
+-- -x
+v1
+--diff v1/layout.sdf v1
+CASES
 
 [ "$failed" = 0 ] && echo "PASS"
 exit "$failed"
