@@ -15,7 +15,8 @@ namespace {
 enum class Mode { dump, diff, cChecks, help, version };
 
 // What a mode reads and which modifiers it takes. The dump has no option of its
-// own (flag nullptr); every other mode is chosen by its flag.
+// own (flag nullptr); every other mode is chosen by its flag. A new mode is a
+// row here, its case in main and its lines in kUsage and kHelp.
 struct ModeRule {
   const char* flag;
   Mode mode;
