@@ -8,6 +8,11 @@ command -v make >/dev/null || packages+=(make)
 command -v python3 >/dev/null || packages+=(python3)
 command -v clang >/dev/null || packages+=(clang)
 [ -f /usr/include/gtest/gtest.h ] || packages+=(libgtest-dev)
+# The manual pages are linted with groff; the Debian package computes its
+# dependencies with dpkg-shlibdeps, which cpack finds the binaries for with file.
+command -v groff >/dev/null || packages+=(groff-base)
+command -v dpkg-shlibdeps >/dev/null || packages+=(dpkg-dev)
+command -v file >/dev/null || packages+=(file)
 if [ ${#packages[@]} -gt 0 ]; then
   apt-get update -q
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${packages[@]}"

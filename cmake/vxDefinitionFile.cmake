@@ -1,0 +1,87 @@
+# vx_add_definition_file(OUTPUT out.sdf HEADER in.h
+#                        [STRUCTS name...] [OPTIONS /16 /l]
+#                        [BASELINE released.sdf] [TARGET name])
+#
+# Compiles HEADER with vx::vx into OUTPUT when either is out of date, and fails
+# the build when vx ends with a non-zero status. vx writes its definition file
+# beside its input, so the header is copied into a directory of its own first
+# (OUTPUT.vx/). STRUCTS writes only the named structures (one /s: each), OPTIONS
+# passes /16 and /l on. With BASELINE, `sdfdump --diff BASELINE OUTPUT` runs
+# after each compilation and fails the build on any layout change, printing it.
+# A relative OUTPUT is taken from the current binary directory, a relative
+# HEADER or BASELINE from the current source directory. The work is done by a
+# target built by default: TARGET names it (the default is vx_sdf_ followed by
+# the path of OUTPUT below the top binary directory, / and . turned into _).
+include_guard(GLOBAL)
+
+# Turns the path of an output file into a target name: vx_sdf_<path with _>.
+function(_vx_definition_target_name output result)
+  file(RELATIVE_PATH relative "${CMAKE_BINARY_DIR}" "${output}")
+  string(MAKE_C_IDENTIFIER "${relative}" name)
+  set(${result} "vx_sdf_${name}" PARENT_SCOPE)
+endfunction()
+
+# Stops the configuration when an option is not one vx_add_definition_file passes on.
+function(_vx_check_options)
+  foreach(option IN LISTS ARGN)
+    if(NOT option MATCHES "^([/-]16|/[lL])$")
+      message(FATAL_ERROR "vx_add_definition_file: OPTIONS takes /16 and /l, not '${option}' "
+                          "(structures go in STRUCTS, the header in HEADER)")
+    endif()
+  endforeach()
+endfunction()
+
+function(vx_add_definition_file)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "OUTPUT;HEADER;BASELINE;TARGET" "STRUCTS;OPTIONS")
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "vx_add_definition_file: unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  if(NOT arg_OUTPUT OR NOT arg_HEADER)
+    message(FATAL_ERROR "vx_add_definition_file: OUTPUT and HEADER are required")
+  endif()
+  if(NOT TARGET vx::vx OR NOT TARGET vx::sdfdump)
+    message(FATAL_ERROR "vx_add_definition_file: the targets vx::vx and vx::sdfdump are not defined")
+  endif()
+  _vx_check_options(${arg_OPTIONS})
+
+  get_filename_component(output "${arg_OUTPUT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+  get_filename_component(header "${arg_HEADER}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+  set(work "${output}.vx")
+  file(MAKE_DIRECTORY "${work}")
+  set(selections "")
+  foreach(name IN LISTS arg_STRUCTS)
+    list(APPEND selections "/s:${name}")
+  endforeach()
+
+  add_custom_command(OUTPUT "${output}"
+    COMMAND "${CMAKE_COMMAND}" -E rm -f header.sdf
+    COMMAND "${CMAKE_COMMAND}" -E copy "${header}" header.h
+    COMMAND vx::vx /f:header.h ${selections} ${arg_OPTIONS}
+    COMMAND "${CMAKE_COMMAND}" -E copy header.sdf "${output}"
+    DEPENDS "${header}" "$<TARGET_FILE:vx::vx>"
+    WORKING_DIRECTORY "${work}"
+    COMMENT "Compiling ${arg_HEADER} into ${arg_OUTPUT} with vx"
+    VERBATIM)
+  set(products "${output}")
+
+  if(arg_BASELINE)
+    get_filename_component(baseline "${arg_BASELINE}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    set(stamp "${work}/baseline-equal")
+    add_custom_command(OUTPUT "${stamp}"
+      COMMAND vx::sdfdump --diff "${baseline}" "${output}"
+      COMMAND "${CMAKE_COMMAND}" -E touch "${stamp}"
+      DEPENDS "${baseline}" "${output}" "$<TARGET_FILE:vx::sdfdump>"
+      COMMENT "Comparing the layouts of ${arg_OUTPUT} with ${arg_BASELINE}"
+      VERBATIM)
+    list(APPEND products "${stamp}")
+  endif()
+
+  set(target "${arg_TARGET}")
+  if(NOT target)
+    _vx_definition_target_name("${output}" target)
+  endif()
+  if(TARGET "${target}")
+    message(FATAL_ERROR "vx_add_definition_file: a target ${target} exists already; name another with TARGET")
+  endif()
+  add_custom_target("${target}" ALL DEPENDS ${products})
+endfunction()

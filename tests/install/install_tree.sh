@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Installs the build into a fresh prefix and checks the tree: exactly the files
+# expected (vx-listing's when the command is in the sources), the version of
+# sdfdump, and manual pages that are compressed, carry the version and lint clean.
+# usage: install_tree.sh BUILD PREFIX VERSION SOURCE_DIR
+set -u
+build=$1 prefix=$2 version=$3 source=$4
+failed=0
+fail() { echo "FAIL $*"; failed=1; }
+
+rm -rf "$prefix"
+cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "FAIL cmake --install"; exit 1; }
+
+expected=(
+  bin/sdfdump
+  bin/vx
+  lib/cmake/vx/vxConfig.cmake
+  lib/cmake/vx/vxConfigVersion.cmake
+  lib/cmake/vx/vxDefinitionFile.cmake
+  lib/cmake/vx/vxTargets.cmake
+  share/doc/vx/README.md
+  share/doc/vx/prelude.h
+  share/man/man1/sdfdump.1.gz
+  share/man/man1/vx.1.gz
+)
+if [ -e "$source/tools/listing/vx-listing" ]; then
+  expected+=(bin/vx-listing share/man/man1/vx-listing.1.gz share/vx/listing.clang-format)
+fi
+# The targets file of the build type (vxTargets-relwithdebinfo.cmake) is named by it.
+actual=$(cd "$prefix" && find . -type f ! -name 'vxTargets-*.cmake' | sed 's|^\./||' | LC_ALL=C sort)
+wanted=$(printf '%s\n' "${expected[@]}" | LC_ALL=C sort)
+if [ "$actual" != "$wanted" ]; then
+  fail "installed files (expected, actual):"; diff <(echo "$wanted") <(echo "$actual")
+fi
+ls "$prefix"/lib/cmake/vx/vxTargets-*.cmake >/dev/null 2>&1 || fail "no targets file of the build type"
+for command in "$prefix"/bin/*; do
+  [ -x "$command" ] || fail "$command is not executable"
+done
+
+out=$("$prefix/bin/sdfdump" --version) || fail "sdfdump --version: status $?"
+[ "$out" = "sdfdump (vx) $version" ] || fail "sdfdump --version printed '$out'"
+"$prefix/bin/vx" >/dev/null || fail "the installed vx without arguments: status $?"
+
+for page in "$prefix"/share/man/man1/*.1.gz; do
+  name=$(basename "$page")
+  gzip -t "$page" || { fail "$name is not gzip data"; continue; }
+  zcat "$page" | grep -q "^\.TH .* \"vx $version\"" || fail "$name does not carry the version $version"
+  warnings=$(zcat "$page" | groff -man -ww -z 2>&1)
+  [ -z "$warnings" ] || fail "$name: $warnings"
+done
+
+[ "$failed" = 0 ] && echo PASS
+exit "$failed"
