@@ -3,7 +3,8 @@
 # vx_add_definition_file writes what vx itself writes (with the selection and
 # the options passed on), a build that is up to date compiles nothing, a layout
 # that differs from the baseline fails the build with the diff printed (and
-# keeps failing), and so does a header that vx ends with a non-zero status.
+# keeps failing), and so does a header that vx ends with a non-zero status;
+# options the function does not pass on stop the configuration.
 # Then the Makefile pattern rule of definitions.mk, on a header under a
 # directory whose name holds a '.'.
 # usage: consumer.sh PREFIX INSTALL_TESTS_DIR HEADERS_DIR GENERATOR
@@ -50,6 +51,11 @@ printf 'struct _A {\n   ULONG *p\n};\n' > "$work/missing_semicolon.h"
 configure -DCONSUMER_HEADER="$work/missing_semicolon.h" -DCONSUMER_BASELINE=
 build && fail "a header that vx ends with status 1 built"
 grep -q 'Missing ; on line 2' "$work/log" || { fail "the build log lacks the message of vx:"; cat "$work/log"; }
+
+# An option that is not /16 or /l stops the configuration with a message.
+cmake -S "$tests/consumer" -B "$work/build" -DCONSUMER_OPTIONS=/s:_POINT >"$work/log" 2>&1 \
+  && fail "OPTIONS /s:_POINT was accepted"
+grep -q "OPTIONS takes /16 and /l, not '/s:_POINT'" "$work/log" || { fail "no message for OPTIONS /s:_POINT:"; cat "$work/log"; }
 
 mkdir -p "$work/make/v1.0"
 cp "$headers/v1/layout.h" "$work/make/v1.0/layout.h"
