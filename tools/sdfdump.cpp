@@ -1,6 +1,7 @@
 // sdfdump: prints a structure definition file as readable text or JSON, shows
 // one structure or the type table alone, compares the layouts of two files, or
 // writes C checks of the layouts.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -65,9 +66,10 @@ const char kHelp[] =
     "  --version      the version\n"
     "  --             the arguments after it are files, even when they begin with -\n"
     "\n"
-    "Exit status: 0 on success; 1 for a damaged or unreadable file or a structure\n"
-    "that is not in the file; 2 for wrong arguments. With --diff: 0 when the\n"
-    "layouts are equal, 1 when they differ, 2 for wrong arguments or a bad file.\n";
+    "Exit status: 0 on success; 1 for a damaged or unreadable file, a structure\n"
+    "that is not in the file or a failed write of the output; 2 for wrong\n"
+    "arguments. With --diff: 0 when the layouts are equal, 1 when they differ,\n"
+    "2 for wrong arguments, a bad file or a failed write.\n";
 
 // Says what is wrong with the arguments, then the usage, on standard error; false.
 bool argumentError(const std::string& message) {
@@ -243,11 +245,8 @@ int runCChecks(const Options& options) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  Options options;
-  if (!parseArguments(argc, argv, options)) return 2;
+// Runs the chosen mode; its exit status.
+int runMode(const Options& options) {
   switch (options.mode) {
     case Mode::help:
       std::fputs(kUsage, stdout);
@@ -264,4 +263,20 @@ int main(int argc, char** argv) {
       break;
   }
   return runDump(options);
+}
+
+// Flushes standard output; a failed write there (a full disk, a closed pipe) is
+// reported with its reason and turns status into the mode's status for trouble.
+int finishOutput(const Options& options, int status) {
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return status;
+  std::fprintf(stderr, "sdfdump: standard output: %s\n", std::strerror(errno));
+  return options.mode == Mode::diff ? 2 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!parseArguments(argc, argv, options)) return 2;
+  return finishOutput(options, runMode(options));
 }

@@ -116,5 +116,10 @@ v1
 --diff v1/layout.sdf v1
 CASES
 
+# Standard output on a full device: the failed write is reported with its reason.
+(cd "$work" && "$sdfdump" shapes.sdf >/dev/full 2>err; echo "[status $?]" >status)
+cat "$work/err" "$work/status" >"$work/result"
+compare full_output.txt "sdfdump shapes.sdf >/dev/full"
+
 [ "$failed" = 0 ] && echo "PASS"
 exit "$failed"
