@@ -5,7 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
+#include <sstream>
 #include <unordered_map>
 
 #include "check_prelude.h"
@@ -194,15 +194,29 @@ CXChildVisitResult visitDeclaration(CXCursor cursor, CXCursor, CXClientData data
   return CXChildVisit_Continue;
 }
 
+// True for a line "#pragma pack...", blanks allowed around '#'.
+bool isPackPragma(const std::string& line) {
+  std::istringstream words(line);
+  std::string first, second;
+  words >> first;
+  if (first == "#") {
+    words >> second;
+  } else if (first.size() > 1 && first[0] == '#') {
+    second = first.substr(1);
+  }
+  std::string third;
+  words >> third;
+  return second == "pragma" && third.rfind("pack", 0) == 0 && (third.size() == 4 || third[4] == '(');
+}
+
 // The header's text with every #pragma pack line left empty, so that pack(1)
 // holds for all of it; lines keep their numbers. False when it cannot be read.
 bool readWithoutPackPragmas(const std::string& path, std::string& text) {
   std::ifstream stream(path, std::ios::binary);
   if (!stream) return false;
-  static const std::regex packPragma(R"(^[ \t]*#[ \t]*pragma[ \t]+pack\b.*)");
   std::string line;
   while (std::getline(stream, line)) {
-    if (line.find("pack") != std::string::npos && std::regex_match(line, packPragma)) line.clear();
+    if (isPackPragma(line)) line.clear();
     text += line;
     text += '\n';
   }

@@ -4,10 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 
 namespace {
 
@@ -23,9 +23,17 @@ std::string ownDirectory() {
   return text.substr(0, text.rfind('/') + 1);
 }
 
+// The number after the first "line " of a message that a digit follows; 0 when there is none.
+int lineNamed(const std::string& text) {
+  for (std::size_t at = text.find("line "); at != std::string::npos; at = text.find("line ", at + 1)) {
+    bool wordStart = at == 0 || text[at - 1] == ' ';
+    if (wordStart && std::isdigit(static_cast<unsigned char>(text[at + 5]))) return std::atoi(text.c_str() + at + 5);
+  }
+  return 0;
+}
+
 // The message lines of vx's console text that name a line number.
 std::vector<VxMessage> messagesOf(const std::string& console) {
-  static const std::regex lineNumber(R"(\bline (\d+))");
   std::vector<VxMessage> messages;
   std::size_t start = 0;
   while (start < console.size()) {
@@ -34,8 +42,7 @@ std::vector<VxMessage> messagesOf(const std::string& console) {
     std::string line = console.substr(start, end - start);
     start = end + 1;
     line.erase(0, line.find_first_not_of('.'));
-    std::smatch match;
-    if (std::regex_search(line, match, lineNumber)) messages.push_back({std::atoi(match[1].str().c_str()), line});
+    if (int number = lineNamed(line); number > 0) messages.push_back({number, line});
   }
   return messages;
 }
