@@ -22,6 +22,7 @@ struct Slot {
   bool holder = false;     // file: the member that holds a nested aggregate
   bool joined = false;     // file: a later declarator of a joined member, without a record of its own
   std::string text;        // file: the whole member name
+  std::size_t member = 0;  // file: the index of its member record
   MemberPlace place;
   int firstLine = 0;       // C: the lines of the declaration
   int lastLine = 0;
@@ -33,6 +34,15 @@ struct Model {
   int64_t size = 0;
   std::string rule;        // the last documented difference applied in the record
 };
+
+// True for a C identifier.
+bool isCName(const std::string& text) {
+  if (text.empty() || std::isdigit(static_cast<unsigned char>(text[0]))) return false;
+  for (char c : text) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+  }
+  return true;
+}
 
 // Where a comparison first finds the two layouts apart.
 struct PartAt {
@@ -80,6 +90,7 @@ std::vector<Slot> fileSlots(const SdfStruct& record, bool isUnion) {
       start = comma == std::string_view::npos ? text.size() + 1 : comma + 1;
       Slot slot;
       slot.text = member.name;
+      slot.member = static_cast<std::size_t>(&member - record.members.data());
       slot.holder = holder;
       slot.anonymous = !text.empty() && text.front() == '{';
       slot.name = slot.anonymous ? std::string(text) : before(declarator, "[:");
@@ -389,11 +400,50 @@ class Checker {
     return result;
   }
 
+  // The names C gives record at and its members, paired in order as the check pairs them.
+  CNamesOfRecord names(std::size_t at) {
+    CNamesOfRecord out;
+    const SdfStruct& structure = file_.structs[at];
+    out.members.assign(structure.members.size(), "");
+    out.memberReasons.assign(structure.members.size(), "");
+    const Resolution& found = resolve(at);
+    if (found.index < 0 || found.cName.empty()) {
+      out.reason = found.index < 0 ? found.reason : "C has no name for " + found.spelling;
+      return out;
+    }
+    out.type = found.cName;
+    const CRecord& record = layouts_.records[found.index];
+    std::vector<Slot> c = cSlots(record);
+    std::size_t cursor = 0;
+    std::vector<bool> done(structure.members.size(), false);
+    for (const Slot& slot : fileSlots(structure, record.isUnion)) {
+      if (slot.joined || done[slot.member]) continue;
+      done[slot.member] = true;
+      std::size_t k = cursor;
+      while (k < c.size() && !sameMember(slot, c[k])) ++k;
+      std::string& reason = out.memberReasons[slot.member];
+      if (k == c.size()) {
+        reason = "C has no member of that name here";
+        continue;
+      }
+      cursor = k + 1;
+      if (c[k].place.bitField) {
+        reason = "a bit-field";
+      } else if (c[k].name.empty()) {
+        reason = "an anonymous member in C";
+      } else {
+        out.members[slot.member] = c[k].name;
+      }
+    }
+    return out;
+  }
+
  private:
   struct Resolution {
     bool done = false;
     int index = -1;
     std::string spelling;
+    std::string cName;  // the spelling C accepts: "struct TAG", "union TAG" or a typedef name
     std::string reason;
   };
 
@@ -401,13 +451,11 @@ class Checker {
   Resolution byName(std::size_t at) {
     Resolution found;
     const std::string& name = file_.structs[at].name;
-    std::string why;
-    std::string spelling = cTypeOfRecord(file_, at, why);
-    if (spelling.empty()) {
-      found.reason = why;
+    if (!isCName(name)) {
+      found.reason = "its name is not a C name";
       return found;
     }
-    bool tagFirst = spelling.rfind("struct ", 0) == 0 || spelling.rfind("union ", 0) == 0;
+    bool tagFirst = !prefersTypedefName(file_, at);
     auto tag = findName(layouts_.tags, name);
     auto alias = findName(layouts_.typedefs, name);
     bool haveTag = tag != layouts_.tags.end();
@@ -415,9 +463,11 @@ class Checker {
     if (haveTag && (tagFirst || !haveAlias)) {
       found.index = tag->second;
       found.spelling = (layouts_.records[tag->second].isUnion ? "union " : "struct ") + tag->first;
+      found.cName = found.spelling;
     } else if (haveAlias) {
       found.index = alias->second;
       found.spelling = alias->first;
+      found.cName = found.spelling;
     } else if (alias != layouts_.typedefs.end() ||
                std::find(layouts_.declaredTags.begin(), layouts_.declaredTags.end(), name) !=
                    layouts_.declaredTags.end()) {
@@ -447,6 +497,8 @@ class Checker {
       if (field.element != CElementKind::record || field.record < 0 || !sameMember(wanted, slot)) continue;
       found.index = field.record;
       found.spelling = "the type of " + outer.spelling + "." + (field.name.empty() ? "(anonymous)" : field.name);
+      const CRecord& inner = layouts_.records[field.record];
+      if (!inner.tag.empty()) found.cName = (inner.isUnion ? "union " : "struct ") + inner.tag;
       return found;
     }
     found.reason = "C has no member of " + outer.spelling + " that holds it";
@@ -517,6 +569,13 @@ std::vector<StructCheck> checkLayouts(const SdfFile& file, const CLayouts& layou
   std::vector<StructCheck> checks;
   for (std::size_t at = 0; at < file.structs.size(); ++at) checks.push_back(checker.check(at));
   return checks;
+}
+
+std::vector<CNamesOfRecord> cNamesFromHeader(const SdfFile& file, const CLayouts& layouts) {
+  Checker checker(file, layouts, {});
+  std::vector<CNamesOfRecord> names;
+  for (std::size_t at = 0; at < file.structs.size(); ++at) names.push_back(checker.names(at));
+  return names;
 }
 
 const char* resultName(CheckResult result) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "c_layout.h"
+#include "sdf_c_checks.h"
 #include "sdf_file.h"
 #include "vx_messages.h"
 
@@ -54,6 +55,10 @@ struct StructCheck {
 // Checks every structure record of file against the layouts; messages are vx's on the same header.
 std::vector<StructCheck> checkLayouts(const SdfFile& file, const CLayouts& layouts,
                                       const std::vector<VxMessage>& messages);
+
+// The names C gives every record of the file and its members, as the check
+// finds them in the header's layouts: for C checks that never name what C lacks.
+std::vector<CNamesOfRecord> cNamesFromHeader(const SdfFile& file, const CLayouts& layouts);
 
 // The result's name as the JSON output and the summary spell it.
 const char* resultName(CheckResult result);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "c_layout.h"
+#include "sdf_c_checks.h"
 #include "sdf_check.h"
 #include "sdf_check_report.h"
 #include "sdf_file.h"
@@ -57,4 +58,12 @@ int runCheckCommand(const char* sdfPath, const char* headerPath, const std::vect
   std::vector<StructCheck> checks = checkLayouts(file, layouts, vxMessages(headerPath));
   print(json ? formatCheckJson(checks) : formatCheckText(checks));
   return checkStatus(checks);
+}
+
+int runCChecksCommand(const char* sdfPath, const char* headerPath, const std::vector<std::string>& compilerOptions) {
+  SdfFile file;
+  CLayouts layouts;
+  if (!loadFile(sdfPath, file) || !loadHeader(headerPath, compilerOptions, layouts)) return 1;
+  print(formatCChecks(file, cNamesFromHeader(file, layouts)));
+  return 0;
 }
