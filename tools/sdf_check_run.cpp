@@ -42,8 +42,7 @@ std::vector<VxMessage> vxMessages(const char* header) {
   std::string vx = findVx();
   std::string error = vx.empty() ? "no vx beside sdfdump or on PATH" : runVxOn(vx, header, messages);
   if (!error.empty()) {
-    std::fprintf(stderr, "sdfdump: warning: %s: dropped members are reported without vx's messages\n",
-                 error.c_str());
+    std::fprintf(stderr, "sdfdump: warning: %s: dropped members are reported without vx's messages\n", error.c_str());
   }
   return messages;
 }
