@@ -39,7 +39,18 @@ bool isCName(const std::string& text) {
 }
 
 // The file's members as slots: one per declarator, bit positions counted as vx fills its units.
-std::vector<Slot> fileSlots(const SdfStruct& record, bool isUnion) {
+// The width of a bit-field whose name vx cut to 32 characters before its width:
+// C's bit-field of that name read the same text, so its width is the one vx
+// counted. 0 when there is no such C bit-field.
+int64_t widthOfCutName(const SdfMember& member, const std::string& name, const std::vector<Slot>* c) {
+  if (c == nullptr || member.name.size() != kNameLimit) return 0;
+  for (const Slot& slot : *c) {
+    if (sameName(name, slot.name)) return slot.place.bitField ? slot.place.width : 0;
+  }
+  return 0;
+}
+
+std::vector<Slot> fileSlots(const SdfStruct& record, bool isUnion, const std::vector<Slot>* c) {
   std::vector<Slot> slots;
   bool unitOpen = false;
   int64_t unitOffset = 0, unitSize = 0, unitBits = 0;
@@ -64,9 +75,12 @@ std::vector<Slot> fileSlots(const SdfStruct& record, bool isUnion) {
       slot.place.offset = member.offset;
       slot.place.size = member.size;
       std::size_t colon = declarator.find(':');
-      if (bitForm && colon != std::string_view::npos) {
+      bool lastPiece = start > text.size();
+      int64_t cutWidth = lastPiece && member.typeName != "unsigned" ? widthOfCutName(member, slot.name, c) : 0;
+      if ((bitForm && colon != std::string_view::npos) || cutWidth > 0) {
         slot.place.bitField = true;
-        slot.place.width = widthOf(declarator.substr(colon + 1));
+        slot.place.width = colon != std::string_view::npos ? widthOf(declarator.substr(colon + 1)) : 0;
+        if (slot.place.width == 0 && cutWidth > 0) slot.place.width = cutWidth;
         if (!(unitOpen && unitOffset == member.offset && unitSize == member.size)) unitBits = 0;
         slot.place.bit = isUnion ? 0 : member.offset * 8 + unitBits;
         unitBits += slot.place.width;
@@ -150,3 +164,19 @@ PartAt firstPart(const std::vector<Slot>& file, int64_t fileSize, const std::vec
 
 // True when part a lies before part b in the walk.
 bool comesBefore(const PartAt& a, const PartAt& b) { return std::make_pair(a.j, a.i) < std::make_pair(b.j, b.i); }
+
+std::vector<int> pairMembers(const std::vector<Slot>& file, const std::vector<Slot>& c, std::size_t memberCount) {
+  std::vector<int> paired(memberCount, -1);
+  std::vector<bool> done(memberCount, false);
+  std::size_t cursor = 0;
+  for (const Slot& slot : file) {
+    if (slot.joined || done[slot.member]) continue;
+    done[slot.member] = true;
+    std::size_t k = cursor;
+    while (k < c.size() && !sameMember(slot, c[k])) ++k;
+    if (k == c.size()) continue;
+    paired[slot.member] = static_cast<int>(k);
+    cursor = k + 1;
+  }
+  return paired;
+}

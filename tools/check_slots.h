@@ -44,8 +44,10 @@ inline constexpr std::size_t kNameLimit = 32;
 // True for a C identifier.
 bool isCName(const std::string& text);
 
-// The file's members as slots: one per declarator, bit positions counted as vx fills its units.
-std::vector<Slot> fileSlots(const SdfStruct& record, bool isUnion);
+// The file's members as slots: one per declarator, bit positions counted as vx
+// fills its units. With C's slots, a bit-field whose width vx cut off with its
+// name gets C's width.
+std::vector<Slot> fileSlots(const SdfStruct& record, bool isUnion, const std::vector<Slot>* c = nullptr);
 
 // C's fields as slots.
 std::vector<Slot> cSlots(const CRecord& record);
@@ -65,3 +67,7 @@ PartAt firstPart(const std::vector<Slot>& file, int64_t fileSize, const std::vec
 
 // True when part a lies before part b in the walk.
 bool comesBefore(const PartAt& a, const PartAt& b);
+
+// The C slot each member of the file pairs with, in order (the first
+// declarator of a joined member); -1 where C has none.
+std::vector<int> pairMembers(const std::vector<Slot>& file, const std::vector<Slot>& c, std::size_t memberCount);

@@ -161,25 +161,17 @@ class Checker {
     out.type = found.cName;
     const CRecord& record = layouts_.records[found.index];
     std::vector<Slot> c = cSlots(record);
-    std::size_t cursor = 0;
-    std::vector<bool> done(structure.members.size(), false);
-    for (const Slot& slot : fileSlots(structure, record.isUnion)) {
-      if (slot.joined || done[slot.member]) continue;
-      done[slot.member] = true;
-      std::size_t k = cursor;
-      while (k < c.size() && !sameMember(slot, c[k])) ++k;
-      std::string& reason = out.memberReasons[slot.member];
-      if (k == c.size()) {
+    std::vector<int> paired = pairMembers(fileSlots(structure, record.isUnion, &c), c, structure.members.size());
+    for (std::size_t m = 0; m < structure.members.size(); ++m) {
+      std::string& reason = out.memberReasons[m];
+      if (paired[m] < 0) {
         reason = "C has no member of that name here";
-        continue;
-      }
-      cursor = k + 1;
-      if (c[k].place.bitField) {
+      } else if (c[paired[m]].place.bitField) {
         reason = "a bit-field";
-      } else if (c[k].name.empty()) {
+      } else if (c[paired[m]].name.empty()) {
         reason = "an anonymous member in C";
       } else {
-        out.members[slot.member] = c[k].name;
+        out.members[m] = c[paired[m]].name;
       }
     }
     return out;
@@ -191,6 +183,7 @@ class Checker {
     int index = -1;
     std::string spelling;
     std::string cName;  // the spelling C accepts: "struct TAG", "union TAG" or a typedef name
+    std::string path;   // how C reaches it: its spelling, or its holder's path and the member
     std::string reason;
   };
 
@@ -211,10 +204,12 @@ class Checker {
       found.index = tag->second;
       found.spelling = (layouts_.records[tag->second].isUnion ? "union " : "struct ") + tag->first;
       found.cName = found.spelling;
+      found.path = found.spelling;
     } else if (haveAlias) {
       found.index = alias->second;
       found.spelling = alias->first;
       found.cName = found.spelling;
+      found.path = found.spelling;
     } else if (alias != layouts_.typedefs.end() || std::find(layouts_.declaredTags.begin(), layouts_.declaredTags.end(),
                                                              name) != layouts_.declaredTags.end()) {
       found.reason = "C declares it but does not define it";
@@ -234,20 +229,19 @@ class Checker {
       return found;
     }
     const SdfStruct& holderRecord = file_.structs[holder];
-    SdfStruct single = holderRecord;
-    single.members = {holderRecord.members[member]};
-    Slot wanted = fileSlots(single, false).front();
     const CRecord& record = layouts_.records[outer.index];
-    for (const CField& field : record.fields) {
-      Slot slot = cSlots(CRecord{"", false, 0, 1, "", {field}}).front();
-      if (field.element != CElementKind::record || field.record < 0 || !sameMember(wanted, slot)) continue;
-      found.index = field.record;
-      found.spelling = "the type of " + outer.spelling + "." + (field.name.empty() ? "(anonymous)" : field.name);
-      const CRecord& inner = layouts_.records[field.record];
-      if (!inner.tag.empty()) found.cName = (inner.isUnion ? "union " : "struct ") + inner.tag;
+    std::vector<Slot> c = cSlots(record);
+    std::vector<int> paired = pairMembers(fileSlots(holderRecord, record.isUnion, &c), c, holderRecord.members.size());
+    const CField* field = paired[member] >= 0 ? &record.fields[paired[member]] : nullptr;
+    if (field == nullptr || field->element != CElementKind::record || field->record < 0) {
+      found.reason = "C has no member of " + outer.spelling + " that holds it";
       return found;
     }
-    found.reason = "C has no member of " + outer.spelling + " that holds it";
+    found.index = field->record;
+    found.path = outer.path + "." + (field->name.empty() ? "(anonymous)" : field->name);
+    found.spelling = "the type of " + found.path;
+    const CRecord& inner = layouts_.records[field->record];
+    if (!inner.tag.empty()) found.cName = (inner.isUnion ? "union " : "struct ") + inner.tag;
     return found;
   }
 
@@ -269,8 +263,8 @@ class Checker {
     const CRecord& record = layouts_.records[index];
     const SdfStruct& structure = file_.structs[at];
     result.cSize = record.size;
-    std::vector<Slot> file = fileSlots(structure, record.isUnion);
     std::vector<Slot> c = cSlots(record);
+    std::vector<Slot> file = fileSlots(structure, record.isUnion, &c);
     PartAt againstC = firstPart(file, structure.size, c, record.size);
     if (againstC.kind == PartAt::none) {
       result.result = CheckResult::equal;
