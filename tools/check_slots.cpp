@@ -27,18 +27,6 @@ int64_t widthOf(std::string_view text) {
   return end == digits.c_str() ? 0 : width;
 }
 
-}  // namespace
-
-// True for a C identifier.
-bool isCName(const std::string& text) {
-  if (text.empty() || std::isdigit(static_cast<unsigned char>(text[0]))) return false;
-  for (char c : text) {
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
-  }
-  return true;
-}
-
-// The file's members as slots: one per declarator, bit positions counted as vx fills its units.
 // The width of a bit-field whose name vx cut to 32 characters before its width:
 // C's bit-field of that name read the same text, so its width is the one vx
 // counted. 0 when there is no such C bit-field.
@@ -50,48 +38,79 @@ int64_t widthOfCutName(const SdfMember& member, const std::string& name, const s
   return 0;
 }
 
+// The bit-field unit vx is filling: it stays open until its bits reach the unit's size.
+struct BitUnit {
+  bool open = false;
+  int64_t offset = 0;
+  int64_t size = 0;
+  int64_t bits = 0;
+};
+
+// Makes slot a bit-field of width: its first bit follows the bits before it in
+// an open unit at the same offset and of the same size, else it opens a unit.
+void placeBits(BitUnit& unit, Slot& slot, int64_t width, bool isUnion) {
+  const MemberPlace& place = slot.place;
+  if (!(unit.open && unit.offset == place.offset && unit.size == place.size)) unit.bits = 0;
+  slot.place.bitField = true;
+  slot.place.width = width;
+  slot.place.bit = isUnion ? 0 : place.offset * 8 + unit.bits;
+  unit.bits += width;
+  unit.open = unit.bits < place.size * 8;
+  if (!unit.open) unit.bits = 0;
+  unit.offset = place.offset;
+  unit.size = place.size;
+}
+
+// One declarator of a member as a slot, placed where the member is.
+Slot slotOf(const SdfStruct& record, const SdfMember& member, std::string_view declarator, bool anonymous) {
+  Slot slot;
+  slot.text = member.name;
+  slot.member = static_cast<std::size_t>(&member - record.members.data());
+  slot.holder = member.name == member.typeName;
+  slot.anonymous = anonymous;
+  slot.name = anonymous ? std::string(declarator) : before(declarator, "[:");
+  slot.place.present = true;
+  slot.place.offset = member.offset;
+  slot.place.size = member.size;
+  return slot;
+}
+
+}  // namespace
+
+// True for a C identifier.
+bool isCName(const std::string& text) {
+  if (text.empty() || std::isdigit(static_cast<unsigned char>(text[0]))) return false;
+  for (char c : text) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+  }
+  return true;
+}
+
 std::vector<Slot> fileSlots(const SdfStruct& record, bool isUnion, const std::vector<Slot>* c) {
   std::vector<Slot> slots;
-  bool unitOpen = false;
-  int64_t unitOffset = 0, unitSize = 0, unitBits = 0;
+  BitUnit unit;
   for (const SdfMember& member : record.members) {
     std::string_view text = trimmed(member.name);
-    bool holder = member.name == member.typeName;
-    bool bitForm = text.find(':') != std::string_view::npos && member.typeName != "unsigned" && member.kind != 4;
-    if (!text.empty() && text.front() == '{') bitForm = false;
+    bool anonymous = !text.empty() && text.front() == '{';
+    bool bitForm =
+        !anonymous && text.find(':') != std::string_view::npos && member.typeName != "unsigned" && member.kind != 4;
     std::size_t start = 0;
     for (int piece = 0; start <= text.size(); ++piece) {
-      std::size_t comma = (!text.empty() && text.front() == '{') ? std::string_view::npos : text.find(',', start);
+      std::size_t comma = anonymous ? std::string_view::npos : text.find(',', start);
       std::string_view declarator =
           text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
       start = comma == std::string_view::npos ? text.size() + 1 : comma + 1;
-      Slot slot;
-      slot.text = member.name;
-      slot.member = static_cast<std::size_t>(&member - record.members.data());
-      slot.holder = holder;
-      slot.anonymous = !text.empty() && text.front() == '{';
-      slot.name = slot.anonymous ? std::string(text) : before(declarator, "[:");
-      slot.place.present = true;
-      slot.place.offset = member.offset;
-      slot.place.size = member.size;
+      Slot slot = slotOf(record, member, anonymous ? text : declarator, anonymous);
       std::size_t colon = declarator.find(':');
       bool lastPiece = start > text.size();
       int64_t cutWidth = lastPiece && member.typeName != "unsigned" ? widthOfCutName(member, slot.name, c) : 0;
       if ((bitForm && colon != std::string_view::npos) || cutWidth > 0) {
-        slot.place.bitField = true;
-        slot.place.width = colon != std::string_view::npos ? widthOf(declarator.substr(colon + 1)) : 0;
-        if (slot.place.width == 0 && cutWidth > 0) slot.place.width = cutWidth;
-        if (!(unitOpen && unitOffset == member.offset && unitSize == member.size)) unitBits = 0;
-        slot.place.bit = isUnion ? 0 : member.offset * 8 + unitBits;
-        unitBits += slot.place.width;
-        unitOpen = unitBits < member.size * 8;
-        if (!unitOpen) unitBits = 0;
-        unitOffset = member.offset;
-        unitSize = member.size;
+        int64_t width = colon != std::string_view::npos ? widthOf(declarator.substr(colon + 1)) : 0;
+        placeBits(unit, slot, width != 0 ? width : cutWidth, isUnion);
       } else {
-        unitOpen = false;
-        unitBits = 0;
-        if (piece > 0) slot.joined = true;
+        unit.open = false;
+        unit.bits = 0;
+        slot.joined = piece > 0;
       }
       slots.push_back(slot);
     }
