@@ -13,6 +13,9 @@ command -v clang >/dev/null || packages+=(clang)
 command -v groff >/dev/null || packages+=(groff-base)
 command -v dpkg-shlibdeps >/dev/null || packages+=(dpkg-dev)
 command -v file >/dev/null || packages+=(file)
+# libclang (C interface and its compiler headers) for sdfdump --check, nlohmann-json for its report.
+ls /usr/lib/llvm-*/include/clang-c/Index.h >/dev/null 2>&1 || packages+=(libclang-dev)
+[ -f /usr/include/nlohmann/json.hpp ] || packages+=(nlohmann-json3-dev)
 if [ ${#packages[@]} -gt 0 ]; then
   apt-get update -q
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${packages[@]}"

@@ -8,29 +8,33 @@
 #include <vector>
 
 #include "sdf_c_checks.h"
+#include "sdf_check_run.h"
 #include "sdf_diff.h"
 #include "sdf_file.h"
 
 namespace {
 
-enum class Mode { dump, diff, cChecks, help, version };
+enum class Mode { dump, diff, cChecks, check, help, version };
 
 // What a mode reads and which modifiers it takes. The dump has no option of its
 // own (flag nullptr); every other mode is chosen by its flag. A new mode is a
-// row here, its case in main and its lines in kUsage and kHelp.
+// row here, its case in runMode and its lines in kUsage and kHelp.
 struct ModeRule {
   const char* flag;
   Mode mode;
-  std::size_t files;     // file arguments it reads
+  std::size_t minFiles;  // file arguments it reads, at least
+  std::size_t maxFiles;  // and at most
   const char* expected;  // those arguments as the usage names them
   bool takesJson;
-  bool takesSelection;  // --struct NAME or --types
+  bool takesSelection;        // --struct NAME or --types
+  bool takesCompilerOptions;  // arguments after "--" that follow all its files
 };
 
 const ModeRule kModeRules[] = {
-    {nullptr, Mode::dump, 1, "FILE.sdf", true, true},
-    {"--diff", Mode::diff, 2, "OLD.sdf NEW.sdf", true, false},
-    {"--c", Mode::cChecks, 1, "FILE.sdf", false, false},
+    {nullptr, Mode::dump, 1, 1, "FILE.sdf", true, true, false},
+    {"--diff", Mode::diff, 2, 2, "OLD.sdf NEW.sdf", true, false, false},
+    {"--c", Mode::cChecks, 1, 2, "FILE.sdf [HEADER [-- COMPILER OPTIONS]]", false, false, true},
+    {"--check", Mode::check, 2, 2, "FILE.sdf HEADER [-- COMPILER OPTIONS]", true, false, true},
 };
 
 struct Options {
@@ -40,12 +44,14 @@ struct Options {
   bool typesOnly = false;
   const char* structName = nullptr;
   std::vector<const char*> paths;
+  std::vector<std::string> compilerOptions;  // after "--" in --check and --c with a header
 };
 
 const char kUsage[] =
     "usage: sdfdump [--json] [--struct NAME | --types] FILE.sdf\n"
     "       sdfdump --diff [--json] OLD.sdf NEW.sdf\n"
-    "       sdfdump --c FILE.sdf\n"
+    "       sdfdump --c FILE.sdf [HEADER [-- COMPILER OPTIONS]]\n"
+    "       sdfdump --check [--json] FILE.sdf HEADER [-- COMPILER OPTIONS]\n"
     "       sdfdump --help | --version\n";
 
 const char kHelp[] =
@@ -61,15 +67,24 @@ const char kHelp[] =
     "  --diff         the structures, members and types added (+), removed (-) or\n"
     "                 changed (~) from OLD.sdf to NEW.sdf; with --json as one object\n"
     "  --c            C checks of the layouts: a _Static_assert per structure size and\n"
-    "                 per member offset, to compile after the header under #pragma pack(1)\n"
+    "                 per member offset, to compile after the header under #pragma pack(1);\n"
+    "                 with the header, the names are the ones clang finds in it\n"
+    "  --check        compares every structure with the layout clang gives the header\n"
+    "                 (i686, #pragma pack(1), vx's built-in names): equal, differs (the\n"
+    "                 first member where they part and the cause), model-difference (a\n"
+    "                 documented difference of vx's layout model) or not-checkable\n"
     "  -h, --help     this text\n"
     "  --version      the version\n"
-    "  --             the arguments after it are files, even when they begin with -\n"
+    "  --             the arguments after it are files, even when they begin with -;\n"
+    "                 with --c and --check, those after the files are compiler options\n"
     "\n"
     "Exit status: 0 on success; 1 for a damaged or unreadable file, a structure\n"
     "that is not in the file or a failed write of the output; 2 for wrong\n"
     "arguments. With --diff: 0 when the layouts are equal, 1 when they differ,\n"
-    "2 for wrong arguments, a bad file or a failed write.\n";
+    "2 for wrong arguments, a bad file or a failed write.\n"
+    "With --check: 0 when every checked structure is equal or a model-difference,\n"
+    "1 when one differs or none could be checked, 2 for wrong arguments or a file\n"
+    "that cannot be read.\n";
 
 // Says what is wrong with the arguments, then the usage, on standard error; false.
 bool argumentError(const std::string& message) {
@@ -139,9 +154,12 @@ bool checkCombination(const Options& options) {
   if (filtered && !rule.takesSelection) {
     return argumentError(std::string(options.typesOnly ? "--types" : "--struct") + " cannot be used with " + flag);
   }
-  if (options.paths.size() != rule.files) {
+  if (options.paths.size() < rule.minFiles || options.paths.size() > rule.maxFiles) {
     std::string wanted = flag.empty() ? "expected " : flag + " expects ";
     return argumentError(wanted + rule.expected + ", got " + fileCount(options.paths.size()));
+  }
+  if (!options.compilerOptions.empty() && options.paths.size() < rule.maxFiles) {
+    return argumentError(flag + " takes compiler options only after the header: " + rule.expected);
   }
   std::size_t fromInput = 0;
   for (const char* path : options.paths) fromInput += std::strcmp(path, "-") == 0;
@@ -150,15 +168,21 @@ bool checkCombination(const Options& options) {
 }
 
 // Fills options from the arguments; false, after saying why, for a wrong argument
-// or combination. --help and --version end the parse at once.
+// or combination. --help and --version end the parse at once. A "--" ends the
+// options; for a mode that takes compiler options, a "--" that follows its files
+// begins them.
 bool parseArguments(int argc, char** argv, Options& options) {
   bool optionsEnd = false;
+  bool compilerOptions = false;
   for (int index = 1; index < argc; ++index) {
     const char* arg = argv[index];
-    if (optionsEnd || arg[0] != '-' || arg[1] == '\0') {
+    if (compilerOptions) {
+      options.compilerOptions.push_back(arg);
+    } else if (optionsEnd || arg[0] != '-' || arg[1] == '\0') {
       options.paths.push_back(arg);
     } else if (std::strcmp(arg, "--") == 0) {
       optionsEnd = true;
+      compilerOptions = options.rule->takesCompilerOptions && options.paths.size() >= options.rule->minFiles;
     } else {
       if (!readOption(argc, argv, index, options)) return false;
       if (options.mode == Mode::help || options.mode == Mode::version) return true;
@@ -237,8 +261,9 @@ int runDiff(const Options& options) {
   return sdfLayoutsEqual(diff) ? 0 : 1;
 }
 
-// The C checks of one file; 1 when the file is bad.
+// The C checks of one file, with the header's names when it is given; 1 when a file is bad.
 int runCChecks(const Options& options) {
+  if (options.paths.size() == 2) return runCChecksCommand(options.paths[0], options.paths[1], options.compilerOptions);
   SdfFile file;
   if (!load(options.paths[0], file)) return 1;
   print(formatCChecks(file));
@@ -259,6 +284,8 @@ int runMode(const Options& options) {
       return runDiff(options);
     case Mode::cChecks:
       return runCChecks(options);
+    case Mode::check:
+      return runCheckCommand(options.paths[0], options.paths[1], options.compilerOptions, options.json);
     case Mode::dump:
       break;
   }

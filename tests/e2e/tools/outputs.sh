@@ -66,6 +66,8 @@ compile . shapes.h
 compile v1 v1/layout.h
 compile v2 v2/layout.h
 compile twice v1/layout.h /s:_POINT /s:_POINT
+compile long shapes.h /l
+compile seg16 v1/layout.h /16
 
 check shapes.txt shapes.sdf
 check shapes.json --json shapes.sdf
@@ -77,14 +79,21 @@ check shapes_no_struct.txt --struct VALUE shapes.sdf
 check shapes_types.txt --types shapes.sdf
 check shapes_types.json --types --json shapes.sdf
 check shapes.c --c shapes.sdf
+# With the header at hand the names come from C: the copy, the tagged nested
+# aggregate by its declarator, the joined declarators' first member.
+check shapes_header.c --c shapes.sdf shapes.h
 
 check layout.diff --diff v1/layout.sdf v2/layout.sdf
 check layout.diff.json --diff --json v1/layout.sdf v2/layout.sdf
 check layout_reverse.diff --diff v2/layout.sdf v1/layout.sdf
 check layout_equal.diff --diff v1/layout.sdf v1/layout.sdf
+# The marks of /l and /16 change the file and so are differences.
+check shapes_long.diff --diff shapes.sdf long/shapes.sdf
+check layout_seg16.diff.json --json --diff v1/layout.sdf seg16/layout.sdf
 check layout_equal.diff.json --json --diff v1/layout.sdf v1/layout.sdf
 check diff_missing_file.txt --diff v1/layout.sdf v3/layout.sdf
 check c_missing_file.txt --c v3/layout.sdf
+check c_missing_header.txt --c shapes.sdf v3/layout.h
 
 check help.txt --help
 check help.txt -h
@@ -114,6 +123,11 @@ shapes.sdf --struct
 -- -x
 v1
 --diff v1/layout.sdf v1
+--c shapes.sdf shapes.h v1/layout.h
+--c shapes.sdf -- -DX
+--check shapes.sdf
+--check --types shapes.sdf shapes.h
+--check shapes.sdf shapes.h v1/layout.h
 CASES
 
 # Standard output on a full device: the failed write is reported with its reason.
