@@ -1,6 +1,6 @@
 // sdfdump: prints a structure definition file as readable text or JSON, shows
 // one structure or the type table alone, compares the layouts of two files, or
-// writes C checks of the layouts.
+// writes C checks of the layouts or a page that draws them.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,6 +9,7 @@
 #include "sdf_c_checks.h"
 #include "sdf_diff.h"
 #include "sdf_file.h"
+#include "sdf_html.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ enum class Mode { dump, diff, cChecks, help };
 struct Options {
   Mode mode = Mode::dump;
   bool json = false;
+  bool html = false;
   bool typesOnly = false;
   const char* structName = nullptr;
   std::vector<const char*> paths;
@@ -26,6 +28,8 @@ const char kUsage[] =
     "usage: sdfdump [--json] [--struct NAME | --types] FILE.sdf\n"
     "       sdfdump --diff [--json] OLD.sdf NEW.sdf\n"
     "       sdfdump --c FILE.sdf\n"
+    "       sdfdump --html FILE.sdf > layout.html\n"
+    "       sdfdump --html --diff OLD.sdf NEW.sdf > diff.html\n"
     "       sdfdump --help\n";
 
 const char kHelp[] =
@@ -41,11 +45,14 @@ const char kHelp[] =
     "                 changed (~) from OLD.sdf to NEW.sdf; with --json as one object\n"
     "  --c            C checks of the layouts: a _Static_assert per structure size and\n"
     "                 per member offset, to compile after the header under #pragma pack(1)\n"
+    "  --html         a self-contained HTML page that draws every layout (with --diff:\n"
+    "                 the changed structures, old and new side by side)\n"
     "  --help         this text\n"
     "\n"
     "Exit status: 0 on success; 1 for a damaged or unreadable file or a structure\n"
-    "that is not in the file; 2 for wrong arguments. With --diff: 0 when the\n"
-    "layouts are equal, 1 when they differ, 2 for wrong arguments or a bad file.\n";
+    "that is not in the file; 2 for wrong arguments. With --diff (also with --html):\n"
+    "0 when the layouts are equal, 1 when they differ, 2 for wrong arguments or a\n"
+    "bad file.\n";
 
 // The usage on standard error; status 2.
 int usage() {
@@ -64,6 +71,8 @@ bool readOption(int argc, char** argv, int& index, Options& options) {
   } else if (std::strcmp(arg, "--struct") == 0) {
     if (index + 1 >= argc) return false;
     options.structName = argv[++index];
+  } else if (std::strcmp(arg, "--html") == 0) {
+    options.html = true;
   } else if (std::strcmp(arg, "--diff") == 0 && options.mode == Mode::dump) {
     options.mode = Mode::diff;
   } else if (std::strcmp(arg, "--c") == 0 && options.mode == Mode::dump) {
@@ -93,6 +102,7 @@ bool parseArguments(int argc, char** argv, Options& options) {
   }
   bool filtered = options.typesOnly || options.structName != nullptr;
   if (options.typesOnly && options.structName != nullptr) return false;
+  if (options.html && (filtered || options.json || options.mode == Mode::cChecks)) return false;
   if (options.mode == Mode::dump) return options.paths.size() == 1;
   if (options.mode == Mode::diff) return options.paths.size() == 2 && !filtered;
   return options.paths.size() == 1 && !filtered && !options.json;
@@ -164,6 +174,22 @@ int runDiff(const Options& options) {
   return sdfLayoutsEqual(diff) ? 0 : 1;
 }
 
+// The page of one file, or with --diff of two: the statuses of the dump and the diff.
+int runHtml(const Options& options) {
+  if (options.mode == Mode::diff) {
+    SdfFile oldFile;
+    SdfFile newFile;
+    if (!load(options.paths[0], oldFile) || !load(options.paths[1], newFile)) return 2;
+    SdfDiff diff = diffSdf(oldFile, newFile);
+    print(formatDiffPage(oldFile, options.paths[0], newFile, options.paths[1], diff));
+    return sdfLayoutsEqual(diff) ? 0 : 1;
+  }
+  SdfFile file;
+  if (!load(options.paths[0], file)) return 1;
+  print(formatLayoutPage(file, options.paths[0]));
+  return 0;
+}
+
 // The C checks of one file; 1 when the file is bad.
 int runCChecks(const Options& options) {
   SdfFile file;
@@ -177,6 +203,7 @@ int runCChecks(const Options& options) {
 int main(int argc, char** argv) {
   Options options;
   if (!parseArguments(argc, argv, options)) return usage();
+  if (options.html && options.mode != Mode::help) return runHtml(options);
   switch (options.mode) {
     case Mode::help:
       std::fputs(kUsage, stdout);
