@@ -1,5 +1,7 @@
 #include "sdf_diff.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <utility>
@@ -47,6 +49,9 @@ void compareText(std::vector<SdfFieldChange>& fields, const char* field, const s
   fields.push_back(change);
 }
 
+// A derived count as a field value; counts beyond 32 bits stop at its limit.
+int32_t clamped(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
+
 // The differences of a member present in both files.
 std::vector<SdfFieldChange> compareMember(const SdfMember& oldMember, const SdfMember& newMember) {
   std::vector<SdfFieldChange> fields;
@@ -54,6 +59,10 @@ std::vector<SdfFieldChange> compareMember(const SdfMember& oldMember, const SdfM
   compareNumber(fields, "size", oldMember.size, newMember.size);
   compareText(fields, "typeName", oldMember.typeName, newMember.typeName);
   compareNumber(fields, "pointerDepth", oldMember.pointerDepth, newMember.pointerDepth);
+  compareNumber(fields, "bit", clamped(oldMember.bit), clamped(newMember.bit));
+  compareNumber(fields, "bits", clamped(oldMember.bits), clamped(newMember.bits));
+  compareNumber(fields, "dropped", clamped(oldMember.droppedBits), clamped(newMember.droppedBits));
+  compareNumber(fields, "elements", clamped(oldMember.elements), clamped(newMember.elements));
   return fields;
 }
 
@@ -110,6 +119,7 @@ std::vector<Change> matchRecords(const std::vector<Record>& oldRecords, const st
 bool compareStruct(const SdfStruct& oldStruct, SdfStructChange& change) {
   compareNumber(change.fields, "size", oldStruct.size, change.record.size);
   compareNumber(change.fields, "memberCount", oldStruct.memberCount, change.record.memberCount);
+  compareNumber(change.fields, "union", oldStruct.isUnion, change.record.isUnion);
   change.members = matchRecords<SdfMemberChange>(
       oldStruct.members, change.record.members, [](const SdfMember& oldMember, SdfMemberChange& member) {
         member.fields = compareMember(oldMember, member.record);

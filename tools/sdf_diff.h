@@ -13,7 +13,9 @@ enum class SdfChangeKind { added, removed, changed };
 
 // One field whose value differs; a number field leaves the texts empty.
 struct SdfFieldChange {
-  std::string field;  // "size", "memberCount", "offset", "typeName", "baseName", "pointerDepth"
+  // "size", "memberCount", "union" (0 or 1), "offset", "typeName", "baseName", "pointerDepth",
+  // and the derived "bit", "bits", "dropped" and "elements"
+  std::string field;
   bool isText = false;
   int32_t oldNumber = 0;
   int32_t newNumber = 0;
@@ -56,8 +58,9 @@ struct SdfDiff {
   std::vector<SdfTypeChange> types;
 };
 
-// Compares the layouts: structure size and member count; member offset, size,
-// type name and pointer depth; type size, base name and pointer depth. Changed
+// Compares the layouts: structure size, member count and union mark; member
+// offset, size, type name, pointer depth, bit position and width, dropped bits
+// and element count; type size, base name and pointer depth. Changed
 // and added records come in the order of the new file, removed ones after them
 // in the order of the old file.
 SdfDiff diffSdf(const SdfFile& oldFile, const SdfFile& newFile);
