@@ -121,9 +121,10 @@ function kindOf(member, target) {
   return 'scalar';
 }
 
-// A bit-field's name without its ": N"; other names as they are.
+// A bit-field's name without its widths ("fA : 1, fB : 15" gives "fA, fB");
+// other names as they are.
 function shortName(member) {
-  return member.bits !== undefined ? member.name.replace(/\s*:\s*[^:]*$/, '') : member.name;
+  return member.bits !== undefined ? member.name.replace(/[ \t]*:[ \t]*[+-]?[0-9]+/g, '') : member.name;
 }
 
 // The block of a member: its kind, the record it stands for, and its span in
@@ -237,10 +238,12 @@ function factsOf(block, change) {
   return lines;
 }
 
-// "bits 0-4 (5)" of a bit-field.
+// "bits 0–4 (5)" of a bit-field, with the bits its unit dropped.
 function bitsText(member) {
   const last = member.bit + member.bits - 1;
-  return member.bits === 1 ? `bit ${member.bit} (1)` : `bits ${member.bit}–${last} (${member.bits})`;
+  const text = member.bits === 0 ? `no bits at ${member.bit}`
+             : member.bits === 1 ? `bit ${member.bit} (1)` : `bits ${member.bit}–${last} (${member.bits})`;
+  return member.dropped ? `${text}, ${member.dropped} dropped past the unit` : text;
 }
 
 // A changed value as the page shows it: texts quoted, offsets also in hex.
@@ -590,7 +593,8 @@ function goTo(link) {
   if (!section) return;
   const body = section.querySelector('.body');
   if (body) drawNow(body);
-  location.hash = id;
+  history.pushState(null, '', '#' + id);
+  section.scrollIntoView();
   const heading = section.querySelector('h2');
   if (heading) heading.focus({ preventScroll: true });
 }
@@ -609,6 +613,12 @@ function watchKeyboard() {
       event.preventDefault();
       links[0].focus();
     }
+  });
+  indexBody.addEventListener('click', (event) => {
+    const link = event.target instanceof Element ? event.target.closest('a') : null;
+    if (!link || event.button !== 0 || event.ctrlKey || event.metaKey || event.shiftKey) return;
+    event.preventDefault();
+    goTo(link);
   });
   indexBody.addEventListener('keydown', (event) => {
     const links = shownLinks();
@@ -718,7 +728,8 @@ function memberMarks(change, oldRecord, newRecord) {
 // One side of a changed record: its heading and its drawing, drawn later.
 function diffSide(label, source, catalog, recordIndex, changes, linkOf) {
   const body = el('div', { class: 'body' });
-  const side = el('div', { class: 'side' }, el('h3', {}, label + ' ', el('span', { class: 'source', text: source })), body);
+  const side = el('div', { class: 'side', 'data-side': label },
+                  el('h3', {}, label + ' ', el('span', { class: 'source', text: source })), body);
   const view = { catalog, recordIndex, changes, linkOf, marked: true };
   drawLater(body, catalog.file.structs[recordIndex], () => drawRecord(body, view));
   return side;
