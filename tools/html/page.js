@@ -383,37 +383,53 @@ function mapElement(view) {
 
 // ---- the member table -----------------------------------------------------
 
-// One table row of a member.
-function memberRow(view, block) {
-  const member = block.member;
-  const change = view.changes.get(block.index);
+// The columns of the member table: a heading, the cell of a block (text or a
+// node), whether the cell is a number or a text that may wrap, and whether the
+// column is always shown (else only when some member of the record has a value
+// in it).
+const COLUMNS = [
+  { head: 'Offset', always: true, num: true, cell: (view, block) => String(block.member.offset) },
+  { head: 'Hex', always: true, num: true, cell: (view, block) => hex(block.member.offset) },
+  { head: 'Size', always: true, num: true, cell: (view, block) => String(block.member.size) },
+  { head: 'Name', always: true, name: true, cell: (view, block) => shortName(block.member) },
+  { head: 'Type', always: true, cell: typeCell },
+  { head: 'Kind', always: true, cell: (view, block) => KINDS[block.kind] + (block.nested ? ' (nested)' : '') },
+  { head: 'Pointer kind / depth', num: true, cell: (view, { member }) =>
+    (member.pointerKind || member.pointerDepth ? `${member.pointerKind} / ${member.pointerDepth}` : '') },
+  { head: 'Bits', cell: (view, { member }) => (member.bits !== undefined ? bitsText(member) : '') },
+  { head: 'Elements', num: true, cell: (view, { member }) => (member.elements !== undefined ? String(member.elements) : '') },
+  { head: 'Change', wrap: true, cell: (view, block) => {
+    const change = view.changes.get(block.index);
+    return change ? change.kind + (change.fields ? ': ' + fieldsText(change.fields) : '') : '';
+  } },
+];
+
+// The type name of a member, a link when it stands for a record on the page.
+function typeCell(view, block) {
   const link = block.target >= 0 ? view.linkOf(block.target) : null;
-  const type = link ? el('a', { href: link, text: member.typeName }) : member.typeName;
-  const pointer = member.pointerKind || member.pointerDepth ? `${member.pointerKind} / ${member.pointerDepth}` : '';
-  const cells = [
-    el('td', { class: 'num', text: String(member.offset) }),
-    el('td', { class: 'num', text: hex(member.offset) }),
-    el('td', { class: 'num', text: String(member.size) }),
-    el('th', { scope: 'row', class: 'name' }, shortName(member)),
-    el('td', {}, type),
-    el('td', { text: KINDS[block.kind] + (block.nested ? ' (nested)' : '') }),
-    el('td', { class: 'num', text: pointer }),
-    el('td', { class: 'num', text: member.bits !== undefined ? bitsText(member) : '' }),
-    el('td', { class: 'num', text: member.elements !== undefined ? String(member.elements) : '' }),
-  ];
-  if (view.changes.size || view.marked) {
-    cells.push(el('td', { text: change ? change.kind + (change.fields ? ': ' + fieldsText(change.fields) : '') : '' }));
-  }
+  return link ? el('a', { href: link, text: block.member.typeName }) : block.member.typeName;
+}
+
+// One table row of a member: its cells in the columns shown.
+function memberRow(view, block, columns) {
+  const change = view.changes.get(block.index);
+  const cells = columns.map(({ column, values }) => {
+    const value = values.get(block.index);
+    if (column.name) return el('th', { scope: 'row', class: 'name' }, value);
+    return el('td', { class: column.num ? 'num' : column.wrap ? 'wrap' : null }, value);
+  });
   return el('tr', { 'data-index': block.index, class: change ? `c-${change.kind}` : null }, ...cells);
 }
 
-// The table of a record's members, in record order.
+// The table of a record's members, in record order, without the columns that
+// no member has a value in.
 function tableElement(view) {
-  const heads = ['Offset', 'Hex', 'Size', 'Name', 'Type', 'Kind', 'Pointer kind / depth', 'Bits', 'Elements'];
-  if (view.changes.size || view.marked) heads.push('Change');
-  const head = el('tr', {}, ...heads.map((text) => el('th', { scope: 'col', text })));
-  const body = el('tbody');
-  for (const item of view.layout.items) for (const block of item.blocks) body.append(memberRow(view, block));
+  const blocks = view.layout.items.flatMap((item) => item.blocks);
+  const columns = COLUMNS.map((column) => ({
+    column, values: new Map(blocks.map((block) => [block.index, column.cell(view, block)])),
+  })).filter(({ column, values }) => column.always || [...values.values()].some((value) => value !== ''));
+  const head = el('tr', {}, ...columns.map(({ column }) => el('th', { scope: 'col', text: column.head })));
+  const body = el('tbody', {}, ...blocks.map((block) => memberRow(view, block, columns)));
   return el('table', { class: 'members' }, el('thead', {}, head), body);
 }
 
@@ -730,7 +746,7 @@ function diffSide(label, source, catalog, recordIndex, changes, linkOf) {
   const body = el('div', { class: 'body' });
   const side = el('div', { class: 'side', 'data-side': label },
                   el('h3', {}, label + ' ', el('span', { class: 'source', text: source })), body);
-  const view = { catalog, recordIndex, changes, linkOf, marked: true };
+  const view = { catalog, recordIndex, changes, linkOf };
   drawLater(body, catalog.file.structs[recordIndex], () => drawRecord(body, view));
   return side;
 }
@@ -798,6 +814,13 @@ function typesTable(changes) {
   return el('table', { class: 'members types' }, el('thead', {}, head), el('tbody', {}, ...rows));
 }
 
+// A structure's size or member count for the index of changes: "8→12" when it changed.
+function indexValue(data, change, field) {
+  if (change.fields && change.fields[field]) return `${change.fields[field].old}→${change.fields[field].new}`;
+  const side = change.change === 'removed' ? data.old : data.new;
+  return String(side.file.structs[nthIndex(side.file.structs, change.name, change.occurrence)][field]);
+}
+
 // The diff page: the counts, a section per changed, added or removed
 // structure, the unchanged ones folded away, the type changes.
 function startDiffPage(data) {
@@ -812,11 +835,8 @@ function startDiffPage(data) {
   data.diff.structs.forEach((change, number) => {
     const section = diffSection(data, catalogs, change, 'c' + number, links);
     fragment.append(section);
-    const oldRecord = change.old || null;
-    const record = change.new || change.old || data.new.file.structs[nthIndex(data.new.file.structs, change.name, change.occurrence)];
-    const size = change.fields && change.fields.size ? `${change.fields.size.old}→${change.fields.size.new}` : String((oldRecord || record).size);
     addIndexEntry(change.name + (change.occurrence > 1 ? ` #${change.occurrence}` : ''), section.id, section,
-                  [size, String(record.memberCount)], CHANGE_MARKS[change.change]);
+                  [indexValue(data, change, 'size'), indexValue(data, change, 'memberCount')], CHANGE_MARKS[change.change]);
   });
   const unchanged = unchangedList(data);
   const summary = `Structures: ${countsText(data.diff.structs)}, ${unchanged.count} unchanged. ` +
