@@ -8,6 +8,13 @@ command -v make >/dev/null || packages+=(make)
 command -v python3 >/dev/null || packages+=(python3)
 command -v clang >/dev/null || packages+=(clang)
 [ -f /usr/include/gtest/gtest.h ] || packages+=(libgtest-dev)
+# The browser tests of the layout pages: chromium driven from node, and the
+# mingw-w64 headers whose windows.h listing makes the big page.
+command -v chromium >/dev/null || packages+=(chromium)
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
+[ -f /usr/share/mingw-w64/include/windows.h ] || packages+=(mingw-w64-i686-dev)
+[ -f /usr/include/nlohmann/json.hpp ] || packages+=(nlohmann-json3-dev)
 if [ ${#packages[@]} -gt 0 ]; then
   apt-get update -q
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${packages[@]}"

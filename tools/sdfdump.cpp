@@ -50,9 +50,9 @@ const char kHelp[] =
     "  --help         this text\n"
     "\n"
     "Exit status: 0 on success; 1 for a damaged or unreadable file or a structure\n"
-    "that is not in the file; 2 for wrong arguments. With --diff (also with --html):\n"
-    "0 when the layouts are equal, 1 when they differ, 2 for wrong arguments or a\n"
-    "bad file.\n";
+    "that is not in the file; 2 for wrong arguments. With --diff: 0 when the\n"
+    "layouts are equal, 1 when they differ, 2 for wrong arguments or a bad file.\n"
+    "--html --diff ends with the statuses of --diff.\n";
 
 // The usage on standard error; status 2.
 int usage() {

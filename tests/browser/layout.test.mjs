@@ -150,8 +150,8 @@ describe('the filter', () => {
     assert.equal(await page.evaluate(() => document.activeElement.id), 'filter');
     await page.keyboard.type('in');
     const shown = () => page.evaluate(() => ({
-      index: [...document.querySelectorAll('#index-list tbody tr')].filter((row) => !row.hidden)
-        .map((row) => row.textContent.replace(/\d+/g, '').trim()),
+      index: [...document.querySelectorAll('#index-list li')].filter((row) => !row.hidden)
+        .map((row) => row.querySelector('a').textContent),
       sections: [...document.querySelectorAll('section[data-struct]')].filter((node) => !node.hidden)
         .map((node) => node.dataset.struct),
       status: document.getElementById('filter-status').textContent,

@@ -545,6 +545,8 @@ const pendingDraws = new Map();
 // Leaves an empty body to be drawn by draw() when it comes near the view.
 function drawLater(body, record, draw) {
   body.style.minHeight = estimatedHeight(record) + 'px';
+  const section = body.closest('section');
+  if (section) section.style.containIntrinsicSize = `auto ${estimatedHeight(record) + 90}px`;
   pendingDraws.set(body, draw);
   observer.observe(body);
 }
@@ -571,13 +573,15 @@ function recordFacts(record) {
 
 const filter = document.getElementById('filter');
 const filterStatus = document.getElementById('filter-status');
-const indexBody = document.querySelector('#index-list tbody');
+const indexBody = document.getElementById('index-list');
 const indexEntries = [];
 
-// Adds a line to the index: a link to the section, the size and member counts.
-function addIndexEntry(name, id, section, cells, mark) {
+// Adds a line to the index: a link to the section, the size and the member
+// count (a list, which lays out much faster than a table of 2,000 rows).
+function addIndexEntry(name, id, section, size, members, mark) {
   const link = el('a', { href: '#' + id }, mark ? el('b', { class: 'mark', text: mark + ' ' }) : null, name);
-  const row = el('tr', {}, el('td', {}, link), ...cells.map((text) => el('td', { class: 'num', text })));
+  const row = el('li', {}, link, el('span', { class: 'num' }, size, el('span', { class: 'hidden-text', text: ' bytes' })),
+                 el('span', { class: 'num' }, members, el('span', { class: 'hidden-text', text: ' members' })));
   indexBody.append(row);
   indexEntries.push({ key: name.toLowerCase(), row, section, link });
 }
@@ -715,7 +719,7 @@ function startLayoutPage(layout) {
     const section = layoutSection(catalog, index, occurrences[index]);
     sections.append(section);
     const name = record.name + (occurrences[index] > 1 ? ` #${occurrences[index]}` : '');
-    addIndexEntry(name, section.id, section, [String(record.size), String(record.memberCount)]);
+    addIndexEntry(name, section.id, section, String(record.size), String(record.memberCount));
   });
   document.getElementById('sections').append(sections);
 }
@@ -836,7 +840,7 @@ function startDiffPage(data) {
     const section = diffSection(data, catalogs, change, 'c' + number, links);
     fragment.append(section);
     addIndexEntry(change.name + (change.occurrence > 1 ? ` #${change.occurrence}` : ''), section.id, section,
-                  [indexValue(data, change, 'size'), indexValue(data, change, 'memberCount')], CHANGE_MARKS[change.change]);
+                  indexValue(data, change, 'size'), indexValue(data, change, 'memberCount'), CHANGE_MARKS[change.change]);
   });
   const unchanged = unchangedList(data);
   const summary = `Structures: ${countsText(data.diff.structs)}, ${unchanged.count} unchanged. ` +

@@ -77,5 +77,15 @@ check usage.txt --diff v1/layout.sdf
 check usage.txt --diff --types v1/layout.sdf v2/layout.sdf
 check usage.txt --all shapes.sdf
 
+# The layout pages: a file that cannot be read, and the options --html does not take.
+check html_missing_file.txt --html v3/layout.sdf
+check html_diff_missing_file.txt --html --diff v1/layout.sdf v3/layout.sdf
+check usage.txt --html --json shapes.sdf
+check usage.txt --html --struct _VALUE shapes.sdf
+check usage.txt --html --types shapes.sdf
+check usage.txt --html --c shapes.sdf
+check usage.txt --html --diff v1/layout.sdf
+check usage.txt --html shapes.sdf v1/layout.sdf
+
 [ "$failed" = 0 ] && echo "PASS"
 exit "$failed"
