@@ -76,6 +76,8 @@ describe('the page of every member kind', () => {
       bKind: 'scalar', wFlags: 'scalar', pszName: 'pointer', ptOrigin: 'record', inner: 'record', flags: 'record',
       value: 'record', achName: 'scalar', vNothing: 'unknown', aulTable: 'scalar', pNext: 'pointer',
     });
+    const union = blocks.filter((block) => block.struct === '_VALUE').map((block) => block.kind);
+    assert.deepEqual(union, ['scalar', 'scalar', 'pointer', 'record', 'pointer'], 'PVOID is a pointer type');
     const targetOf = (member) => page.evaluate((href) => document.querySelector(href).dataset.struct,
                                                blockOf('_RECORD', member).href);
     assert.equal(await targetOf('ptOrigin'), '_POINT');

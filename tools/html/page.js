@@ -111,12 +111,27 @@ const KINDS = {
   unknown: 'unknown size',
 };
 
-// The kind a member is drawn as: bit-field, unknown size, pointer, record (a
-// member of a record type or a nested record), else scalar.
-function kindOf(member, target) {
+// True when a type name stands for a pointer: PVOID, or a type of the table
+// with a pointer depth, found through the base names.
+function isPointerType(catalog, typeName) {
+  const seen = new Set();
+  for (let name = typeName; name && !seen.has(name); name = catalog.types.get(name)?.baseName) {
+    if (name === 'PVOID') return true;
+    const type = catalog.types.get(name);
+    if (!type || catalog.byName.has(name)) return false;
+    if (type.pointerDepth) return true;
+    seen.add(name);
+  }
+  return false;
+}
+
+// The kind a member is drawn as: bit-field, unknown size, pointer (marked so,
+// or of a pointer type), record (a member of a record type or a nested
+// record), else scalar.
+function kindOf(catalog, member, target) {
   if (member.bits !== undefined) return 'bitfield';
   if (member.size <= 0) return 'unknown';
-  if (member.pointerKind || member.pointerDepth) return 'pointer';
+  if (member.pointerKind || member.pointerDepth || isPointerType(catalog, member.typeName)) return 'pointer';
   if (member.kind === 4 || target >= 0) return 'record';
   return 'scalar';
 }
@@ -132,7 +147,7 @@ function shortName(member) {
 // of its unit; other members span their bytes.
 function blockOf(catalog, recordIndex, member, index) {
   const target = recordOf(catalog, member.typeName, recordIndex);
-  const kind = kindOf(member, target);
+  const kind = kindOf(catalog, member, target);
   const offset = Math.max(0, member.offset);
   const unitEnd = (offset + Math.max(0, member.size)) * BITS;
   let start = offset * BITS;
@@ -171,14 +186,18 @@ function itemsOf(catalog, recordIndex) {
 }
 
 // Puts every item in the first lane where it overlaps no other; the lane count.
+// An item that begins past the end of everything in a lane fits at once, so
+// the members of a plain record, which follow each other, take one step each.
 function assignLanes(items) {
   const lanes = [];
   for (const item of items) {
     const clashes = (span) => item.start < span.end && span.start < item.end;
+    const fits = (lane) => item.start >= lane.end || !lane.items.some(clashes);
     let lane = 0;
-    while (lane < lanes.length && lanes[lane].some(clashes)) lane++;
-    if (lane === lanes.length) lanes.push([]);
-    lanes[lane].push(item);
+    while (lane < lanes.length && !fits(lanes[lane])) lane++;
+    if (lane === lanes.length) lanes.push({ items: [], end: 0 });
+    lanes[lane].items.push(item);
+    lanes[lane].end = Math.max(lanes[lane].end, item.end);
     item.lane = lane;
   }
   return Math.max(1, lanes.length);
@@ -229,7 +248,7 @@ function factsOf(block, change) {
     ['type', member.typeName || '(none)'],
     ['offset', offsetText(member.offset)],
     ['size', plural(member.size, 'byte')],
-    ['kind', KINDS[block.kind] + (block.nested ? ' (nested)' : '') + ` (record kind ${member.kind})`],
+    ['kind', KINDS[block.kind] + (block.nested ? ' (nested)' : '') + ` (kind ${member.kind} in the file)`],
     ['pointer', `kind ${member.pointerKind}, depth ${member.pointerDepth}`],
   ];
   if (member.bits !== undefined) lines.push(['bits', bitsText(member)]);
