@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <regex>
 #include <string_view>
 
 namespace {
@@ -30,6 +29,18 @@ int64_t widthsOf(const std::string& name) {
     if (end != text && width > 0) total += std::min<long>(width, INT32_MAX);
   }
   return total;
+}
+
+// Where a width that begins with the ':' at `at` ends: blanks, a sign and at
+// least one digit after it; npos when no width stands there.
+std::size_t widthEnd(const std::string& name, std::size_t at) {
+  if (name[at] != ':') return std::string::npos;
+  std::size_t position = at + 1;
+  while (position < name.size() && isBlank(name[position])) ++position;
+  if (position < name.size() && (name[position] == '+' || name[position] == '-')) ++position;
+  std::size_t digits = position;
+  while (position < name.size() && name[position] >= '0' && name[position] <= '9') ++position;
+  return position > digits ? position : std::string::npos;
 }
 
 // The bit-field unit being filled while a record's members are walked.
@@ -152,8 +163,17 @@ int64_t elementSizeOf(const SdfFile& file, std::size_t at, const SdfMember& memb
 }
 
 std::string bitFieldName(const std::string& name) {
-  static const std::regex width(R"([ \t]*:[ \t]*[+-]?[0-9]+)");
-  return std::regex_replace(name, width, "");
+  std::string out;
+  for (std::size_t at = 0; at < name.size();) {
+    std::size_t end = widthEnd(name, at);
+    if (end == std::string::npos) {
+      out += name[at++];
+      continue;
+    }
+    while (!out.empty() && isBlank(out.back())) out.pop_back();
+    at = end;
+  }
+  return out;
 }
 
 void deriveLayoutFacts(SdfFile& file) {
