@@ -104,21 +104,26 @@ int64_t elementsOf(const SdfFile& file, std::size_t at, const SdfMember& member)
 
 // The structure record of that name: the last one before index `before`, else the first in the file.
 const SdfStruct* recordNamed(const SdfFile& file, const std::string& name, std::size_t before, std::size_t& index) {
-  for (std::size_t at = std::min(before, file.structs.size()); at-- > 0;) {
-    if (file.structs[at].name == name) return index = at, &file.structs[at];
-  }
-  for (std::size_t at = 0; at < file.structs.size(); ++at) {
-    if (file.structs[at].name == name) return index = at, &file.structs[at];
-  }
-  return nullptr;
+  auto found = file.structIndex.find(name);
+  if (found == file.structIndex.end()) return nullptr;
+  const std::vector<std::size_t>& indexes = found->second;
+  auto after = std::lower_bound(indexes.begin(), indexes.end(), before);
+  index = after == indexes.begin() ? indexes.front() : *(after - 1);
+  return &file.structs[index];
 }
 
 // The first type of the table named name, or nullptr.
 const SdfType* typeNamed(const SdfFile& file, const std::string& name) {
-  for (const SdfType& type : file.types) {
-    if (type.name == name) return &type;
-  }
-  return nullptr;
+  auto found = file.typeIndex.find(name);
+  return found == file.typeIndex.end() ? nullptr : &file.types[found->second];
+}
+
+// Indexes the types and the structure records by name.
+void indexNames(SdfFile& file) {
+  file.typeIndex.clear();
+  file.structIndex.clear();
+  for (std::size_t at = 0; at < file.types.size(); ++at) file.typeIndex.emplace(file.types[at].name, at);
+  for (std::size_t at = 0; at < file.structs.size(); ++at) file.structIndex[file.structs[at].name].push_back(at);
 }
 
 }  // namespace
@@ -177,6 +182,7 @@ std::string bitFieldName(const std::string& name) {
 }
 
 void deriveLayoutFacts(SdfFile& file) {
+  indexNames(file);
   for (std::size_t at = 0; at < file.structs.size(); ++at) {
     SdfStruct& record = file.structs[at];
     bool oneUnit = placeBitFields(record);
