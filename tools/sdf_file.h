@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct SdfMember {
@@ -46,6 +47,10 @@ struct SdfFile {
   int32_t numTypes = 0;
   std::vector<SdfStruct> structs;
   std::vector<SdfType> types;  // slots 1 .. numTypes; the closing zero record is not kept
+  // Derived by deriveLayoutFacts (sdf_layout.h): the index of the first type of
+  // each name, and the indexes of the structure records of each name in order.
+  std::unordered_map<std::string, std::size_t> typeIndex;
+  std::unordered_map<std::string, std::vector<std::size_t>> structIndex;
 };
 
 // Parses a whole file image into file. Returns an empty text when the image is

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <regex>
 #include <string_view>
 
 namespace {
@@ -30,6 +29,18 @@ int64_t widthsOf(const std::string& name) {
     if (end != text && width > 0) total += std::min<long>(width, INT32_MAX);
   }
   return total;
+}
+
+// Where a width that begins with the ':' at `at` ends: blanks, a sign and at
+// least one digit after it; npos when no width stands there.
+std::size_t widthEnd(const std::string& name, std::size_t at) {
+  if (name[at] != ':') return std::string::npos;
+  std::size_t position = at + 1;
+  while (position < name.size() && isBlank(name[position])) ++position;
+  if (position < name.size() && (name[position] == '+' || name[position] == '-')) ++position;
+  std::size_t digits = position;
+  while (position < name.size() && name[position] >= '0' && name[position] <= '9') ++position;
+  return position > digits ? position : std::string::npos;
 }
 
 // The bit-field unit being filled while a record's members are walked.
@@ -93,21 +104,26 @@ int64_t elementsOf(const SdfFile& file, std::size_t at, const SdfMember& member)
 
 // The structure record of that name: the last one before index `before`, else the first in the file.
 const SdfStruct* recordNamed(const SdfFile& file, const std::string& name, std::size_t before, std::size_t& index) {
-  for (std::size_t at = std::min(before, file.structs.size()); at-- > 0;) {
-    if (file.structs[at].name == name) return index = at, &file.structs[at];
-  }
-  for (std::size_t at = 0; at < file.structs.size(); ++at) {
-    if (file.structs[at].name == name) return index = at, &file.structs[at];
-  }
-  return nullptr;
+  auto found = file.structIndex.find(name);
+  if (found == file.structIndex.end()) return nullptr;
+  const std::vector<std::size_t>& indexes = found->second;
+  auto after = std::lower_bound(indexes.begin(), indexes.end(), before);
+  index = after == indexes.begin() ? indexes.front() : *(after - 1);
+  return &file.structs[index];
 }
 
 // The first type of the table named name, or nullptr.
 const SdfType* typeNamed(const SdfFile& file, const std::string& name) {
-  for (const SdfType& type : file.types) {
-    if (type.name == name) return &type;
-  }
-  return nullptr;
+  auto found = file.typeIndex.find(name);
+  return found == file.typeIndex.end() ? nullptr : &file.types[found->second];
+}
+
+// Indexes the types and the structure records by name.
+void indexNames(SdfFile& file) {
+  file.typeIndex.clear();
+  file.structIndex.clear();
+  for (std::size_t at = 0; at < file.types.size(); ++at) file.typeIndex.emplace(file.types[at].name, at);
+  for (std::size_t at = 0; at < file.structs.size(); ++at) file.structIndex[file.structs[at].name].push_back(at);
 }
 
 }  // namespace
@@ -152,11 +168,21 @@ int64_t elementSizeOf(const SdfFile& file, std::size_t at, const SdfMember& memb
 }
 
 std::string bitFieldName(const std::string& name) {
-  static const std::regex width(R"([ \t]*:[ \t]*[+-]?[0-9]+)");
-  return std::regex_replace(name, width, "");
+  std::string out;
+  for (std::size_t at = 0; at < name.size();) {
+    std::size_t end = widthEnd(name, at);
+    if (end == std::string::npos) {
+      out += name[at++];
+      continue;
+    }
+    while (!out.empty() && isBlank(out.back())) out.pop_back();
+    at = end;
+  }
+  return out;
 }
 
 void deriveLayoutFacts(SdfFile& file) {
+  indexNames(file);
   for (std::size_t at = 0; at < file.structs.size(); ++at) {
     SdfStruct& record = file.structs[at];
     bool oneUnit = placeBitFields(record);

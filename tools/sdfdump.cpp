@@ -1,19 +1,21 @@
 // sdfdump: prints a structure definition file as readable text or JSON, shows
 // one structure or the type table alone, compares the layouts of two files, or
-// writes C checks of the layouts or a page that draws them.
+// writes C checks of the layouts or a page that draws them, or decodes raw data
+// by a structure.
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "sdf_c_checks.h"
+#include "sdf_decode_run.h"
 #include "sdf_diff.h"
 #include "sdf_file.h"
 #include "sdf_html.h"
 
 namespace {
 
-enum class Mode { dump, diff, cChecks, help };
+enum class Mode { dump, diff, cChecks, decode, help };
 
 struct Options {
   Mode mode = Mode::dump;
@@ -21,6 +23,7 @@ struct Options {
   bool html = false;
   bool typesOnly = false;
   const char* structName = nullptr;
+  SdfDecodeOptions decode;
   std::vector<const char*> paths;
 };
 
@@ -30,6 +33,7 @@ const char kUsage[] =
     "       sdfdump --c FILE.sdf\n"
     "       sdfdump --html FILE.sdf > layout.html\n"
     "       sdfdump --html --diff OLD.sdf NEW.sdf > diff.html\n"
+    "       sdfdump --decode NAME [--seek BYTES] [--skip RECORDS] [--count N] [--json] FILE.sdf DATA\n"
     "       sdfdump --help\n";
 
 const char kHelp[] =
@@ -47,17 +51,35 @@ const char kHelp[] =
     "                 per member offset, to compile after the header under #pragma pack(1)\n"
     "  --html         a self-contained HTML page that draws every layout (with --diff:\n"
     "                 the changed structures, old and new side by side)\n"
+    "  --decode NAME  the raw bytes of DATA (a file, or - for standard input) read as\n"
+    "                 records of the structure NAME (or of the structure a type NAME\n"
+    "                 stands for): one line per member with its offset, name, type\n"
+    "                 and value; with --json an array of records\n"
+    "  --seek BYTES   start at that byte of DATA (default 0; decimal, or hex after 0x)\n"
+    "  --skip RECORDS pass over that many whole records first (default 0)\n"
+    "  --count N      decode N records (default 1; 0: every whole record the data holds)\n"
     "  --help         this text\n"
     "\n"
     "Exit status: 0 on success; 1 for a damaged or unreadable file or a structure\n"
     "that is not in the file; 2 for wrong arguments. With --diff: 0 when the\n"
     "layouts are equal, 1 when they differ, 2 for wrong arguments or a bad file.\n"
-    "--html --diff ends with the statuses of --diff.\n";
+    "--html --diff ends with the statuses of --diff.\n"
+    "With --decode: 0 when every record was whole, 1 when the data ends inside or\n"
+    "before a record, 2 for wrong arguments, an unknown NAME, a malformed number, a\n"
+    "seek past the end, or a file that cannot be read or is damaged.\n";
 
 // The usage on standard error; status 2.
 int usage() {
   std::fputs(kUsage, stderr);
   return 2;
+}
+
+// The place of the value of --seek, --skip or --count, or nullptr for another option.
+const char** decodeNumberOption(const char* arg, Options& options) {
+  if (std::strcmp(arg, "--seek") == 0) return &options.decode.seek;
+  if (std::strcmp(arg, "--skip") == 0) return &options.decode.skip;
+  if (std::strcmp(arg, "--count") == 0) return &options.decode.count;
+  return nullptr;
 }
 
 // Reads one option; false when it is unknown, lacks its value or names a second
@@ -77,6 +99,11 @@ bool readOption(int argc, char** argv, int& index, Options& options) {
     options.mode = Mode::diff;
   } else if (std::strcmp(arg, "--c") == 0 && options.mode == Mode::dump) {
     options.mode = Mode::cChecks;
+  } else if (std::strcmp(arg, "--decode") == 0 && options.mode == Mode::dump && index + 1 < argc) {
+    options.mode = Mode::decode;
+    options.decode.name = argv[++index];
+  } else if (const char** number = decodeNumberOption(arg, options); number != nullptr && index + 1 < argc) {
+    *number = argv[++index];
   } else {
     return false;
   }
@@ -102,7 +129,12 @@ bool parseArguments(int argc, char** argv, Options& options) {
   }
   bool filtered = options.typesOnly || options.structName != nullptr;
   if (options.typesOnly && options.structName != nullptr) return false;
-  if (options.html && (filtered || options.json || options.mode == Mode::cChecks)) return false;
+  if (options.html && (filtered || options.json || options.mode == Mode::cChecks || options.mode == Mode::decode)) {
+    return false;
+  }
+  bool decodeNumbers = options.decode.seek || options.decode.skip || options.decode.count;
+  if (options.mode == Mode::decode) return options.paths.size() == 2 && !filtered;
+  if (decodeNumbers) return false;
   if (options.mode == Mode::dump) return options.paths.size() == 1;
   if (options.mode == Mode::diff) return options.paths.size() == 2 && !filtered;
   return options.paths.size() == 1 && !filtered && !options.json;
@@ -213,6 +245,11 @@ int main(int argc, char** argv) {
       return runDiff(options);
     case Mode::cChecks:
       return runCChecks(options);
+    case Mode::decode:
+      options.decode.json = options.json;
+      options.decode.sdfPath = options.paths[0];
+      options.decode.dataPath = options.paths[1];
+      return runDecode(options.decode);
     case Mode::dump:
       break;
   }
