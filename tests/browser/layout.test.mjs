@@ -136,6 +136,34 @@ describe('the page of every member kind', () => {
     assert.deepEqual(rows[9], ['60', '0x3c', '256', 'aulTable', 'ULONG']);
   });
 
+  test('every text has a contrast of at least 4.5:1 with the colour behind it', async () => {
+    const faults = await page.evaluate(() => {
+      const rgb = (text) => text.match(/[\d.]+/g).map(Number);
+      const luminance = ([r, g, b]) => {
+        const linear = (v) => (v / 255 <= 0.03928 ? v / 255 / 12.92 : ((v / 255 + 0.055) / 1.055) ** 2.4);
+        return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+      };
+      const behind = (node) => {
+        for (let at = node; at; at = at.parentElement) {
+          const colour = rgb(getComputedStyle(at).backgroundColor);
+          if (colour.length === 3 || colour[3] === 1) return colour;
+        }
+        return [255, 255, 255];
+      };
+      const faults = [];
+      for (const node of document.querySelectorAll('body *')) {
+        const text = [...node.childNodes].filter((child) => child.nodeType === Node.TEXT_NODE)
+          .map((child) => child.textContent.trim()).join('');
+        if (!text || node.getClientRects().length === 0) continue;
+        const [light, dark] = [luminance(rgb(getComputedStyle(node).color)), luminance(behind(node))].sort((a, b) => b - a);
+        const ratio = (light + 0.05) / (dark + 0.05);
+        if (ratio < 4.5) faults.push(`${node.tagName}.${node.className} "${text.slice(0, 20)}": ${ratio.toFixed(2)}`);
+      }
+      return faults;
+    });
+    assert.deepEqual(faults, []);
+  });
+
   test('a screenshot of the page is kept', async () => {
     await page.evaluate(() => window.scrollTo(0, 0));
     const path = await saveScreenshot(page, 'layout-page.png');

@@ -1,9 +1,11 @@
 // libFuzzer harness of the definition file reader and everything that works on
-// what it reads: the text and JSON dumps, the C checks, the layout diff and the
-// decoder. An input is a 2-byte little-endian length N, N bytes of a definition
-// file, then the data to decode. A file the reader accepts is dumped, diffed
-// against itself (which must find no difference) and against an empty file, and
-// every structure record is decoded over the data from a few starting points.
+// what it reads: the text and JSON dumps, the C checks, the layout diff, the
+// layout pages and the decoder. An input is a 2-byte little-endian length N, N
+// bytes of a definition file, then the data to decode. A file the reader
+// accepts is dumped, diffed against itself (which must find no difference) and
+// against an empty file, drawn as a page and as a diff page (whose elements no
+// text of the file may end), and every structure record is decoded over the
+// data from a few starting points.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include "sdf_decode.h"
 #include "sdf_diff.h"
 #include "sdf_file.h"
+#include "sdf_html.h"
 
 namespace {
 
@@ -38,6 +41,16 @@ void decodeEverywhere(const SdfFile& file, std::size_t at, const std::vector<uns
   formatDecodedText(decodeRecord(file, at, 0, later, budget));
 }
 
+// Aborts when a layout page holds more than the two "</script" that close its
+// data and its script: text from the file would have ended an element.
+void checkPage(const std::string& page) {
+  std::size_t ends = 0;
+  for (std::size_t at = page.find("</script"); at != std::string::npos; at = page.find("</script", at + 1)) ++ends;
+  if (ends == 2) return;
+  std::fprintf(stderr, "a layout page holds %zu \"</script\"\n", ends);
+  std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
@@ -60,6 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   SdfDiff fromEmpty = diffSdf(SdfFile{}, file);
   formatDiffText(fromEmpty);
   formatDiffJson(fromEmpty);
+  checkPage(formatLayoutPage(file, "fuzz.sdf"));
+  checkPage(formatDiffPage(SdfFile{}, "empty.sdf", file, "fuzz.sdf", fromEmpty));
   for (std::size_t at = 0; at < file.structs.size() && at < 64; ++at) decodeEverywhere(file, at, data);
   return 0;
 }

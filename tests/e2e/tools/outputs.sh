@@ -86,6 +86,7 @@ check usage.txt --html --types shapes.sdf
 check usage.txt --html --c shapes.sdf
 check usage.txt --html --diff v1/layout.sdf
 check usage.txt --html shapes.sdf v1/layout.sdf
+check usage.txt --html --decode _POINT shapes.sdf shapes.sdf
 
 [ "$failed" = 0 ] && echo "PASS"
 exit "$failed"
