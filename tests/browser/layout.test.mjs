@@ -179,14 +179,19 @@ describe('the filter', () => {
     await page.keyboard.press('/');
     assert.equal(await page.evaluate(() => document.activeElement.id), 'filter');
     await page.keyboard.type('in');
-    const shown = () => page.evaluate(() => ({
+    // The index, the sections and the status once the sections follow the filter text.
+    const shown = async (text) => {
+      await page.waitForFunction((needle) => document.documentElement.dataset.filtered === needle, {}, text);
+      return listed();
+    };
+    const listed = () => page.evaluate(() => ({
       index: [...document.querySelectorAll('#index-list li')].filter((row) => !row.hidden)
         .map((row) => row.querySelector('a').textContent),
       sections: [...document.querySelectorAll('section[data-struct]')].filter((node) => !node.hidden)
         .map((node) => node.dataset.struct),
       status: document.getElementById('filter-status').textContent,
     }));
-    assert.deepEqual(await shown(), { index: ['_POINT', 'inner'], sections: ['_POINT', 'inner'],
+    assert.deepEqual(await shown('in'), { index: ['_POINT', 'inner'], sections: ['_POINT', 'inner'],
                                       status: '2 of 5 structures match “in”' });
     await page.keyboard.press('ArrowDown');
     await page.keyboard.press('ArrowDown');
@@ -198,7 +203,7 @@ describe('the filter', () => {
     assert.deepEqual(target, ['#s3', 'inner', true]);
     await page.keyboard.press('/');
     await page.keyboard.type('ZZ');
-    assert.deepEqual(await shown(), { index: [], sections: [], status: '0 of 5 structures match “ZZ”' });
+    assert.deepEqual(await shown('zz'), { index: [], sections: [], status: '0 of 5 structures match “ZZ”' });
     await page.keyboard.down('Control');
     await page.keyboard.press('a');
     await page.keyboard.up('Control');

@@ -50,6 +50,7 @@ test('the windows.h page opens and answers the filter within 2 s, drawing struct
   assert.ok(answeredMs < budgetMs, `answered after ${answeredMs} ms`);
 
   const matching = dump.structs.filter((record) => record.name.toLowerCase().includes('rect')).length;
+  await page.waitForFunction(() => document.documentElement.dataset.filtered === 'rect');
   const shown = await page.evaluate(() => [document.querySelectorAll('#index-list li:not([hidden])').length,
                                            document.querySelectorAll('section[data-struct]:not([hidden])').length]);
   assert.deepEqual(shown, [matching, matching]);
@@ -58,6 +59,7 @@ test('the windows.h page opens and answers the filter within 2 s, drawing struct
   await page.keyboard.press('a');
   await page.keyboard.up('Control');
   await page.keyboard.press('Backspace');
+  await page.waitForFunction(() => document.documentElement.dataset.filtered === '');
   const drawn = () => page.evaluate(() => document.querySelectorAll('section[data-struct] .figure').length);
   const sections = await page.evaluate(() => document.querySelectorAll('section[data-struct]').length);
   assert.equal(sections, dump.structs.length);

@@ -322,20 +322,29 @@ function labelOf(view, block, first) {
   return label;
 }
 
-// The pieces of a block within the row [rowStart, rowEnd): none when it lies
-// outside; a block of no bits is drawn where it begins.
-function blockPieces(view, block, lane, rowStart, rowBits) {
-  const rowEnd = rowStart + rowBits;
-  const empty = block.start === block.end;
-  const inRow = empty ? block.start >= rowStart && (block.start < rowEnd || rowStart + rowBits >= view.layout.extent * BITS)
-                      : block.start < rowEnd && rowStart < block.end;
-  if (!inRow) return null;
-  const first = block.start >= rowStart;
+// The attributes of a later piece of a block that goes on over more rows.
+function partAttributes(view, block) {
+  const change = view.changes.get(block.index);
   const link = block.target >= 0 ? view.linkOf(block.target) : null;
-  const attrs = first ? blockAttributes(view, block)
-                      : { class: `block part k-${block.kind}` + (view.changes.has(block.index) ? ` c-${view.changes.get(block.index).kind}` : ''),
-                          'data-part-of': block.index, href: link, tabindex: link ? -1 : null };
-  const piece = pieceOf(link ? 'a' : 'div', attrs, Math.max(block.start, rowStart), Math.min(block.end, rowEnd),
+  return { class: `block part k-${block.kind}` + (change ? ` c-${change.kind}` : ''), 'data-part-of': block.index,
+           href: link, tabindex: link ? -1 : null };
+}
+
+// True when a block has a piece in the row [rowStart, rowEnd); a block of no
+// bits is drawn where it begins (in the last row when that is the very end).
+function inRow(view, block, rowStart, rowEnd) {
+  if (block.start !== block.end) return block.start < rowEnd && rowStart < block.end;
+  const lastRow = rowEnd >= view.layout.extent * BITS;
+  return block.start >= rowStart && (block.start < rowEnd || lastRow);
+}
+
+// The piece of a block within a row, or null when it lies outside.
+function blockPiece(view, block, lane, rowStart, rowBits) {
+  const rowEnd = rowStart + rowBits;
+  if (!inRow(view, block, rowStart, rowEnd)) return null;
+  const first = block.start >= rowStart;
+  const attrs = first ? blockAttributes(view, block) : partAttributes(view, block);
+  const piece = pieceOf(attrs.href ? 'a' : 'div', attrs, Math.max(block.start, rowStart), Math.min(block.end, rowEnd),
                         rowStart, rowBits, lane);
   piece.append(labelOf(view, block, first));
   return piece;
@@ -357,11 +366,9 @@ function rowElement(view, row, digits) {
   const rowStart = row * rowBits;
   const bytes = el('div', { class: 'bytes' });
   for (const item of view.layout.items) {
-    if (item.unit) bytes.append(unitPiece(item, rowStart, rowBits) || '');
-    for (const block of item.blocks) {
-      const piece = blockPieces(view, block, item.lane, rowStart, rowBits);
-      if (piece) bytes.append(piece);
-    }
+    const pieces = item.blocks.map((block) => blockPiece(view, block, item.lane, rowStart, rowBits));
+    if (item.unit) pieces.unshift(unitPiece(item, rowStart, rowBits));
+    for (const piece of pieces) if (piece) bytes.append(piece);
   }
   return el('div', { class: 'row', 'data-row-offset': row * columns },
             el('span', { class: 'addr', text: hex(row * columns, digits) }), bytes);
@@ -605,19 +612,31 @@ function addIndexEntry(name, id, section, size, members, mark) {
   indexEntries.push({ key: name.toLowerCase(), row, section, link });
 }
 
-// Shows the index lines and the sections whose name holds the filter text.
+// Shows the index lines whose name holds the filter text at once, and the
+// sections a moment after the typing stops (hiding two thousand sections at
+// every key would slow the typing down).
 function applyFilter() {
   const needle = filter.value.trim().toLowerCase();
   let shown = 0;
   for (const entry of indexEntries) {
-    const match = needle === '' || entry.key.includes(needle);
-    entry.row.hidden = !match;
-    if (entry.section) entry.section.hidden = !match;
-    if (match) shown++;
+    entry.match = needle === '' || entry.key.includes(needle);
+    entry.row.hidden = !entry.match;
+    if (entry.match) shown++;
   }
   const total = plural(indexEntries.length, 'structure');
   filterStatus.textContent = needle === '' ? total : `${shown} of ${total} match “${filter.value.trim()}”`;
-  document.documentElement.dataset.shown = String(shown);
+  clearTimeout(sectionFilterTimer);
+  sectionFilterTimer = setTimeout(() => filterSections(needle), SECTION_FILTER_DELAY_MS);
+}
+
+const SECTION_FILTER_DELAY_MS = 150;
+let sectionFilterTimer = 0;
+
+// Shows the sections of the index lines shown; the page's data-filtered then
+// holds the filter text they follow.
+function filterSections(needle) {
+  for (const entry of indexEntries) if (entry.section) entry.section.hidden = !entry.match;
+  document.documentElement.dataset.filtered = needle;
 }
 
 // The index links that the filter shows.
@@ -630,6 +649,8 @@ function goTo(link) {
   const id = link.getAttribute('href').slice(1);
   const section = document.getElementById(id);
   if (!section) return;
+  clearTimeout(sectionFilterTimer);
+  filterSections(filter.value.trim().toLowerCase());
   const body = section.querySelector('.body');
   if (body) drawNow(body);
   history.pushState(null, '', '#' + id);
