@@ -85,6 +85,9 @@ describe('the page of every member kind', () => {
     assert.equal(await targetOf('flags'), '_FLAGS');
     assert.equal(await targetOf('pNext'), '_RECORD');
     assert.equal(blockOf('_RECORD', 'bKind').href, null);
+    await page.click('section[data-struct="_RECORD"] [data-member="flags"]');
+    await page.waitForFunction(() => location.hash === '#s1');
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), '_FLAGS', 'the record\'s heading has the focus');
   });
 
   test('bit-fields lie over their bits in the lane of their unit; the bits dropped past a unit are cut', () => {

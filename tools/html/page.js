@@ -659,7 +659,8 @@ function goTo(link) {
   if (heading) heading.focus({ preventScroll: true });
 }
 
-// The keyboard: / focuses the filter; in it Enter goes to the first match and
+// In-page links (the index, record blocks, type names) go to their section
+// with goTo. The keyboard: / focuses the filter; in it Enter goes to the first match and
 // the down arrow to the first index line; in the index the arrows move between
 // lines and Escape goes back to the filter.
 function watchKeyboard() {
@@ -674,8 +675,8 @@ function watchKeyboard() {
       links[0].focus();
     }
   });
-  indexBody.addEventListener('click', (event) => {
-    const link = event.target instanceof Element ? event.target.closest('a') : null;
+  document.addEventListener('click', (event) => {
+    const link = event.target instanceof Element ? event.target.closest('a[href^="#"]') : null;
     if (!link || event.button !== 0 || event.ctrlKey || event.metaKey || event.shiftKey) return;
     event.preventDefault();
     goTo(link);
