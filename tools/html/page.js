@@ -556,7 +556,9 @@ function estimatedHeight(record) {
   return Math.max(60, 28 + 22 * (record.members.length + 1));
 }
 
-// Draws bodies as they come near the view.
+// Bodies waiting to be drawn, each with the function that draws it; drawn as
+// they come near the view.
+const pendingDraws = new Map();
 const observer = new IntersectionObserver((entries) => {
   for (const entry of entries) {
     if (!entry.isIntersecting) continue;
@@ -566,7 +568,6 @@ const observer = new IntersectionObserver((entries) => {
     if (draw) draw();
   }
 }, { rootMargin: '800px 0px' });
-const pendingDraws = new Map();
 
 // Leaves an empty body to be drawn by draw() when it comes near the view.
 function drawLater(body, record, draw) {
