@@ -15,7 +15,8 @@ vx=$(realpath "$1") sdfdump=$(realpath "$2") suite=$3 artifacts=$(realpath -m "$
 command -v node >/dev/null || { echo "SKIP: node is not installed"; exit 77; }
 command -v npm >/dev/null || { echo "SKIP: npm is not installed"; exit 77; }
 chromium=${CHROMIUM:-$(command -v chromium || command -v chromium-browser || true)}
-[ -n "$chromium" ] && [ -x "$chromium" ] || { echo "SKIP: chromium is not installed"; exit 77; }
+[ -n "$chromium" ] || { echo "SKIP: chromium is not installed"; exit 77; }
+[ -x "$chromium" ] || { echo "SKIP: chromium not found at $chromium"; exit 77; }
 
 # puppeteer-core from the lock file, installed once for all suites that start together.
 installed() { cmp -s "$here/package-lock.json" "$here/node_modules/.installed-lock.json"; }
