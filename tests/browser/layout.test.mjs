@@ -2,6 +2,7 @@
 // member kind and the headers of the README's examples.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
   compile, dumpJson, geometryFaults, launchBrowser, openPage, readBlocks, repo, saveScreenshot, scrollThrough, writePage,
@@ -214,6 +215,29 @@ describe('the filter', () => {
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => location.hash === '#s4');
     assert.equal(await page.evaluate(() => document.activeElement.textContent), '_RECORD');
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+});
+
+describe('files no compiler writes', () => {
+  test('offsets and sizes at the ends of 32 bits, negative and zero draw a few rows and no error', async () => {
+    const sdf = compile(join(headers, 'v1/layout.h'), 'extreme');
+    const bytes = readFileSync(sdf);
+    // _POINT at byte 56 with members x at 156 and y at 288; _RECORD at 420 with wKind, cb, ptOrigin from 520.
+    const patches = [[56 + 68, 0x7fffffff], [156 + 100, -5], [156 + 104, 0x7ffffff0], [288 + 100, 0x7fffffff],
+                     [288 + 104, -8], [520 + 100, 0], [652 + 100, 1000000], [652 + 104, 3]];
+    for (const [at, value] of patches) bytes.writeInt32LE(value, at);
+    writeFileSync(sdf, bytes);
+    const { path, status } = writePage('extreme.html', '--html', sdf);
+    assert.equal(status, 0);
+    const { page, errors } = await openPage(browser, path);
+    await scrollThrough(page);
+    const drawn = await page.$$eval('section[data-struct]', (sections) => sections.map((section) => [
+      section.dataset.struct, section.querySelectorAll('[data-member]').length, section.querySelectorAll('.row').length,
+    ]));
+    assert.deepEqual(drawn.map(([name, blocks]) => [name, blocks]), [['_POINT', 2], ['_RECORD', 3]]);
+    assert.ok(drawn.every(([, , rows]) => rows <= 12), JSON.stringify(drawn));
     assert.deepEqual(errors, []);
     await page.close();
   });

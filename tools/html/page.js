@@ -23,10 +23,10 @@ function el(tag, attrs, ...children) {
   return node;
 }
 
-// A number in hex with 0x, padded to digits.
+// A number in hex with 0x, padded to digits; a negative one as its 32 bits,
+// as the text dump shows it.
 function hex(value, digits = 1) {
-  const text = value < 0 ? '-' + (-value).toString(16) : value.toString(16);
-  return '0x' + text.padStart(digits, '0');
+  return '0x' + (value < 0 ? value >>> 0 : value).toString(16).padStart(digits, '0');
 }
 
 // "12 (0xc)": a byte offset in decimal and hex.
@@ -402,6 +402,7 @@ function mapElement(view) {
   map.style.setProperty('--columns', columns);
   map.style.setProperty('--lanes', lanes);
   const digits = Math.max(2, ((rowCount - 1) * columns).toString(16).length);
+  map.style.setProperty('--addr-chars', digits + 2);
   map.append(columnHead(columns));
   for (const row of rows) map.append(row.gapFrom !== undefined ? gapElement(view, row, digits) : rowElement(view, row.row, digits));
   return map;
