@@ -15,6 +15,12 @@ command -v dpkg-shlibdeps >/dev/null || packages+=(dpkg-dev)
 command -v file >/dev/null || packages+=(file)
 # libclang (C interface and its compiler headers) for sdfdump --check, nlohmann-json for its report.
 ls /usr/lib/llvm-*/include/clang-c/Index.h >/dev/null 2>&1 || packages+=(libclang-dev)
+# The browser tests of the layout pages: chromium driven from node, and the
+# mingw-w64 headers whose windows.h listing makes the big page.
+command -v chromium >/dev/null || packages+=(chromium)
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
+[ -f /usr/share/mingw-w64/include/windows.h ] || packages+=(mingw-w64-i686-dev)
 [ -f /usr/include/nlohmann/json.hpp ] || packages+=(nlohmann-json3-dev)
 if [ ${#packages[@]} -gt 0 ]; then
   apt-get update -q

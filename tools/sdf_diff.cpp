@@ -1,6 +1,7 @@
 #include "sdf_diff.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <utility>
@@ -48,6 +49,9 @@ void compareText(std::vector<SdfFieldChange>& fields, const char* field, const s
   fields.push_back(change);
 }
 
+// A derived count as a field value; counts beyond 32 bits stop at its limit.
+int32_t clamped(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
+
 // The differences of a member present in both files.
 std::vector<SdfFieldChange> compareMember(const SdfMember& oldMember, const SdfMember& newMember) {
   std::vector<SdfFieldChange> fields;
@@ -58,6 +62,10 @@ std::vector<SdfFieldChange> compareMember(const SdfMember& oldMember, const SdfM
   compareNumber(fields, "kind", oldMember.kind, newMember.kind);
   compareNumber(fields, "pointerKind", oldMember.pointerKind, newMember.pointerKind);
   compareNumber(fields, "present", oldMember.present, newMember.present);
+  compareNumber(fields, "bit", clamped(oldMember.bit), clamped(newMember.bit));
+  compareNumber(fields, "bits", clamped(oldMember.bits), clamped(newMember.bits));
+  compareNumber(fields, "dropped", clamped(oldMember.droppedBits), clamped(newMember.droppedBits));
+  compareNumber(fields, "elements", clamped(oldMember.elements), clamped(newMember.elements));
   return fields;
 }
 
@@ -143,6 +151,7 @@ bool compareStruct(const SdfStruct& oldStruct, SdfStructChange& change) {
   compareText(change.fields, "description", oldStruct.description, change.record.description);
   compareNumber(change.fields, "marker", oldStruct.marker, change.record.marker);
   compareNumber(change.fields, "seg16", oldStruct.seg16, change.record.seg16);
+  compareNumber(change.fields, "union", oldStruct.isUnion, change.record.isUnion);
   change.members = matchRecords<SdfMemberChange>(
       oldStruct.members, change.record.members, [](const SdfMember& oldMember, SdfMemberChange& member) {
         member.fields = compareMember(oldMember, member.record);

@@ -13,7 +13,9 @@ enum class SdfChangeKind { added, removed, changed };
 
 // One field whose value differs; a number field leaves the texts empty.
 struct SdfFieldChange {
-  std::string field;  // a field of the record ("size", "offset", "typeName", "seg16", ...), or "position"
+  // a field of the record ("size", "memberCount", "offset", "typeName", "seg16", ...),
+  // "position", or a derived one: "union" (0 or 1), "bit", "bits", "dropped", "elements"
+  std::string field;
   bool isText = false;
   int32_t oldNumber = 0;
   int32_t newNumber = 0;
@@ -60,7 +62,9 @@ struct SdfDiff {
 // description, marker and seg16; member offset, size, type name, pointer depth,
 // kind, pointer kind and present; type size, base name and pointer depth; and
 // the order of the records that both files have. Names match the records, so
-// the diff is empty exactly when the two files are the same bytes. Changed
+// the diff is empty exactly when the two files are the same bytes. It also
+// reports the derived facts: the union mark, bit positions and widths, dropped
+// bits and element counts. Changed
 // and added records come in the order of the new file, removed ones after them
 // in the order of the old file.
 SdfDiff diffSdf(const SdfFile& oldFile, const SdfFile& newFile);

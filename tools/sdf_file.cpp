@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "sdf_layout.h"
 #include "tables/tables.h"
 
 namespace {
@@ -93,6 +94,25 @@ std::string quoted(const std::string& text, bool json) {
   return out + "\"";
 }
 
+// The derived facts of a member line: " bit B bits N" (and " dropped D") for a
+// bit-field, " elements E" for an array.
+std::string derivedMemberText(const SdfMember& member) {
+  std::string out;
+  if (member.bitField) out += " bit " + std::to_string(member.bit) + " bits " + std::to_string(member.bits);
+  if (member.droppedBits != 0) out += " dropped " + std::to_string(member.droppedBits);
+  if (member.elements != 0) out += " elements " + std::to_string(member.elements);
+  return out;
+}
+
+// The same facts as JSON fields, each with its leading ", ".
+std::string derivedMemberJson(const SdfMember& member) {
+  std::string out;
+  if (member.bitField) out += ", \"bit\": " + std::to_string(member.bit) + ", \"bits\": " + std::to_string(member.bits);
+  if (member.droppedBits != 0) out += ", \"dropped\": " + std::to_string(member.droppedBits);
+  if (member.elements != 0) out += ", \"elements\": " + std::to_string(member.elements);
+  return out;
+}
+
 }  // namespace
 
 std::string parseSdf(const std::vector<unsigned char>& bytes, SdfFile& file) {
@@ -134,6 +154,7 @@ std::string parseSdf(const std::vector<unsigned char>& bytes, SdfFile& file) {
     position += kTypeEntryBytes;
   }
   if (!allZero(data + position, kTypeEntryBytes)) return at("closing type record is not all zero", position);
+  deriveLayoutFacts(file);
   return {};
 }
 
@@ -159,15 +180,16 @@ std::string formatStructText(const SdfStruct& structure) {
   std::snprintf(line, sizeof line, " size %d members %d marker %d seg16 %d", structure.size, structure.memberCount,
                 structure.marker, structure.seg16);
   out += line;
+  if (structure.isUnion) out += " union";
   if (!structure.description.empty()) out += " description " + quoted(structure.description, false);
   out += "\n";
   for (const SdfMember& member : structure.members) {
     std::snprintf(line, sizeof line, "  offset %d (0x%x) size %d type ", member.offset,
                   static_cast<unsigned>(member.offset), member.size);
     out += line + quoted(member.typeName, false) + " name " + quoted(member.name, false);
-    std::snprintf(line, sizeof line, " kind %d pointerKind %d pointerDepth %d present %d\n", member.kind,
+    std::snprintf(line, sizeof line, " kind %d pointerKind %d pointerDepth %d present %d", member.kind,
                   member.pointerKind, member.pointerDepth, member.present);
-    out += line;
+    out += line + derivedMemberText(member) + "\n";
   }
   return out;
 }
@@ -199,7 +221,7 @@ std::string formatMemberJson(const SdfMember& member) {
          ", \"size\": " + std::to_string(member.size) + ", \"offset\": " + std::to_string(member.offset) +
          ", \"kind\": " + std::to_string(member.kind) + ", \"pointerKind\": " + std::to_string(member.pointerKind) +
          ", \"pointerDepth\": " + std::to_string(member.pointerDepth) +
-         ", \"present\": " + std::to_string(member.present) + "}";
+         ", \"present\": " + std::to_string(member.present) + derivedMemberJson(member) + "}";
 }
 
 std::string formatStructJson(const SdfStruct& structure, const char* indent) {
@@ -207,7 +229,8 @@ std::string formatStructJson(const SdfStruct& structure, const char* indent) {
                     quoted(structure.description, true) + ", \"size\": " + std::to_string(structure.size) +
                     ", \"memberCount\": " + std::to_string(structure.memberCount) +
                     ", \"marker\": " + std::to_string(structure.marker) +
-                    ", \"seg16\": " + std::to_string(structure.seg16) + ", \"members\": [";
+                    ", \"seg16\": " + std::to_string(structure.seg16) +
+                    (structure.isUnion ? ", \"union\": true" : "") + ", \"members\": [";
   for (std::size_t m = 0; m < structure.members.size(); ++m) {
     out += m ? ",\n" : "\n";
     out += indent;

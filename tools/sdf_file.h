@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct SdfMember {
@@ -15,6 +16,12 @@ struct SdfMember {
   int pointerKind = 0;
   int pointerDepth = 0;
   int present = 0;
+  // Derived from the records by deriveLayoutFacts (sdf_layout.h); not stored in the file.
+  bool bitField = false;     // shares a bit-field unit: its name holds a ':' and its type is no record
+  int64_t bit = 0;           // first bit within the unit, counted from the least significant
+  int64_t bits = 0;          // bits it takes within the unit (0: no width could be read)
+  int64_t droppedBits = 0;   // bits of its widths that lie past the unit, which the layout dropped
+  int64_t elements = 0;      // element count of an array member (2 or more), else 0
 };
 
 struct SdfStruct {
@@ -25,6 +32,7 @@ struct SdfStruct {
   int marker = 0;
   int seg16 = 0;
   std::vector<SdfMember> members;
+  bool isUnion = false;  // derived: two or more members, all at offset 0, not all in one bit-field unit
 };
 
 struct SdfType {
@@ -39,6 +47,10 @@ struct SdfFile {
   int32_t numTypes = 0;
   std::vector<SdfStruct> structs;
   std::vector<SdfType> types;  // slots 1 .. numTypes; the closing zero record is not kept
+  // Derived by deriveLayoutFacts (sdf_layout.h): the index of the first type of
+  // each name, and the indexes of the structure records of each name in order.
+  std::unordered_map<std::string, std::size_t> typeIndex;
+  std::unordered_map<std::string, std::vector<std::size_t>> structIndex;
 };
 
 // Parses a whole file image into file. Returns an empty text when the image is

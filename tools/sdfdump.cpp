@@ -1,6 +1,7 @@
 // sdfdump: prints a structure definition file as readable text or JSON, shows
-// one structure or the type table alone, compares the layouts of two files, or
-// writes C checks of the layouts.
+// one structure or the type table alone, compares the layouts of two files,
+// writes C checks of the layouts or checks them against clang, draws them on a
+// page, or decodes raw data by a structure.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,12 +10,14 @@
 
 #include "sdf_c_checks.h"
 #include "sdf_check_run.h"
+#include "sdf_decode_run.h"
 #include "sdf_diff.h"
 #include "sdf_file.h"
+#include "sdf_html.h"
 
 namespace {
 
-enum class Mode { dump, diff, cChecks, check, help, version };
+enum class Mode { dump, diff, cChecks, check, decode, help, version };
 
 // What a mode reads and which modifiers it takes. The dump has no option of its
 // own (flag nullptr); every other mode is chosen by its flag. A new mode is a
@@ -26,23 +29,27 @@ struct ModeRule {
   std::size_t maxFiles;  // and at most
   const char* expected;  // those arguments as the usage names them
   bool takesJson;
+  bool takesHtml;
   bool takesSelection;        // --struct NAME or --types
   bool takesCompilerOptions;  // arguments after "--" that follow all its files
 };
 
 const ModeRule kModeRules[] = {
-    {nullptr, Mode::dump, 1, 1, "FILE.sdf", true, true, false},
-    {"--diff", Mode::diff, 2, 2, "OLD.sdf NEW.sdf", true, false, false},
-    {"--c", Mode::cChecks, 1, 2, "FILE.sdf [HEADER [-- COMPILER OPTIONS]]", false, false, true},
-    {"--check", Mode::check, 2, 2, "FILE.sdf HEADER [-- COMPILER OPTIONS]", true, false, true},
+    {nullptr, Mode::dump, 1, 1, "FILE.sdf", true, true, true, false},
+    {"--diff", Mode::diff, 2, 2, "OLD.sdf NEW.sdf", true, true, false, false},
+    {"--c", Mode::cChecks, 1, 2, "FILE.sdf [HEADER [-- COMPILER OPTIONS]]", false, false, false, true},
+    {"--check", Mode::check, 2, 2, "FILE.sdf HEADER [-- COMPILER OPTIONS]", true, false, false, true},
+    {"--decode", Mode::decode, 2, 2, "FILE.sdf DATA", true, false, false, false},
 };
 
 struct Options {
   const ModeRule* rule = &kModeRules[0];
   Mode mode = Mode::dump;  // help and version end the parse; otherwise rule->mode
   bool json = false;
+  bool html = false;
   bool typesOnly = false;
   const char* structName = nullptr;
+  SdfDecodeOptions decode;
   std::vector<const char*> paths;
   std::vector<std::string> compilerOptions;  // after "--" in --check and --c with a header
 };
@@ -52,11 +59,15 @@ const char kUsage[] =
     "       sdfdump --diff [--json] OLD.sdf NEW.sdf\n"
     "       sdfdump --c FILE.sdf [HEADER [-- COMPILER OPTIONS]]\n"
     "       sdfdump --check [--json] FILE.sdf HEADER [-- COMPILER OPTIONS]\n"
+    "       sdfdump --html FILE.sdf > layout.html\n"
+    "       sdfdump --html --diff OLD.sdf NEW.sdf > diff.html\n"
+    "       sdfdump --decode NAME [--seek BYTES] [--skip RECORDS] [--count N] [--json] FILE.sdf DATA\n"
     "       sdfdump --help | --version\n";
 
 const char kHelp[] =
     "\n"
-    "Prints a structure definition file written by vx. A FILE of - is standard input.\n"
+    "Prints a structure definition file written by vx. A FILE (or DATA) of - is\n"
+    "standard input.\n"
     "\n"
     "  (no option)    the header counts, each structure with one line per member\n"
     "                 (offset in decimal and hex, size, type name, marks), the type table\n"
@@ -73,6 +84,14 @@ const char kHelp[] =
     "                 (i686, #pragma pack(1), vx's built-in names): equal, differs (the\n"
     "                 first member where they part and the cause), model-difference (a\n"
     "                 documented difference of vx's layout model) or not-checkable\n"
+    "  --html         a self-contained HTML page that draws every layout (with --diff:\n"
+    "                 the changed structures, old and new side by side)\n"
+    "  --decode NAME  the raw bytes of DATA read as records of the structure NAME (or\n"
+    "                 of the structure a type NAME stands for): one line per member\n"
+    "                 with its offset, name, type and value; with --json an array of records\n"
+    "  --seek BYTES   start at that byte of DATA (default 0; decimal, or hex after 0x)\n"
+    "  --skip RECORDS pass over that many whole records first (default 0)\n"
+    "  --count N      decode N records (default 1; 0: every whole record the data holds)\n"
     "  -h, --help     this text\n"
     "  --version      the version\n"
     "  --             the arguments after it are files, even when they begin with -;\n"
@@ -80,11 +99,14 @@ const char kHelp[] =
     "\n"
     "Exit status: 0 on success; 1 for a damaged or unreadable file, a structure\n"
     "that is not in the file or a failed write of the output; 2 for wrong\n"
-    "arguments. With --diff: 0 when the layouts are equal, 1 when they differ,\n"
-    "2 for wrong arguments, a bad file or a failed write.\n"
+    "arguments. With --diff (also --html --diff): 0 when the layouts are equal,\n"
+    "1 when they differ, 2 for wrong arguments, a bad file or a failed write.\n"
     "With --check: 0 when every checked structure is equal or a model-difference,\n"
     "1 when one differs or none could be checked, 2 for wrong arguments or a file\n"
-    "that cannot be read.\n";
+    "that cannot be read.\n"
+    "With --decode: 0 when every record was whole, 1 when the data ends inside or\n"
+    "before a record, 2 for wrong arguments, an unknown NAME, a malformed number, a\n"
+    "seek past the end, or a file that cannot be read or is damaged.\n";
 
 // Says what is wrong with the arguments, then the usage, on standard error; false.
 bool argumentError(const std::string& message) {
@@ -94,46 +116,74 @@ bool argumentError(const std::string& message) {
 }
 
 // The rule of the mode chosen by flag, or nullptr when flag chooses no mode.
-const ModeRule* findModeRule(const char* flag) {
+const ModeRule* findModeRule(const std::string& flag) {
   for (const ModeRule& rule : kModeRules) {
-    if (rule.flag != nullptr && std::strcmp(rule.flag, flag) == 0) return &rule;
+    if (rule.flag != nullptr && flag == rule.flag) return &rule;
   }
   return nullptr;
 }
 
-// The value of --struct: the text after "=" in the same argument, else the next
-// argument (index moves past it). nullptr when there is none.
-const char* structValue(int argc, char** argv, int& index) {
-  const char* arg = argv[index];
-  if (arg[8] == '=') return arg + 9;
-  if (index + 1 >= argc) return nullptr;
-  return argv[++index];
+// Where the value of an option that takes one goes, with the value's name for
+// messages; nullptr for an option without a value.
+const char** valueSlot(const std::string& name, Options& options, const char*& what) {
+  if (name == "--struct") return what = "a structure name: --struct NAME", &options.structName;
+  if (name == "--decode") return what = "a structure or type name: --decode NAME", &options.decode.name;
+  if (name == "--seek") return what = "a byte offset: --seek BYTES", &options.decode.seek;
+  if (name == "--skip") return what = "a record count: --skip RECORDS", &options.decode.skip;
+  if (name == "--count") return what = "a record count: --count N", &options.decode.count;
+  return nullptr;
 }
 
-// Reads one argument that begins with "--" or is a short option; false, after
+// Chooses the mode of rule; false, after saying why, when another was chosen.
+bool chooseMode(const ModeRule* rule, Options& options) {
+  if (options.rule->flag != nullptr && options.rule != rule) {
+    return argumentError(std::string(options.rule->flag) + " and " + rule->flag + " cannot be combined");
+  }
+  options.rule = rule;
+  return true;
+}
+
+// Reads the value of an option: the text after "=" in the same argument, else
+// the next argument (index moves past it); false, after saying why, when there is none.
+bool readValue(int argc, char** argv, int& index, const char* equals, const char** slot, const char* what) {
+  const char* arg = argv[index];
+  std::string name = equals != nullptr ? std::string(arg, equals) : std::string(arg);
+  if (equals != nullptr) {
+    *slot = equals + 1;
+  } else if (index + 1 < argc) {
+    *slot = argv[++index];
+  } else {
+    return argumentError("option " + name + " needs " + what);
+  }
+  return true;
+}
+
+// Reads one argument that begins with "-" (not "-" or "--" alone); false, after
 // saying why, when it is unknown, lacks its value or names a second mode.
 bool readOption(int argc, char** argv, int& index, Options& options) {
   const char* arg = argv[index];
-  if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+  const char* equals = std::strncmp(arg, "--", 2) == 0 ? std::strchr(arg, '=') : nullptr;
+  std::string name = equals != nullptr ? std::string(arg, equals) : std::string(arg);
+  const char* what = nullptr;
+  if (const char** slot = valueSlot(name, options, what)) {
+    if (!readValue(argc, argv, index, equals, slot, what)) return false;
+    return name != "--decode" || chooseMode(findModeRule(name), options);
+  }
+  if (equals != nullptr) return argumentError("option " + name + " takes no value (" + arg + ")");
+  if (name == "--help" || name == "-h") {
     options.mode = Mode::help;
-  } else if (std::strcmp(arg, "--version") == 0) {
+  } else if (name == "--version") {
     options.mode = Mode::version;
-  } else if (std::strcmp(arg, "--json") == 0) {
+  } else if (name == "--json") {
     options.json = true;
-  } else if (std::strcmp(arg, "--types") == 0) {
+  } else if (name == "--html") {
+    options.html = true;
+  } else if (name == "--types") {
     options.typesOnly = true;
-  } else if (std::strncmp(arg, "--struct", 8) == 0 && (arg[8] == '\0' || arg[8] == '=')) {
-    options.structName = structValue(argc, argv, index);
-    if (options.structName == nullptr) return argumentError("option --struct needs a structure name: --struct NAME");
-  } else if (const ModeRule* rule = findModeRule(arg)) {
-    if (options.rule->flag != nullptr && options.rule != rule) {
-      return argumentError(std::string(options.rule->flag) + " and " + arg + " cannot be combined");
-    }
-    options.rule = rule;
-  } else if (const char* equals = std::strchr(arg, '='); equals != nullptr && std::strncmp(arg, "--", 2) == 0) {
-    return argumentError("option " + std::string(arg, equals) + " takes no value (" + arg + ")");
+  } else if (const ModeRule* rule = findModeRule(name)) {
+    return chooseMode(rule, options);
   } else {
-    return argumentError(std::string("unknown option ") + arg);
+    return argumentError("unknown option " + name);
   }
   return true;
 }
@@ -144,16 +194,33 @@ std::string fileCount(std::size_t count) {
   return std::to_string(count) + (count == 1 ? " file" : " files");
 }
 
-// Checks that the modifiers and the files fit the chosen mode; false after saying why.
-bool checkCombination(const Options& options) {
+// Checks that the modifiers fit the chosen mode; false after saying why.
+bool checkModifiers(const Options& options) {
+  const ModeRule& rule = *options.rule;
+  std::string flag = rule.flag != nullptr ? rule.flag : "the dump";
+  if (options.typesOnly && options.structName != nullptr) return argumentError("--struct and --types cannot be combined");
+  if (options.json && options.html) return argumentError("--json and --html cannot be combined");
+  if (options.json && !rule.takesJson) return argumentError("--json cannot be used with " + flag);
+  if (options.html && !rule.takesHtml) return argumentError("--html cannot be used with " + flag);
+  bool filtered = options.typesOnly || options.structName != nullptr;
+  if (filtered && (!rule.takesSelection || options.html)) {
+    return argumentError(std::string(options.typesOnly ? "--types" : "--struct") + " cannot be used with " +
+                         (options.html ? "--html" : flag));
+  }
+  const char* decodeNumber = options.decode.seek != nullptr ? "--seek"
+                             : options.decode.skip != nullptr ? "--skip"
+                             : options.decode.count != nullptr ? "--count"
+                                                               : nullptr;
+  if (decodeNumber != nullptr && rule.mode != Mode::decode) {
+    return argumentError(std::string(decodeNumber) + " can be used only with --decode NAME");
+  }
+  return true;
+}
+
+// Checks that the files fit the chosen mode; false after saying why.
+bool checkFiles(const Options& options) {
   const ModeRule& rule = *options.rule;
   std::string flag = rule.flag != nullptr ? rule.flag : "";
-  if (options.typesOnly && options.structName != nullptr) return argumentError("--struct and --types cannot be combined");
-  if (options.json && !rule.takesJson) return argumentError("--json cannot be used with " + flag);
-  bool filtered = options.typesOnly || options.structName != nullptr;
-  if (filtered && !rule.takesSelection) {
-    return argumentError(std::string(options.typesOnly ? "--types" : "--struct") + " cannot be used with " + flag);
-  }
   if (options.paths.size() < rule.minFiles || options.paths.size() > rule.maxFiles) {
     std::string wanted = flag.empty() ? "expected " : flag + " expects ";
     return argumentError(wanted + rule.expected + ", got " + fileCount(options.paths.size()));
@@ -189,7 +256,7 @@ bool parseArguments(int argc, char** argv, Options& options) {
     }
   }
   options.mode = options.rule->mode;
-  return checkCombination(options);
+  return checkModifiers(options) && checkFiles(options);
 }
 
 // The name of a file argument in messages.
@@ -261,6 +328,22 @@ int runDiff(const Options& options) {
   return sdfLayoutsEqual(diff) ? 0 : 1;
 }
 
+// The page of one file, or with --diff of two: the statuses of the dump and the diff.
+int runHtml(const Options& options) {
+  if (options.mode == Mode::diff) {
+    SdfFile oldFile;
+    SdfFile newFile;
+    if (!load(options.paths[0], oldFile) || !load(options.paths[1], newFile)) return 2;
+    SdfDiff diff = diffSdf(oldFile, newFile);
+    print(formatDiffPage(oldFile, displayName(options.paths[0]), newFile, displayName(options.paths[1]), diff));
+    return sdfLayoutsEqual(diff) ? 0 : 1;
+  }
+  SdfFile file;
+  if (!load(options.paths[0], file)) return 1;
+  print(formatLayoutPage(file, displayName(options.paths[0])));
+  return 0;
+}
+
 // The C checks of one file, with the header's names when it is given; 1 when a file is bad.
 int runCChecks(const Options& options) {
   if (options.paths.size() == 2) return runCChecksCommand(options.paths[0], options.paths[1], options.compilerOptions);
@@ -270,8 +353,17 @@ int runCChecks(const Options& options) {
   return 0;
 }
 
+// The records of DATA read by a structure of FILE.sdf.
+int runDecodeMode(Options options) {
+  options.decode.json = options.json;
+  options.decode.sdfPath = options.paths[0];
+  options.decode.dataPath = options.paths[1];
+  return runDecode(options.decode);
+}
+
 // Runs the chosen mode; its exit status.
 int runMode(const Options& options) {
+  if (options.html && (options.mode == Mode::dump || options.mode == Mode::diff)) return runHtml(options);
   switch (options.mode) {
     case Mode::help:
       std::fputs(kUsage, stdout);
@@ -286,6 +378,8 @@ int runMode(const Options& options) {
       return runCChecks(options);
     case Mode::check:
       return runCheckCommand(options.paths[0], options.paths[1], options.compilerOptions, options.json);
+    case Mode::decode:
+      return runDecodeMode(options);
     case Mode::dump:
       break;
   }
@@ -297,7 +391,7 @@ int runMode(const Options& options) {
 int finishOutput(const Options& options, int status) {
   if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return status;
   std::fprintf(stderr, "sdfdump: standard output: %s\n", std::strerror(errno));
-  return options.mode == Mode::diff ? 2 : 1;
+  return options.mode == Mode::diff || options.mode == Mode::decode || options.mode == Mode::check ? 2 : 1;
 }
 
 }  // namespace

@@ -128,12 +128,29 @@ v1
 --check shapes.sdf
 --check --types shapes.sdf shapes.h
 --check shapes.sdf shapes.h v1/layout.h
+--html --json shapes.sdf
+--html --struct _VALUE shapes.sdf
+--html --types shapes.sdf
+--html --c shapes.sdf
+--html --diff v1/layout.sdf
+--html shapes.sdf v1/layout.sdf
+--html --decode _POINT shapes.sdf shapes.sdf
+--decode
+--decode _POINT shapes.sdf
+--seek 4 shapes.sdf
+--decode=_POINT --count shapes.sdf -
+--skip=2 --diff v1/layout.sdf v2/layout.sdf
 CASES
 
 # Standard output on a full device: the failed write is reported with its reason.
 (cd "$work" && "$sdfdump" shapes.sdf >/dev/full 2>err; echo "[status $?]" >status)
 cat "$work/err" "$work/status" >"$work/result"
 compare full_output.txt "sdfdump shapes.sdf >/dev/full"
+
+# The layout pages: a file that cannot be read (the options --html does not take
+# are in the transcript above).
+check html_missing_file.txt --html v3/layout.sdf
+check html_diff_missing_file.txt --html --diff v1/layout.sdf v3/layout.sdf
 
 [ "$failed" = 0 ] && echo "PASS"
 exit "$failed"

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer harness of the definition file reader with clang and
+# fuzzes the reader, the dumps, the diff and the decoder, seeded with the
+# definition files that vx writes from the repository's headers, each followed
+# by data bytes. A crash, a sanitizer report or a hang ends it with a non-zero
+# status and leaves the input under build-fuzz/sdf-artifacts/.
+# usage: fuzz-sdf.sh [SECONDS [JOBS]]   (default: 60 seconds, 1 job)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+jobs=${2:-1}
+if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
+  apt-get update -q
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q clang libclang-rt-dev
+fi
+bash scripts/install-deps.sh
+cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DVX_FUZZ=ON -DVX_TESTS=OFF >/dev/null
+cmake --build build-fuzz -j "$(nproc)" --target sdf_fuzz vx
+fuzzdir=$PWD/build-fuzz
+seeds=$fuzzdir/sdf-seeds
+mkdir -p "$seeds" "$fuzzdir/sdf-corpus" "$fuzzdir/sdf-artifacts"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+index=0
+while IFS= read -r -d '' header; do
+  rm -rf "${scratch:?}"/*
+  cp "$header" "$scratch/in.h"
+  (cd "$scratch" && "$fuzzdir/vx" /f:in.h >/dev/null 2>&1) || true
+  [ -f "$scratch/in.sdf" ] || continue
+  length=$(stat -c %s "$scratch/in.sdf")
+  [ "$length" -le 65535 ] || continue
+  # A seed: the definition file's length in two little-endian bytes, the file,
+  # then the header's first bytes as the data to decode.
+  { printf "\\$(printf '%03o' $((length % 256)))\\$(printf '%03o' $((length / 256)))"
+    cat "$scratch/in.sdf"; head -c 512 "$header"; } > "$seeds/seed$index"
+  index=$((index + 1))
+done < <(find tests/e2e examples -type f -name '*.h' -print0 | sort -z)
+echo "fuzzing the reader for $seconds s with $jobs job(s) on $index seeds"
+options=(-max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048
+         -artifact_prefix="$fuzzdir/sdf-artifacts/" -print_final_stats=1)
+if [ "$jobs" -gt 1 ]; then
+  options+=(-fork="$jobs" -ignore_crashes=0)
+fi
+"$fuzzdir/sdf_fuzz" "${options[@]}" "$fuzzdir/sdf-corpus" "$seeds"
