@@ -1,0 +1,13 @@
+#include <width.h>
+typedef struct _OPTS {
+    CHAR ach[WIDTH];
+#ifdef _WIN32
+    ULONG ulWindows;
+#endif
+#ifdef __linux__
+    ULONG ulLinux;
+#endif
+#ifdef NARROW
+    UCHAR bNarrow;
+#endif
+} OPTS;
