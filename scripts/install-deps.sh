@@ -8,6 +8,9 @@ command -v make >/dev/null || packages+=(make)
 command -v python3 >/dev/null || packages+=(python3)
 command -v clang >/dev/null || packages+=(clang)
 [ -f /usr/include/gtest/gtest.h ] || packages+=(libgtest-dev)
+# The listing step (vx-listing) and the figures on real headers (scripts/real-headers.sh).
+command -v clang-format >/dev/null || packages+=(clang-format)
+[ -f /usr/share/mingw-w64/include/windows.h ] || packages+=(mingw-w64-i686-dev)
 if [ ${#packages[@]} -gt 0 ]; then
   apt-get update -q
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${packages[@]}"
