@@ -1,5 +1,6 @@
 #include "sdf_diff.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <utility>
@@ -54,6 +55,9 @@ std::vector<SdfFieldChange> compareMember(const SdfMember& oldMember, const SdfM
   compareNumber(fields, "size", oldMember.size, newMember.size);
   compareText(fields, "typeName", oldMember.typeName, newMember.typeName);
   compareNumber(fields, "pointerDepth", oldMember.pointerDepth, newMember.pointerDepth);
+  compareNumber(fields, "kind", oldMember.kind, newMember.kind);
+  compareNumber(fields, "pointerKind", oldMember.pointerKind, newMember.pointerKind);
+  compareNumber(fields, "present", oldMember.present, newMember.present);
   return fields;
 }
 
@@ -79,9 +83,22 @@ Change changeOf(SdfChangeKind kind, const std::vector<Record>& records, const st
   return change;
 }
 
+// The rank of each matched record among the matched records of its own file:
+// two files whose matched records come in another order differ by that order,
+// however many records were added or removed around them.
+std::vector<std::size_t> matchedRanks(const std::vector<std::size_t>& matchedAt, std::size_t size) {
+  std::vector<std::size_t> ranks(size, 0);
+  std::vector<std::size_t> sorted = matchedAt;
+  std::sort(sorted.begin(), sorted.end());
+  for (std::size_t rank = 0; rank < sorted.size(); ++rank) ranks[sorted[rank]] = rank;
+  return ranks;
+}
+
 // Matches two lists of records by name and occurrence: the changed and added
 // records in the new order, then the removed ones in the old order.
-// compare(oldRecord, change) fills a matched change and returns false when the two are equal.
+// compare(oldRecord, change) fills a matched change and returns false when the
+// two are equal; a record that moved among the matched ones gets a "position"
+// change (its place in each file, counted from 1).
 template <typename Change, typename Record, typename Compare>
 std::vector<Change> matchRecords(const std::vector<Record>& oldRecords, const std::vector<Record>& newRecords,
                                  Compare compare) {
@@ -89,6 +106,13 @@ std::vector<Change> matchRecords(const std::vector<Record>& oldRecords, const st
   std::vector<int> newOccurrences = occurrencesOf(newRecords);
   std::map<RecordKey, std::size_t> oldIndex = indexOf(oldRecords, oldOccurrences);
   std::vector<bool> matched(oldRecords.size(), false);
+  std::vector<std::size_t> oldMatchedAt;
+  for (std::size_t at = 0; at < newRecords.size(); ++at) {
+    auto found = oldIndex.find({newRecords[at].name, newOccurrences[at]});
+    if (found != oldIndex.end()) oldMatchedAt.push_back(found->second);
+  }
+  std::vector<std::size_t> oldRanks = matchedRanks(oldMatchedAt, oldRecords.size());
+  std::size_t newRank = 0;
   std::vector<Change> changes;
   for (std::size_t at = 0; at < newRecords.size(); ++at) {
     Change change = changeOf<Change>(SdfChangeKind::added, newRecords, newOccurrences, at);
@@ -96,7 +120,13 @@ std::vector<Change> matchRecords(const std::vector<Record>& oldRecords, const st
     if (found != oldIndex.end()) {
       matched[found->second] = true;
       change.kind = SdfChangeKind::changed;
-      if (!compare(oldRecords[found->second], change)) continue;
+      bool moved = oldRanks[found->second] != newRank++;
+      bool differs = compare(oldRecords[found->second], change);
+      if (moved) {
+        compareNumber(change.fields, "position", static_cast<int32_t>(found->second + 1),
+                      static_cast<int32_t>(at + 1));
+      }
+      if (!differs && !moved) continue;
     }
     changes.push_back(change);
   }
@@ -110,6 +140,9 @@ std::vector<Change> matchRecords(const std::vector<Record>& oldRecords, const st
 bool compareStruct(const SdfStruct& oldStruct, SdfStructChange& change) {
   compareNumber(change.fields, "size", oldStruct.size, change.record.size);
   compareNumber(change.fields, "memberCount", oldStruct.memberCount, change.record.memberCount);
+  compareText(change.fields, "description", oldStruct.description, change.record.description);
+  compareNumber(change.fields, "marker", oldStruct.marker, change.record.marker);
+  compareNumber(change.fields, "seg16", oldStruct.seg16, change.record.seg16);
   change.members = matchRecords<SdfMemberChange>(
       oldStruct.members, change.record.members, [](const SdfMember& oldMember, SdfMemberChange& member) {
         member.fields = compareMember(oldMember, member.record);

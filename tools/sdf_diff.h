@@ -13,7 +13,7 @@ enum class SdfChangeKind { added, removed, changed };
 
 // One field whose value differs; a number field leaves the texts empty.
 struct SdfFieldChange {
-  std::string field;  // "size", "memberCount", "offset", "typeName", "baseName", "pointerDepth"
+  std::string field;  // a field of the record ("size", "offset", "typeName", "seg16", ...), or "position"
   bool isText = false;
   int32_t oldNumber = 0;
   int32_t newNumber = 0;
@@ -56,8 +56,11 @@ struct SdfDiff {
   std::vector<SdfTypeChange> types;
 };
 
-// Compares the layouts: structure size and member count; member offset, size,
-// type name and pointer depth; type size, base name and pointer depth. Changed
+// Compares every field of every record: structure size, member count,
+// description, marker and seg16; member offset, size, type name, pointer depth,
+// kind, pointer kind and present; type size, base name and pointer depth; and
+// the order of the records that both files have. Names match the records, so
+// the diff is empty exactly when the two files are the same bytes. Changed
 // and added records come in the order of the new file, removed ones after them
 // in the order of the old file.
 SdfDiff diffSdf(const SdfFile& oldFile, const SdfFile& newFile);

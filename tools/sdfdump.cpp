@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "sdf_c_checks.h"
+#include "sdf_check_run.h"
 #include "sdf_diff.h"
 #include "sdf_file.h"
 
 namespace {
 
-enum class Mode { dump, diff, cChecks, help };
+enum class Mode { dump, diff, cChecks, check, help };
 
 struct Options {
   Mode mode = Mode::dump;
@@ -20,12 +21,14 @@ struct Options {
   bool typesOnly = false;
   const char* structName = nullptr;
   std::vector<const char*> paths;
+  std::vector<std::string> compilerOptions;  // after "--" in --check
 };
 
 const char kUsage[] =
     "usage: sdfdump [--json] [--struct NAME | --types] FILE.sdf\n"
     "       sdfdump --diff [--json] OLD.sdf NEW.sdf\n"
     "       sdfdump --c FILE.sdf\n"
+    "       sdfdump --check [--json] FILE.sdf HEADER [-- COMPILER OPTIONS]\n"
     "       sdfdump --help\n";
 
 const char kHelp[] =
@@ -41,11 +44,18 @@ const char kHelp[] =
     "                 changed (~) from OLD.sdf to NEW.sdf; with --json as one object\n"
     "  --c            C checks of the layouts: a _Static_assert per structure size and\n"
     "                 per member offset, to compile after the header under #pragma pack(1)\n"
+    "  --check        compares every structure with the layout clang gives the header\n"
+    "                 (i686, #pragma pack(1), vx's built-in names): equal, differs (the\n"
+    "                 first member where they part and the cause), model-difference (a\n"
+    "                 documented difference of vx's layout model) or not-checkable\n"
     "  --help         this text\n"
     "\n"
     "Exit status: 0 on success; 1 for a damaged or unreadable file or a structure\n"
     "that is not in the file; 2 for wrong arguments. With --diff: 0 when the\n"
-    "layouts are equal, 1 when they differ, 2 for wrong arguments or a bad file.\n";
+    "layouts are equal, 1 when they differ, 2 for wrong arguments or a bad file.\n"
+    "With --check: 0 when every checked structure is equal or a model-difference,\n"
+    "1 when one differs or none could be checked, 2 for wrong arguments or a file\n"
+    "that cannot be read.\n";
 
 // The usage on standard error; status 2.
 int usage() {
@@ -68,6 +78,8 @@ bool readOption(int argc, char** argv, int& index, Options& options) {
     options.mode = Mode::diff;
   } else if (std::strcmp(arg, "--c") == 0 && options.mode == Mode::dump) {
     options.mode = Mode::cChecks;
+  } else if (std::strcmp(arg, "--check") == 0 && options.mode == Mode::dump) {
+    options.mode = Mode::check;
   } else {
     return false;
   }
@@ -85,6 +97,8 @@ bool parseArguments(int argc, char** argv, Options& options) {
     }
     if (!optionsEnd && std::strcmp(arg, "--") == 0) {
       optionsEnd = true;
+    } else if (optionsEnd && options.mode == Mode::check && options.paths.size() == 2) {
+      options.compilerOptions.push_back(arg);
     } else if (!optionsEnd && std::strncmp(arg, "--", 2) == 0) {
       if (!readOption(argc, argv, index, options)) return false;
     } else {
@@ -95,6 +109,7 @@ bool parseArguments(int argc, char** argv, Options& options) {
   if (options.typesOnly && options.structName != nullptr) return false;
   if (options.mode == Mode::dump) return options.paths.size() == 1;
   if (options.mode == Mode::diff) return options.paths.size() == 2 && !filtered;
+  if (options.mode == Mode::check) return options.paths.size() == 2 && !filtered;
   return options.paths.size() == 1 && !filtered && !options.json;
 }
 
@@ -186,6 +201,8 @@ int main(int argc, char** argv) {
       return runDiff(options);
     case Mode::cChecks:
       return runCChecks(options);
+    case Mode::check:
+      return runCheckCommand(options.paths[0], options.paths[1], options.compilerOptions, options.json);
     case Mode::dump:
       break;
   }

@@ -1,7 +1,9 @@
 // The layout tools around sdfdump: the diff of two files and the C checks.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sdf_c_checks.h"
@@ -61,9 +63,11 @@ std::vector<unsigned char> encodeFile(const SdfFile& file) {
   for (const SdfStruct& source : file.structs) {
     StructEntry entry{};
     setField(entry.name, source.name);
+    setField(entry.description, source.description);
     entry.size = source.size;
     entry.memberCount = source.memberCount;
-    entry.marker = 1;
+    entry.marker = static_cast<uint8_t>(source.marker);
+    entry.seg16 = static_cast<uint8_t>(source.seg16);
     encodeStructEntry(entry, record);
     bytes.insert(bytes.end(), record, record + kStructEntryBytes);
     for (const SdfMember& from : source.members) {
@@ -72,10 +76,10 @@ std::vector<unsigned char> encodeFile(const SdfFile& file) {
       setField(to.typeName, from.typeName);
       to.size = from.size;
       to.offset = from.offset;
-      to.kind = 1;
+      to.kind = static_cast<uint8_t>(from.kind);
       to.pointerKind = static_cast<uint8_t>(from.pointerKind);
       to.pointerDepth = static_cast<uint8_t>(from.pointerDepth);
-      to.present = 1;
+      to.present = static_cast<uint8_t>(from.present);
       encodeMemberEntry(to, record);
       bytes.insert(bytes.end(), record, record + kMemberEntryBytes);
     }
@@ -129,13 +133,36 @@ TEST(SdfDiffTest, EqualLayoutsGiveNoDifference) {
   EXPECT_EQ(formatDiffJson(diff), "{\"equal\": true, \"structs\": [],\n \"types\": []}\n");
 }
 
-TEST(SdfDiffTest, MarksOutsideTheLayoutAreNoDifference) {
+TEST(SdfDiffTest, MarksOfTheOptionsAreDifferences) {
+  // What /16 and /l change: the seg16 flag and the pointer kinds.
   SdfFile oldFile = pointVersion1();
   SdfFile newFile = oldFile;
   newFile.structs[0].seg16 = 1;
   newFile.structs[0].members[0].kind = 4;
   newFile.structs[0].members[0].pointerKind = 3;
-  EXPECT_TRUE(sdfLayoutsEqual(diffSdf(oldFile, newFile)));
+  SdfDiff diff = diffSdf(oldFile, newFile);
+  EXPECT_FALSE(sdfLayoutsEqual(diff));
+  EXPECT_EQ(formatDiffText(diff),
+            "~ struct \"_POINT\" seg16 0 -> 1\n"
+            "~   member \"x\" kind 1 -> 4 pointerKind 0 -> 3\n");
+}
+
+TEST(SdfDiffTest, OrderOfTheRecordsIsADifference) {
+  // Two members of a union trade places; two types trade slots; a record added
+  // in front moves nothing.
+  SdfFile oldFile = fileOf({structure("_U", 4, {member("a", "ULONG", 4, 0), member("b", "USHORT", 2, 0)})},
+                           {type("A", 4), type("B", 2)});
+  SdfFile newFile = fileOf({structure("_NEW", 1, {member("c", "CHAR", 1, 0)}),
+                            structure("_U", 4, {member("b", "USHORT", 2, 0), member("a", "ULONG", 4, 0)})},
+                           {type("B", 2), type("A", 4)});
+  EXPECT_EQ(formatDiffText(diffSdf(oldFile, newFile)),
+            "+ struct \"_NEW\" size 1 members 1\n"
+            "+   member \"c\" offset 0 (0x0) size 1 type \"CHAR\" pointerDepth 0\n"
+            "~ struct \"_U\"\n"
+            "~   member \"b\" position 2 -> 1\n"
+            "~   member \"a\" position 1 -> 2\n"
+            "~ type \"B\" position 2 -> 1\n"
+            "~ type \"A\" position 1 -> 2\n");
 }
 
 TEST(SdfDiffTest, InsertedMemberAndWidenedTypeAsText) {
@@ -166,7 +193,8 @@ TEST(SdfDiffTest, JsonCarriesOldAndNewValuesAndWholeRecords) {
             "{\"equal\": false, \"structs\": [\n"
             "  {\"change\": \"changed\", \"name\": \"_A\", \"occurrence\": 1, \"fields\": {}, \"members\": [\n"
             "    {\"change\": \"changed\", \"name\": \"a\", \"occurrence\": 1, \"fields\": "
-            "{\"typeName\": {\"old\": \"ULONG\", \"new\": \"LONG\"}, \"pointerDepth\": {\"old\": 0, \"new\": 1}}}]},\n"
+            "{\"typeName\": {\"old\": \"ULONG\", \"new\": \"LONG\"}, \"pointerDepth\": {\"old\": 0, \"new\": 1}, "
+            "\"pointerKind\": {\"old\": 0, \"new\": 1}}}]},\n"
             "  {\"change\": \"added\", \"name\": \"_B\", \"occurrence\": 1, \"new\": {\"name\": \"_B\", "
             "\"description\": \"\", \"size\": 1, \"memberCount\": 0, \"marker\": 1, \"seg16\": 0, \"members\": []}}],\n"
             " \"types\": [\n"
@@ -195,6 +223,119 @@ TEST(SdfDiffTest, ReadsFilesWrittenByTheRecordEncoders) {
   ASSERT_EQ(parseSdf(encodeFile(pointVersion1()), oldFile), "");
   ASSERT_EQ(parseSdf(encodeFile(pointVersion2()), newFile), "");
   EXPECT_EQ(formatDiffText(diffSdf(oldFile, newFile)), formatDiffText(diffSdf(pointVersion1(), pointVersion2())));
+}
+
+// Generated definition files for the diff's property test.
+// Small value ranges, so that generated files often share names and values.
+struct Generator {
+  std::mt19937 random;
+
+  int below(int bound) { return std::uniform_int_distribution<int>(0, bound - 1)(random); }
+  std::string name() { return std::string(1, static_cast<char>('a' + below(4))); }
+
+  SdfMember member() {
+    SdfMember record;
+    record.name = name();
+    record.typeName = below(2) ? "ULONG" : "CHAR";
+    record.size = below(3);
+    record.offset = below(3);
+    record.kind = below(2) ? 1 : 4;
+    record.pointerKind = below(4);
+    record.pointerDepth = below(2);
+    record.present = below(2);
+    return record;
+  }
+
+  SdfStruct structure() {
+    SdfStruct record;
+    record.name = name();
+    record.description = below(4) ? "" : "d";
+    record.size = below(3);
+    record.marker = below(2);
+    record.seg16 = below(2);
+    for (int count = below(4); count > 0; --count) record.members.push_back(member());
+    record.memberCount = static_cast<int32_t>(record.members.size());
+    return record;
+  }
+
+  SdfType type() {
+    SdfType record;
+    record.name = name();
+    record.baseName = below(2) ? "" : "b";
+    record.size = below(3);
+    record.pointerDepth = below(2);
+    return record;
+  }
+
+  SdfFile file() {
+    SdfFile result;
+    for (int count = below(4); count > 0; --count) result.structs.push_back(structure());
+    for (int count = below(4); count > 0; --count) result.types.push_back(type());
+    return result;
+  }
+
+  // One small change, or none: a field set anew, a record added, removed or
+  // swapped with its neighbour.
+  void mutate(SdfFile& file) {
+    switch (below(7)) {
+      case 0:
+        if (!file.structs.empty()) file.structs[below(static_cast<int>(file.structs.size()))] = structure();
+        break;
+      case 1:
+        if (!file.structs.empty()) {
+          SdfStruct& record = file.structs[below(static_cast<int>(file.structs.size()))];
+          if (!record.members.empty()) record.members[below(static_cast<int>(record.members.size()))] = member();
+        }
+        break;
+      case 2:
+        if (!file.types.empty()) file.types[below(static_cast<int>(file.types.size()))] = type();
+        break;
+      case 3:
+        file.structs.insert(file.structs.begin() + below(static_cast<int>(file.structs.size()) + 1), structure());
+        break;
+      case 4:
+        if (!file.types.empty()) file.types.erase(file.types.begin() + below(static_cast<int>(file.types.size())));
+        break;
+      case 5:
+        if (file.structs.size() >= 2) std::swap(file.structs[0], file.structs[1]);
+        if (!file.structs.empty() && file.structs[0].members.size() >= 2) {
+          std::swap(file.structs[0].members[0], file.structs[0].members[1]);
+        }
+        break;
+      default:
+        break;
+    }
+    for (SdfStruct& record : file.structs) record.memberCount = static_cast<int32_t>(record.members.size());
+  }
+};
+
+// Over many pairs of generated files, the diff finds them equal exactly when they are the same bytes.
+TEST(SdfDiffPropertyTest, EqualExactlyWhenTheBytesAreEqual) {
+  Generator generator{std::mt19937(15)};
+  int equalPairs = 0;
+  for (int pair = 0; pair < 5000; ++pair) {
+    SdfFile oldFile = generator.file();
+    SdfFile newFile = oldFile;
+    generator.mutate(newFile);
+    oldFile.numStructs = static_cast<int32_t>(oldFile.structs.size());
+    oldFile.numTypes = static_cast<int32_t>(oldFile.types.size());
+    newFile.numStructs = static_cast<int32_t>(newFile.structs.size());
+    newFile.numTypes = static_cast<int32_t>(newFile.types.size());
+    std::vector<unsigned char> oldBytes = encodeFile(oldFile);
+    std::vector<unsigned char> newBytes = encodeFile(newFile);
+    SdfFile oldRead;
+    SdfFile newRead;
+    ASSERT_EQ(parseSdf(oldBytes, oldRead), "");
+    ASSERT_EQ(parseSdf(newBytes, newRead), "");
+    SdfDiff diff = diffSdf(oldRead, newRead);
+    bool same = oldBytes == newBytes;
+    equalPairs += same;
+    ASSERT_EQ(sdfLayoutsEqual(diff), same) << "pair " << pair << ":\n" << formatSdfText(oldRead) << "--\n"
+                                           << formatSdfText(newRead) << "diff:\n" << formatDiffText(diff);
+  }
+  // Both outcomes were tried many times.
+  EXPECT_GT(equalPairs, 500);
+  EXPECT_LT(equalPairs, 4500);
 }
 
 // How the C checks spell each structure record, and why some have no spelling.

@@ -45,6 +45,8 @@ compile . shapes.h
 compile v1 v1/layout.h
 compile v2 v2/layout.h
 compile twice v1/layout.h /s:_POINT /s:_POINT
+compile long shapes.h /l
+compile seg16 v1/layout.h /16
 
 check shapes.txt shapes.sdf
 check shapes.json --json shapes.sdf
@@ -61,6 +63,9 @@ check layout.diff --diff v1/layout.sdf v2/layout.sdf
 check layout.diff.json --diff --json v1/layout.sdf v2/layout.sdf
 check layout_reverse.diff --diff v2/layout.sdf v1/layout.sdf
 check layout_equal.diff --diff v1/layout.sdf v1/layout.sdf
+# The marks of /l and /16 change the file and so are differences.
+check shapes_long.diff --diff shapes.sdf long/shapes.sdf
+check layout_seg16.diff.json --json --diff v1/layout.sdf seg16/layout.sdf
 check layout_equal.diff.json --json --diff v1/layout.sdf v1/layout.sdf
 check diff_missing_file.txt --diff v1/layout.sdf v3/layout.sdf
 check c_missing_file.txt --c v3/layout.sdf
