@@ -11,26 +11,30 @@
 #    headers the preprocessor refuses (an #error for another target or
 #    language, a missing companion header).
 #
-# usage: scripts/real-headers.sh [--build DIR] [--work DIR] [--jobs N] [--windows-only]
+# usage: scripts/real-headers.sh [--build DIR] [--work DIR] [--jobs N] [--windows-only] [--assert]
 #   --build DIR     the build tree with vx, sdfdump and vx-listing (default build/, built when missing)
 #   --work DIR      where listings, definition files and results are kept (default: a temporary directory)
 #   --jobs N        headers run at the same time (default 4)
 #   --windows-only  only part 1
+#   --assert        exit 1 when a target is missed: less than 80 % of the windows.h
+#                   structures equal, or a raw header that vx ends at a comment
+# Exits 77 when the mingw-w64 headers are not installed.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 include=/usr/share/mingw-w64/include
 target=i686-w64-mingw32
-build=$repo/build work="" jobs=4 windows_only=0
+build=$repo/build work="" jobs=4 windows_only=0 assert=0
 while [ $# -gt 0 ]; do
   case $1 in
     --build) build=$(realpath "$2"); shift 2 ;;
     --work) work=$2; shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
     --windows-only) windows_only=1; shift ;;
-    *) echo "usage: $0 [--build DIR] [--work DIR] [--jobs N] [--windows-only]" >&2; exit 2 ;;
+    --assert) assert=1; shift ;;
+    *) echo "usage: $0 [--build DIR] [--work DIR] [--jobs N] [--windows-only] [--assert]" >&2; exit 2 ;;
   esac
 done
-[ -f "$include/windows.h" ] || { echo "$include/windows.h is missing: install mingw-w64-i686-dev" >&2; exit 2; }
+[ -f "$include/windows.h" ] || { echo "$include/windows.h is missing: install mingw-w64-i686-dev"; exit 77; }
 if [ ! -x "$build/vx" ] || [ ! -x "$build/sdfdump" ] || [ ! -x "$build/vx-listing" ]; then
   cmake -S "$repo" -B "$build" >/dev/null
   cmake --build "$build" -j 4 >/dev/null
@@ -41,29 +45,36 @@ if [ -z "$work" ]; then
 fi
 mkdir -p "$work"
 export build target work
+missed=0
 
 # windows_figures: the listing, vx, the check, and the figures of the check.
 windows_figures() {
   local dir=$work/windows
   mkdir -p "$dir"
   cd "$dir"
+  local begin start end listed status=0
+  begin=$(date +%s.%N)
   "$build/vx-listing" --target "$target" "$include/windows.h" -o windows.lst 2>listing.err
+  listed=$(date +%s.%N)
   "$build/vx" /f:windows.lst >vx.out </dev/null
-  local start end status=0
   start=$(date +%s.%N)
   "$build/sdfdump" --check --json windows.sdf windows.lst -- -target "$target" >check.json 2>check.err || status=$?
   end=$(date +%s.%N)
   [ "$status" -le 1 ] || { cat check.err >&2; echo "sdfdump --check failed with status $status" >&2; exit 1; }
-  python3 - "$start" "$end" "$status" <<'EOF'
+  python3 - "$begin" "$listed" "$start" "$end" "$status" "$assert" <<'EOF' || missed=1
 import json, sys
-start, end, status = float(sys.argv[1]), float(sys.argv[2]), sys.argv[3]
+begin, listed, start, end = (float(value) for value in sys.argv[1:5])
+status, assert_targets = sys.argv[5], sys.argv[6] == "1"
 counts = json.load(open("check.json"))["counts"]
 lines = sum(1 for _ in open("vx.out"))
 total = sum(value for key, value in counts.items() if key != "total") if "total" not in counts else counts["total"]
 print("windows.h listing: %d lines, vx %d message lines" % (sum(1 for _ in open("windows.lst")), lines))
 print("check: " + ", ".join("%s %d" % (key, value) for key, value in counts.items()))
 print("equal: %d of %d structures (%.1f %%)" % (counts.get("equal", 0), total, 100.0 * counts.get("equal", 0) / total))
-print("check time: %.1f s, exit status %s" % (end - start, status))
+print("listing time: %.1f s; check time: %.1f s, exit status %s" % (listed - begin, end - start, status))
+if assert_targets and counts.get("equal", 0) < 0.8 * total:
+    print("MISSED: less than 80 % of the structures are equal")
+    sys.exit(1)
 EOF
 }
 
@@ -118,7 +129,12 @@ raw_figures() {
       printf "through vx alone: %d ended early, %d of them at a comment\n", raw_stopped, raw_comment
     }' "$work/raw.txt"
   awk '$2 == 0 && $3 != 0 { print "  ended early after the listing: " $1 }' "$work/raw.txt"
+  if [ "$assert" = 1 ] && awk '$2 == 0 && $4 == 1 { found = 1 } END { exit !found }' "$work/raw.txt"; then
+    echo "MISSED: vx ends a listing at a comment"
+    missed=1
+  fi
 }
 
 windows_figures
 [ "$windows_only" = 1 ] || raw_figures
+[ "$assert" = 0 ] || exit "$missed"
