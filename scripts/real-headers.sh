@@ -66,9 +66,9 @@ import json, sys
 begin, listed, start, end = (float(value) for value in sys.argv[1:5])
 status, assert_targets = sys.argv[5], sys.argv[6] == "1"
 counts = json.load(open("check.json"))["counts"]
-lines = sum(1 for _ in open("vx.out"))
+lines = open("vx.out").read().count("\n")
 total = sum(value for key, value in counts.items() if key != "total") if "total" not in counts else counts["total"]
-print("windows.h listing: %d lines, vx %d message lines" % (sum(1 for _ in open("windows.lst")), lines))
+print("windows.h listing: %d lines; vx: %d output lines" % (open("windows.lst").read().count("\n"), lines))
 print("check: " + ", ".join("%s %d" % (key, value) for key, value in counts.items()))
 print("equal: %d of %d structures (%.1f %%)" % (counts.get("equal", 0), total, 100.0 * counts.get("equal", 0) / total))
 print("listing time: %.1f s; check time: %.1f s, exit status %s" % (listed - begin, end - start, status))
