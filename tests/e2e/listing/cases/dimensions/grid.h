@@ -4,3 +4,6 @@ typedef struct _GRID {
     ULONG aul[2][ROWS][4];
     USHORT aus[ROWS + 1];
 } GRID;
+static int cell(int (*a)[3], int i, int j) {
+    return a[i][j];
+}
