@@ -10,4 +10,7 @@ typedef struct _OPTS {
 #ifdef NARROW
     UCHAR bNarrow;
 #endif
+#ifdef FROMEXTRA
+    UCHAR bExtra;
+#endif
 } OPTS;
