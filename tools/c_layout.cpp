@@ -89,7 +89,8 @@ void describeElement(Walk& walk, CXType type, CField& field) {
 // The tag of the structure or union a field's type names, directly or through arrays.
 std::string tagOfField(CXType type) {
   CXType canonical = clang_getCanonicalType(type);
-  while (canonical.kind == CXType_ConstantArray) canonical = clang_getCanonicalType(clang_getArrayElementType(canonical));
+  while (canonical.kind == CXType_ConstantArray)
+    canonical = clang_getCanonicalType(clang_getArrayElementType(canonical));
   if (canonical.kind != CXType_Record) return {};
   CXCursor declaration = clang_getTypeDeclaration(canonical);
   if (clang_Cursor_isAnonymous(declaration)) return {};
@@ -141,7 +142,8 @@ CRecord layoutOf(Walk& walk, CXCursor definition) {
   record.size = size;
   record.alignment = alignment;
   if (alignment > 1) {
-    record.problem = "the header sets its own packing or alignment for it (alignment " + std::to_string(alignment) + ")";
+    record.problem =
+        "the header sets its own packing or alignment for it (alignment " + std::to_string(alignment) + ")";
   }
   FieldVisit visit{&walk, &record.fields};
   clang_Type_visitFields(type, visitField, &visit);
@@ -269,10 +271,9 @@ std::string readCLayouts(const std::string& header, const std::vector<std::strin
                              {path.c_str(), headerText.c_str(), static_cast<unsigned long>(headerText.size())}};
   CXIndex index = clang_createIndex(0, 0);
   CXTranslationUnit unit = nullptr;
-  CXErrorCode code = clang_parseTranslationUnit2(index, mainName, argv.data(), static_cast<int>(argv.size()),
-                                                 unsaved, 2,
-                                                 CXTranslationUnit_SkipFunctionBodies | CXTranslationUnit_KeepGoing,
-                                                 &unit);
+  CXErrorCode code =
+      clang_parseTranslationUnit2(index, mainName, argv.data(), static_cast<int>(argv.size()), unsaved, 2,
+                                  CXTranslationUnit_SkipFunctionBodies | CXTranslationUnit_KeepGoing, &unit);
   if (code != CXError_Success || unit == nullptr) {
     clang_disposeIndex(index);
     return "clang could not parse it (check the compiler options)";

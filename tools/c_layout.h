@@ -14,8 +14,8 @@
 enum class CElementKind { plain, floating, record };
 
 struct CField {
-  std::string name;       // empty for an anonymous member
-  std::string tag;        // the tag of the field's structure or union type, if it has one
+  std::string name;  // empty for an anonymous member
+  std::string tag;   // the tag of the field's structure or union type, if it has one
   bool bitField = false;
   int64_t bitOffset = 0;  // from the start of the record
   int64_t bitWidth = 0;   // bit-fields only
@@ -23,27 +23,27 @@ struct CField {
   int firstLine = 0;      // lines of the header the declaration spans; 0 when it lies elsewhere
   int lastLine = 0;
   CElementKind element = CElementKind::plain;
-  int64_t elementCount = 1;   // the dimensions written with the field and its array types
-  int64_t elementSize = 0;    // C's size of one element
-  int record = -1;            // index of the element's record, for CElementKind::record
+  int64_t elementCount = 1;       // the dimensions written with the field and its array types
+  int64_t elementSize = 0;        // C's size of one element
+  int record = -1;                // index of the element's record, for CElementKind::record
   bool typedefDimension = false;  // a typedef of an array type hides a dimension vx drops
 };
 
 struct CRecord {
-  std::string tag;        // empty for an anonymous structure or union
+  std::string tag;  // empty for an anonymous structure or union
   bool isUnion = false;
-  int64_t size = -1;      // negative when clang gives no layout
+  int64_t size = -1;  // negative when clang gives no layout
   int64_t alignment = 1;
-  std::string problem;    // why the record has no usable layout, else empty
+  std::string problem;  // why the record has no usable layout, else empty
   std::vector<CField> fields;
 };
 
 struct CLayouts {
   std::vector<CRecord> records;
-  std::map<std::string, int> tags;      // tag -> record, first definition
-  std::map<std::string, int> typedefs;  // typedef name -> record; -1 for a name of an incomplete one
+  std::map<std::string, int> tags;        // tag -> record, first definition
+  std::map<std::string, int> typedefs;    // typedef name -> record; -1 for a name of an incomplete one
   std::vector<std::string> declaredTags;  // tags declared but never defined
-  std::vector<std::string> errors;      // clang's error messages on the header
+  std::vector<std::string> errors;        // clang's error messages on the header
 };
 
 // Parses header with clang: #pragma pack(1) and the prelude first, then the

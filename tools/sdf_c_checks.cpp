@@ -15,6 +15,24 @@ bool isIdentifier(std::string_view text) {
   return true;
 }
 
+// vx keeps 32 characters of a name.
+constexpr std::size_t kNameLimit = 32;
+
+// True for a C keyword or a name reserved to the compiler (two underscores
+// first: __attribute__, __declspec, __extension__, ...).
+bool isCompilerWord(std::string_view name) {
+  static const std::string_view keywords[] = {
+      "auto",   "break",  "case",     "char",   "const",    "continue", "default",  "do",     "double",
+      "else",   "enum",   "extern",   "float",  "for",      "goto",     "if",       "inline", "int",
+      "long",   "register", "restrict", "return", "short",  "signed",   "sizeof",   "static", "struct",
+      "switch", "typedef", "union",   "unsigned", "void",   "volatile", "while",    "_Bool",  "_Complex"};
+  if (name.substr(0, 2) == "__") return true;
+  for (std::string_view keyword : keywords) {
+    if (name == keyword) return true;
+  }
+  return false;
+}
+
 // The text without the blanks and tabs that stood before its ';' in the source.
 std::string_view trimmedEnd(std::string_view text) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
@@ -117,15 +135,28 @@ std::string assertion(const std::string& expression, int32_t value) {
   return "_Static_assert(" + condition + ", \"" + condition + "\");\n";
 }
 
+// The names of record `at` and its members as the file alone tells them.
+CNamesOfRecord namesFromFile(const SdfFile& file, std::size_t at) {
+  CNamesOfRecord names;
+  names.type = cTypeOfRecord(file, at, names.reason);
+  for (const SdfMember& member : file.structs[at].members) {
+    std::string reason;
+    names.members.push_back(cNameOfMember(file, at, member, reason));
+    names.memberReasons.push_back(reason);
+  }
+  return names;
+}
+
 // The checks of one structure record, or the comment that says why it has none.
-std::string recordChecks(const SdfFile& file, std::size_t at) {
+std::string recordChecks(const SdfFile& file, std::size_t at, const CNamesOfRecord& names) {
   const SdfStruct& record = file.structs[at];
-  std::string reason;
-  std::string type = cTypeOfRecord(file, at, reason);
-  if (type.empty()) return "/* " + commentText(record.name) + ": no checks: " + reason + " */\n";
+  const std::string& type = names.type;
+  if (type.empty()) return "/* " + commentText(record.name) + ": no checks: " + names.reason + " */\n";
   std::string out = "/* " + type + " */\n" + assertion("sizeof(" + type + ")", record.size);
-  for (const SdfMember& member : record.members) {
-    std::string name = cNameOfMember(file, at, member, reason);
+  for (std::size_t m = 0; m < record.members.size(); ++m) {
+    const SdfMember& member = record.members[m];
+    const std::string& name = names.members[m];
+    const std::string& reason = names.memberReasons[m];
     if (name.empty()) {
       out += "/* " + commentText(record.name) + "." + commentText(member.name) + " left out: " + reason + " */\n";
     } else {
@@ -145,16 +176,32 @@ std::string cTypeOfRecord(const SdfFile& file, std::size_t at, std::string& reas
   }
   // A nested aggregate's declarators are member names in C, not typedefs:
   // only a nested aggregate that kept its own tag can be named.
-  if (isNestedRecord(file, at)) {
-    if (!namedByDeclarator(file, record.name)) return tagSpelling(record);
+  bool nested = isNestedRecord(file, at);
+  if (nested && namedByDeclarator(file, record.name)) {
     reason = "a nested aggregate named by its declarator has no tag in C";
     return {};
   }
-  // A record without a tag of its own took a typedef name from its declarator
-  // list; a copy written for a typedef of a known structure has only its typedef name.
-  const SdfType* type = typeNamed(file, record.name);
-  if ((type != nullptr && type->pointerDepth == 0) || isTypedefCopy(file, at)) return record.name;
-  return tagSpelling(record);
+  // A record without a tag of its own took a typedef name from its declarator list.
+  if (!nested && namedByDeclarator(file, record.name)) return record.name;
+  // Otherwise the name is the word behind struct or union, which C takes for
+  // a tag unless it is a word of the compiler, a name vx cut, or the name of a
+  // copy that a typedef of a known structure wrote.
+  if (isCompilerWord(record.name)) {
+    reason = "not surely a tag: a word of the compiler (the header names it: sdfdump --c FILE.sdf HEADER)";
+  } else if (record.name.size() >= kNameLimit) {
+    reason = "not surely a tag: vx may have cut the name (the header names it: sdfdump --c FILE.sdf HEADER)";
+  } else if (!nested && isTypedefCopy(file, at)) {
+    reason = "not surely a tag or a typedef name: a typedef's copy or a structure of its own "
+             "(the header names it: sdfdump --c FILE.sdf HEADER)";
+  } else {
+    return tagSpelling(record);
+  }
+  return {};
+}
+
+bool prefersTypedefName(const SdfFile& file, std::size_t at) {
+  const SdfType* type = typeNamed(file, file.structs[at].name);
+  return (type != nullptr && type->pointerDepth == 0) || isTypedefCopy(file, at);
 }
 
 std::string cNameOfMember(const SdfFile& file, std::size_t at, const SdfMember& member, std::string& reason) {
@@ -167,6 +214,8 @@ std::string cNameOfMember(const SdfFile& file, std::size_t at, const SdfMember& 
     reason = "a dimension kept in its type name";
   } else if (!isIdentifier(name)) {
     reason = "not a C name";
+  } else if (name.size() >= kNameLimit) {
+    reason = "vx may have cut the name";
   } else if (holdsNested(member, member.name) && recordBefore(file, at, name) && !namedByDeclarator(file, name)) {
     reason = "a nested aggregate, named in C by a declarator the file does not keep";
   } else {
@@ -176,10 +225,16 @@ std::string cNameOfMember(const SdfFile& file, std::size_t at, const SdfMember& 
 }
 
 std::string formatCChecks(const SdfFile& file) {
+  std::vector<CNamesOfRecord> names;
+  for (std::size_t at = 0; at < file.structs.size(); ++at) names.push_back(namesFromFile(file, at));
+  return formatCChecks(file, names);
+}
+
+std::string formatCChecks(const SdfFile& file, const std::vector<CNamesOfRecord>& names) {
   std::string out =
       "/* Layout checks: compile after the header that declares these structures,\n"
       "   with #pragma pack(1) in force for it. */\n"
       "#include <stddef.h>\n";
-  for (std::size_t at = 0; at < file.structs.size(); ++at) out += "\n" + recordChecks(file, at);
+  for (std::size_t at = 0; at < file.structs.size(); ++at) out += "\n" + recordChecks(file, at, names[at]);
   return out;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "c_layout.h"
+#include "sdf_c_checks.h"
 #include "sdf_file.h"
 #include "vx_messages.h"
 
@@ -30,21 +31,21 @@ struct MemberPlace {
 
 // The first point where the file and C part: a member, or the record's size.
 struct LayoutPart {
-  bool atSize = false;        // the members agree, the sizes do not
-  std::string member;         // the member's name (C's where C has it)
+  bool atSize = false;  // the members agree, the sizes do not
+  std::string member;   // the member's name (C's where C has it)
   MemberPlace file;
   MemberPlace c;
-  std::string cause;          // "dropped-member", "float-8-bytes", "bits-past-unit",
-                              // "partly-filled-unit", "array-typedef", "other"
-  std::string note;           // vx's message on the member's line, or what vx did
+  std::string cause;  // "dropped-member", "float-8-bytes", "bits-past-unit",
+                      // "partly-filled-unit", "array-typedef", "other"
+  std::string note;   // vx's message on the member's line, or what vx did
 };
 
 struct StructCheck {
-  std::size_t record = 0;     // index of the structure record in the file
+  std::size_t record = 0;  // index of the structure record in the file
   std::string name;
-  std::string spelling;       // how C names it: "struct TAG", "union TAG", a typedef name, or a member's type
+  std::string spelling;  // how C names it: "struct TAG", "union TAG", a typedef name, or a member's type
   CheckResult result = CheckResult::notCheckable;
-  std::string reason;         // not checkable: why
+  std::string reason;  // not checkable: why
   int64_t fileSize = 0;
   int64_t cSize = 0;
   std::vector<LayoutPart> parts;  // the first part; with a model cause and a differs result, then the
@@ -54,6 +55,10 @@ struct StructCheck {
 // Checks every structure record of file against the layouts; messages are vx's on the same header.
 std::vector<StructCheck> checkLayouts(const SdfFile& file, const CLayouts& layouts,
                                       const std::vector<VxMessage>& messages);
+
+// The names C gives every record of the file and its members, as the check
+// finds them in the header's layouts: for C checks that never name what C lacks.
+std::vector<CNamesOfRecord> cNamesFromHeader(const SdfFile& file, const CLayouts& layouts);
 
 // The result's name as the JSON output and the summary spell it.
 const char* resultName(CheckResult result);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "c_layout.h"
+#include "sdf_c_checks.h"
 #include "sdf_check.h"
 #include "sdf_check_report.h"
 #include "sdf_file.h"
@@ -41,8 +42,7 @@ std::vector<VxMessage> vxMessages(const char* header) {
   std::string vx = findVx();
   std::string error = vx.empty() ? "no vx beside sdfdump or on PATH" : runVxOn(vx, header, messages);
   if (!error.empty()) {
-    std::fprintf(stderr, "sdfdump: warning: %s: dropped members are reported without vx's messages\n",
-                 error.c_str());
+    std::fprintf(stderr, "sdfdump: warning: %s: dropped members are reported without vx's messages\n", error.c_str());
   }
   return messages;
 }
@@ -57,4 +57,12 @@ int runCheckCommand(const char* sdfPath, const char* headerPath, const std::vect
   std::vector<StructCheck> checks = checkLayouts(file, layouts, vxMessages(headerPath));
   print(json ? formatCheckJson(checks) : formatCheckText(checks));
   return checkStatus(checks);
+}
+
+int runCChecksCommand(const char* sdfPath, const char* headerPath, const std::vector<std::string>& compilerOptions) {
+  SdfFile file;
+  CLayouts layouts;
+  if (!loadFile(sdfPath, file) || !loadHeader(headerPath, compilerOptions, layouts)) return 1;
+  print(formatCChecks(file, cNamesFromHeader(file, layouts)));
+  return 0;
 }

@@ -10,3 +10,7 @@
 // the model, 1 when one differs, 2 when a file cannot be read or parsed.
 int runCheckCommand(const char* sdfPath, const char* headerPath, const std::vector<std::string>& compilerOptions,
                     bool json);
+
+// sdfdump --c FILE.sdf HEADER [-- OPTIONS]: the C checks with the names the
+// header gives the structures and members; 1 when a file cannot be read.
+int runCChecksCommand(const char* sdfPath, const char* headerPath, const std::vector<std::string>& compilerOptions);

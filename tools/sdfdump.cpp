@@ -21,13 +21,13 @@ struct Options {
   bool typesOnly = false;
   const char* structName = nullptr;
   std::vector<const char*> paths;
-  std::vector<std::string> compilerOptions;  // after "--" in --check
+  std::vector<std::string> compilerOptions;  // after "--" in --check and --c with a header
 };
 
 const char kUsage[] =
     "usage: sdfdump [--json] [--struct NAME | --types] FILE.sdf\n"
     "       sdfdump --diff [--json] OLD.sdf NEW.sdf\n"
-    "       sdfdump --c FILE.sdf\n"
+    "       sdfdump --c FILE.sdf [HEADER [-- COMPILER OPTIONS]]\n"
     "       sdfdump --check [--json] FILE.sdf HEADER [-- COMPILER OPTIONS]\n"
     "       sdfdump --help\n";
 
@@ -43,7 +43,8 @@ const char kHelp[] =
     "  --diff         the structures, members and types added (+), removed (-) or\n"
     "                 changed (~) from OLD.sdf to NEW.sdf; with --json as one object\n"
     "  --c            C checks of the layouts: a _Static_assert per structure size and\n"
-    "                 per member offset, to compile after the header under #pragma pack(1)\n"
+    "                 per member offset, to compile after the header under #pragma pack(1);\n"
+    "                 with the header, the names are the ones clang finds in it\n"
     "  --check        compares every structure with the layout clang gives the header\n"
     "                 (i686, #pragma pack(1), vx's built-in names): equal, differs (the\n"
     "                 first member where they part and the cause), model-difference (a\n"
@@ -97,7 +98,8 @@ bool parseArguments(int argc, char** argv, Options& options) {
     }
     if (!optionsEnd && std::strcmp(arg, "--") == 0) {
       optionsEnd = true;
-    } else if (optionsEnd && options.mode == Mode::check && options.paths.size() == 2) {
+    } else if (optionsEnd && (options.mode == Mode::check || options.mode == Mode::cChecks) &&
+               options.paths.size() == 2) {
       options.compilerOptions.push_back(arg);
     } else if (!optionsEnd && std::strncmp(arg, "--", 2) == 0) {
       if (!readOption(argc, argv, index, options)) return false;
@@ -110,7 +112,8 @@ bool parseArguments(int argc, char** argv, Options& options) {
   if (options.mode == Mode::dump) return options.paths.size() == 1;
   if (options.mode == Mode::diff) return options.paths.size() == 2 && !filtered;
   if (options.mode == Mode::check) return options.paths.size() == 2 && !filtered;
-  return options.paths.size() == 1 && !filtered && !options.json;
+  if (options.paths.size() == 1 && !options.compilerOptions.empty()) return false;
+  return (options.paths.size() == 1 || options.paths.size() == 2) && !filtered && !options.json;
 }
 
 // Reads a file; on a failure says why on standard error.
@@ -179,8 +182,9 @@ int runDiff(const Options& options) {
   return sdfLayoutsEqual(diff) ? 0 : 1;
 }
 
-// The C checks of one file; 1 when the file is bad.
+// The C checks of one file, with the header's names when it is given; 1 when a file is bad.
 int runCChecks(const Options& options) {
+  if (options.paths.size() == 2) return runCChecksCommand(options.paths[0], options.paths[1], options.compilerOptions);
   SdfFile file;
   if (!load(options.paths[0], file)) return 1;
   print(formatCChecks(file));

@@ -1,5 +1,7 @@
 // The layout check against clang: it never finds a structure equal whose size
 // or member places differ from C's, and it names vx's message for a dropped member.
+#include "sdf_check.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "c_layout.h"
-#include "sdf_check.h"
 #include "sdf_file.h"
 #include "test_support.h"
 

@@ -352,9 +352,12 @@ TEST(SdfCChecksTest, SpellingOfTheRecords) {
           structure("_IN", 4, {member("v", "ULONG", 4, 0)}),
           structure("_OUT", 12, {member("u", "u", 4, 0), member("_IN", "_IN", 4, 4), member("w", "ULONG", 4, 8)}),
           structure("{ ULONG x;", 4, {member("x", "ULONG", 4, 0)}),
+          structure("__attribute__", 1, {member("c", "CHAR", 1, 0)}),
+          structure("_A_NAME_OF_THIRTY_TWO_CHARACTERS", 1, {member("b", "CHAR", 1, 0)}),
+          structure("_ALSO", 2, {member("s", "SHORT", 2, 0)}),
       },
       {type("LONG", 4), type("ULONG", 4), type("USHORT", 2), type("POINT", 8, "_POINT"), type("ANON", 4, "ANON"),
-       type("u", 4, "u"), type("inner", 4, "_IN"), type("_ONE", 4, "", 1)});
+       type("u", 4, "u"), type("inner", 4, "_IN"), type("_ONE", 4, "", 1), type("_ALSO", 4, "ULONG")});
   struct Case {
     std::size_t at;
     const char* spelling;
@@ -365,11 +368,16 @@ TEST(SdfCChecksTest, SpellingOfTheRecords) {
       {2, "struct _BITS", ""},         // bit-fields sharing a unit are no union
       {3, "struct _ONE", ""},          // a pointer type of the same name is no typedef of the structure
       {4, "ANON", ""},                 // no tag: named by its declarator list
-      {5, "POINTCOPY", ""},            // the copy written for a typedef of a known structure
+      // the copy written for a typedef of a known structure, or a structure with the same members
+      {5, "", "not surely a tag or a typedef name: a typedef's copy or a structure of its own "
+              "(the header names it: sdfdump --c FILE.sdf HEADER)"},
       {6, "", "a nested aggregate named by its declarator has no tag in C"},
       {7, "struct _IN", ""},           // a nested aggregate with a tag of its own
       {8, "struct _OUT", ""},
       {9, "", "its name is not a C name"},
+      {10, "", "not surely a tag: a word of the compiler (the header names it: sdfdump --c FILE.sdf HEADER)"},
+      {11, "", "not surely a tag: vx may have cut the name (the header names it: sdfdump --c FILE.sdf HEADER)"},
+      {12, "struct _ALSO", ""},  // a type of the same name from another definition: the record is the tag
   };
   for (const Case& c : cases) {
     std::string reason;

@@ -46,6 +46,8 @@ check model.txt "$sdfdump" --check differences.sdf differences.h
 check model.json "$sdfdump" --check --json differences.sdf differences.h
 check notcheckable.txt "$sdfdump" --check notcheckable.sdf notcheckable.h
 check notcheckable.json "$sdfdump" --check --json notcheckable.sdf notcheckable.h
+# A #pragma pack of the header is left out: C's layout stays the packed one.
+check packed.txt "$sdfdump" --check packed.sdf packed.h
 # The compiler options after "--" reach clang: 8-byte pointers part from the file.
 check target.txt "$sdfdump" --check equal.sdf equal.h -- -target x86_64-linux-gnu
 # The header as the file of another header: nothing is where the file says.

@@ -8,8 +8,12 @@
 # differences between vx's layout model and C. Any other compiler error fails.
 # Exits 77 (skipped) when clang is not installed.
 #
-# usage: c_check.sh VX SDFDUMP PRELUDE HEADER [EXPECTED]
+# With --with-header, `sdfdump --c` is given the header and takes the names from it.
+#
+# usage: c_check.sh [--with-header] VX SDFDUMP PRELUDE HEADER [EXPECTED]
 set -u
+with_header=
+if [ "$1" = --with-header ]; then with_header=1; shift; fi
 vx=$1 sdfdump=$2 prelude=$3 header=$4 expected=${5:-}
 command -v clang >/dev/null || { echo "clang is not installed: skipped"; exit 77; }
 work=$(mktemp -d)
@@ -21,7 +25,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 "$vx" "/f:$name" >vx.out </dev/null || fail "vx ended with status $?: $(cat vx.out)"
 sdf=${name%%.*}.sdf
-"$sdfdump" --c "$sdf" >checks.c || fail "sdfdump --c ended with status $?"
+"$sdfdump" --c "$sdf" ${with_header:+"$name"} >checks.c || fail "sdfdump --c ended with status $?"
 records=$("$sdfdump" "$sdf" | grep -c '^struct ')
 [ "$records" -gt 0 ] || fail "vx wrote no structure record for $name"
 asserts=$(grep -c '^_Static_assert(sizeof(' checks.c)

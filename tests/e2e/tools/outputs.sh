@@ -58,6 +58,9 @@ check shapes_no_struct.txt --struct VALUE shapes.sdf
 check shapes_types.txt --types shapes.sdf
 check shapes_types.json --types --json shapes.sdf
 check shapes.c --c shapes.sdf
+# With the header at hand the names come from C: the copy, the tagged nested
+# aggregate by its declarator, the joined declarators' first member.
+check shapes_header.c --c shapes.sdf shapes.h
 
 check layout.diff --diff v1/layout.sdf v2/layout.sdf
 check layout.diff.json --diff --json v1/layout.sdf v2/layout.sdf
@@ -69,6 +72,7 @@ check layout_seg16.diff.json --json --diff v1/layout.sdf seg16/layout.sdf
 check layout_equal.diff.json --json --diff v1/layout.sdf v1/layout.sdf
 check diff_missing_file.txt --diff v1/layout.sdf v3/layout.sdf
 check c_missing_file.txt --c v3/layout.sdf
+check c_missing_header.txt --c shapes.sdf v3/layout.h
 
 check help.txt --help
 check usage.txt
@@ -77,6 +81,7 @@ check usage.txt --struct _VALUE --types shapes.sdf
 check usage.txt shapes.sdf --struct
 check usage.txt --c --json shapes.sdf
 check usage.txt --c --struct _VALUE shapes.sdf
+check usage.txt --c shapes.sdf shapes.h v1/layout.h
 check usage.txt --c --diff v1/layout.sdf v2/layout.sdf
 check usage.txt --diff v1/layout.sdf
 check usage.txt --diff --types v1/layout.sdf v2/layout.sdf

@@ -36,3 +36,9 @@ struct _NODE {
       USHORT usAny;
    };
 };
+
+typedef struct _LONGBITS {
+   ULONG fAFlagWhoseNameRunsPastThirtyTwoCharacters : 1;
+   ULONG fAnotherFlagWhoseNameRunsPast32 : 3;
+   ULONG ulRest : 28;
+} LONGBITS;

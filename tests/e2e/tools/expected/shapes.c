@@ -19,10 +19,7 @@ _Static_assert(offsetof(union _VALUE, ul) == 0, "offsetof(union _VALUE, ul) == 0
 _Static_assert(offsetof(union _VALUE, aus) == 0, "offsetof(union _VALUE, aus) == 0");
 _Static_assert(offsetof(union _VALUE, psz) == 0, "offsetof(union _VALUE, psz) == 0");
 
-/* POINTCOPY */
-_Static_assert(sizeof(POINTCOPY) == 8, "sizeof(POINTCOPY) == 8");
-_Static_assert(offsetof(POINTCOPY, x) == 0, "offsetof(POINTCOPY, x) == 0");
-_Static_assert(offsetof(POINTCOPY, y) == 4, "offsetof(POINTCOPY, y) == 4");
+/* POINTCOPY: no checks: not surely a tag or a typedef name: a typedef's copy or a structure of its own (the header names it: sdfdump --c FILE.sdf HEADER) */
 
 /* struct _TAG */
 _Static_assert(sizeof(struct _TAG) == 4, "sizeof(struct _TAG) == 4");
