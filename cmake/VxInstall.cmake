@@ -7,10 +7,6 @@ include(CMakePackageConfigHelpers)
 
 set(VX_INSTALL_CMAKEDIR "lib/cmake/vx" CACHE STRING "Where the CMake package of vx is installed, below the prefix")
 set(VX_LISTING_DIR "${PROJECT_SOURCE_DIR}/tools/listing")
-set(VX_HAVE_LISTING OFF)
-if(EXISTS "${VX_LISTING_DIR}/vx-listing")
-  set(VX_HAVE_LISTING ON)
-endif()
 
 # Fills the version into each page of man/ and compresses the result in the
 # build tree; the list of the compressed pages goes to result.
@@ -31,17 +27,11 @@ endfunction()
 
 vx_compress_manual_pages(vx_compressed_pages vx.1 sdfdump.1 vx-listing.1)
 add_custom_target(manual_pages ALL DEPENDS ${vx_compressed_pages})
-set(vx_installed_pages "${PROJECT_BINARY_DIR}/man/vx.1.gz" "${PROJECT_BINARY_DIR}/man/sdfdump.1.gz")
-if(VX_HAVE_LISTING)
-  list(APPEND vx_installed_pages "${PROJECT_BINARY_DIR}/man/vx-listing.1.gz")
-endif()
 
 install(TARGETS vx sdfdump EXPORT vxTargets RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-if(VX_HAVE_LISTING)
-  install(PROGRAMS "${VX_LISTING_DIR}/vx-listing" DESTINATION "${CMAKE_INSTALL_BINDIR}")
-  install(FILES "${VX_LISTING_DIR}/listing.clang-format" DESTINATION "${CMAKE_INSTALL_DATADIR}/vx")
-endif()
-install(FILES ${vx_installed_pages} DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+install(PROGRAMS "${VX_LISTING_DIR}/vx-listing" DESTINATION "${CMAKE_INSTALL_BINDIR}")
+install(FILES "${VX_LISTING_DIR}/listing.clang-format" DESTINATION "${CMAKE_INSTALL_DATADIR}/vx")
+install(FILES ${vx_compressed_pages} DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 install(FILES README.md tests/e2e/tools/prelude.h DESTINATION "${CMAKE_INSTALL_DOCDIR}")
 
 install(EXPORT vxTargets NAMESPACE vx:: DESTINATION "${VX_INSTALL_CMAKEDIR}")

@@ -10,17 +10,20 @@ set(CPACK_PACKAGE_DESCRIPTION
     "vx reads the structure, union and typedef declarations of a C header or\n"
     "preprocessed listing of a 32-bit platform and writes their packed layouts\n"
     "(sizes, member offsets, pointer marks, the type table) into a binary\n"
-    "structure definition file. sdfdump prints such a file as text or JSON,\n"
-    "compares the layouts of two files and writes C checks of them. The CMake\n"
-    "package gives the function vx_add_definition_file to builds.")
+    "structure definition file. vx-listing turns a real header into the text\n"
+    "vx reads, through the C preprocessor and clang-format. sdfdump prints a\n"
+    "definition file as text or JSON, compares the layouts of two files, checks\n"
+    "them against the C compiler's, draws them on an HTML page and decodes raw\n"
+    "data by them. The CMake package gives the function vx_add_definition_file\n"
+    "to builds.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_GENERATOR DEB)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-if(VX_HAVE_LISTING)
-  # vx-listing runs the C preprocessor and clang-format of the machine.
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "clang, clang-format")
-endif()
+# vx-listing is a python3 script that runs the C preprocessor and clang-format
+# of the machine; the library dependencies come from dpkg-shlibdeps.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "clang, clang-format")
 include(CPack)

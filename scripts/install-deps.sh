@@ -22,6 +22,9 @@ command -v node >/dev/null || packages+=(nodejs)
 command -v npm >/dev/null || packages+=(npm)
 [ -f /usr/share/mingw-w64/include/windows.h ] || packages+=(mingw-w64-i686-dev)
 [ -f /usr/include/nlohmann/json.hpp ] || packages+=(nlohmann-json3-dev)
+# The listing step (vx-listing) and the figures on real headers (scripts/real-headers.sh).
+command -v clang-format >/dev/null || packages+=(clang-format)
+[ -f /usr/share/mingw-w64/include/windows.h ] || packages+=(mingw-w64-i686-dev)
 if [ ${#packages[@]} -gt 0 ]; then
   apt-get update -q
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${packages[@]}"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix and checks the tree: exactly the files
-# expected (vx-listing's when the command is in the sources), the version of
+# expected (vx-listing's among them), the version of
 # sdfdump, and manual pages that are compressed, carry the version and lint clean.
 # usage: install_tree.sh BUILD PREFIX VERSION SOURCE_DIR
 set -u
@@ -23,9 +23,7 @@ expected=(
   share/man/man1/sdfdump.1.gz
   share/man/man1/vx.1.gz
 )
-if [ -e "$source/tools/listing/vx-listing" ]; then
-  expected+=(bin/vx-listing share/man/man1/vx-listing.1.gz share/vx/listing.clang-format)
-fi
+expected+=(bin/vx-listing share/man/man1/vx-listing.1.gz share/vx/listing.clang-format)
 # The targets file of the build type (vxTargets-relwithdebinfo.cmake) is named by it.
 actual=$(cd "$prefix" && find . -type f ! -name 'vxTargets-*.cmake' | sed 's|^\./||' | LC_ALL=C sort)
 wanted=$(printf '%s\n' "${expected[@]}" | LC_ALL=C sort)

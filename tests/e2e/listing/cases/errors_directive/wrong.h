@@ -1,0 +1,3 @@
+#ifndef _WIN64
+#error this header needs a 64-bit target
+#endif

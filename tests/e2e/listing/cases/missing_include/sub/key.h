@@ -1,0 +1,2 @@
+#include <deeper/absent.h>
+typedef USHORT KEY;

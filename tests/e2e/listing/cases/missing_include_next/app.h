@@ -1,0 +1,4 @@
+#include <vxabsent.h>
+typedef struct _APP {
+    COUNT c;
+} APP;

@@ -1,0 +1,2 @@
+#include_next <vxabsent.h>
+typedef ULONG COUNT;

@@ -1,0 +1,1 @@
+typedef CHAR FIELD[WIDTH];
