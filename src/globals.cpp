@@ -28,6 +28,12 @@ int32_t aggregateDepth = 0;
 
 std::vector<MemberEntry*>& memberBlocks = *new std::vector<MemberEntry*>;
 
+std::array<unsigned char, kOutputBufferBytes> outputBuffer;
+std::size_t outputFill = 0;
+std::array<PendingRecord, kMaxPendingRecords> pendingRecords;
+std::size_t pendingCount = 0;
+int32_t writeCalls = 0;
+
 std::jmp_buf runEndJump;
 int runEndArmed = 0;
 int runEndStatus = 0;
@@ -58,6 +64,9 @@ void resetGlobals() {
   runFailed = 0;
   structsWritten = 0;
   aggregateDepth = 0;
+  outputFill = 0;
+  pendingCount = 0;
+  writeCalls = 0;
   runEndArmed = 0;
   runEndStatus = 0;
 }

@@ -60,6 +60,24 @@ extern int32_t aggregateDepth;    // nesting depth of the aggregate bodies being
 // so the blocks stay reachable however the process ends.
 extern std::vector<MemberEntry*>& memberBlocks;
 
+// The output buffer of the definition file and the structure records waiting in it:
+// where each one's bytes begin, how many there are, and which writeStruct call
+// put it there (a structure named twice in the selection is written twice by one
+// call and reported once). Records go into the buffer whole, so it holds at most
+// kMaxPendingRecords of them.
+inline constexpr std::size_t kOutputBufferBytes = std::size_t{1} << 20;
+inline constexpr std::size_t kMaxPendingRecords = kOutputBufferBytes / (kStructEntryBytes + kMemberEntryBytes) + 1;
+struct PendingRecord {
+  std::size_t start;
+  std::size_t length;
+  int32_t writeNumber;
+};
+extern std::array<unsigned char, kOutputBufferBytes> outputBuffer;  // static: no allocation, only the pages filled
+extern std::size_t outputFill;
+extern std::array<PendingRecord, kMaxPendingRecords> pendingRecords;
+extern std::size_t pendingCount;
+extern int32_t writeCalls;  // writeStruct calls that put records into the buffer
+
 // Where endRun() returns to while a run is driven by runVx().
 extern std::jmp_buf runEndJump;
 extern int runEndArmed;

@@ -10,6 +10,7 @@
 #include "driver/driver.h"
 #include "globals.h"
 #include "output/output.h"
+#include "run/run.h"
 #include "scanner/scanner.h"
 #include "tables/tables.h"
 
@@ -206,20 +207,14 @@ void closeOpenFiles() {
 
 }  // namespace
 
-void endRun(int status) {
-  std::fflush(stdout);
-  if (runEndArmed) {
-    runEndStatus = status;
-    std::longjmp(runEndJump, 1);
-  }
-  std::exit(status);
-}
-
 int runVx(int argc, char** argv) {
   resetGlobals();
   if (setjmp(runEndJump) != 0) {
     runEndArmed = 0;
+    // What the stages had written before the end is kept in the file.
+    flushDefinitionFile();
     closeOpenFiles();
+    std::fflush(stdout);
     return runEndStatus;
   }
   runEndArmed = 1;

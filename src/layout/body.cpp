@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "declarators/declarators.h"
-#include "driver/driver.h"
 #include "globals.h"
 #include "layout/layout.h"
 #include "output/output.h"
+#include "run/run.h"
 #include "scanner/scanner.h"
 
 using layout::wrapAdd;
