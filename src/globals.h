@@ -7,26 +7,30 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
-#include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "tables/tables.h"
 
-// Hash of names that also looks up by string_view, without a copy.
-struct NameHash {
-  using is_transparent = void;
-  // FNV-1a: names are short, and this is cheaper for them than the library's hash.
-  std::size_t operator()(std::string_view text) const {
-    std::size_t hash = 14695981039346656037ull;
-    for (char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return hash;
-  }
+// For each non-empty name of one table, the slots that hold it in ascending
+// order: an open-addressing table of power-of-two size with linear probing,
+// each bucket one cache line with the name inline and its lowest slot; the
+// further slots of the name follow through nextSlot. A bucket belongs to the
+// index only while it carries the index's generation, so emptying it is one
+// increment. A bucket whose name no slot holds any more keeps its place (so
+// that probing goes on past it) until the index is rebuilt.
+inline constexpr int kIndexBuckets = 32768;  // more than three times the slots of a table
+struct alignas(64) NameBucket {
+  uint32_t generation;
+  int32_t firstSlot;  // -1 once no slot holds the name
+  uint8_t length;
+  char name[kNameField - 1];
 };
-// For each non-empty name, the slots of a table that hold it, in ascending order.
-using NameIndex = std::unordered_map<std::string, std::vector<int>, NameHash, std::equal_to<>>;
+struct NameIndex {
+  std::array<NameBucket, kIndexBuckets> buckets;
+  std::array<int32_t, kTableSlots + 1> nextSlot;  // the next slot of the same name, or -1
+  uint32_t generation = 1;
+  int32_t bucketsUsed = 0;
+};
 
 // Tables and counters. A count is the next free slot and starts at 1.
 extern std::array<TypeEntry, kTableSlots + 1> TypeTable;

@@ -69,30 +69,75 @@ static constexpr BuiltinType kBuiltinTypes[] = {
     {"unsigned", 4}, {"float", 8},  {"double", 8},
 };
 
-// Adds slot to the slots of name in index, keeping them ascending.
+// FNV-1a of a name: names are short, and this spreads them well enough.
+static uint32_t hashName(std::string_view name) {
+  uint32_t hash = 2166136261u;
+  for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  return hash;
+}
+
+static bool bucketHolds(const NameBucket& bucket, std::string_view name) {
+  return bucket.length == name.size() && std::memcmp(bucket.name, name.data(), name.size()) == 0;
+}
+
+// The bucket of name in index, or the free bucket where it would go.
+static NameBucket& probeBucket(NameIndex& index, std::string_view name) {
+  uint32_t position = hashName(name) & (kIndexBuckets - 1);
+  for (;;) {
+    NameBucket& bucket = index.buckets[position];
+    if (bucket.generation != index.generation || bucketHolds(bucket, name)) return bucket;
+    position = (position + 1) & (kIndexBuckets - 1);
+  }
+}
+
+// The lowest slot that holds the name, or -1; a name longer than a field is held by none.
+static int lowestSlotNamed(const NameIndex& index, std::string_view name) {
+  if (name.size() > sizeof(NameBucket::name)) return -1;
+  const NameBucket& bucket = probeBucket(const_cast<NameIndex&>(index), name);
+  return bucket.generation == index.generation ? bucket.firstSlot : -1;
+}
+
+// Adds slot to the slots of the non-empty name in index, keeping them ascending.
 static void indexSlot(NameIndex& index, std::string_view name, int slot) {
   if (name.empty()) return;
-  std::vector<int>& slots = index.try_emplace(std::string(name)).first->second;
-  slots.insert(std::upper_bound(slots.begin(), slots.end(), slot), slot);
+  NameBucket& bucket = probeBucket(index, name);
+  if (bucket.generation != index.generation) {
+    bucket.generation = index.generation;
+    bucket.firstSlot = -1;
+    bucket.length = static_cast<uint8_t>(name.size());
+    std::memcpy(bucket.name, name.data(), name.size());
+    ++index.bucketsUsed;
+  }
+  int32_t* link = &bucket.firstSlot;
+  while (*link >= 0 && *link < slot) link = &index.nextSlot[*link];
+  index.nextSlot[slot] = *link;
+  *link = slot;
 }
 
 // Removes slot from the slots of name in index.
 static void unindexSlot(NameIndex& index, std::string_view name, int slot) {
-  auto found = index.find(name);
-  if (found == index.end()) return;
-  std::vector<int>& slots = found->second;
-  auto position = std::lower_bound(slots.begin(), slots.end(), slot);
-  if (position != slots.end() && *position == slot) slots.erase(position);
+  if (name.empty()) return;
+  NameBucket& bucket = probeBucket(index, name);
+  if (bucket.generation != index.generation) return;
+  int32_t* link = &bucket.firstSlot;
+  while (*link >= 0 && *link != slot) link = &index.nextSlot[*link];
+  if (*link == slot) *link = index.nextSlot[slot];
+}
+
+// Empties the structure index and enters every named slot again: buckets of
+// names that no slot holds any more are dropped, so probing stays short.
+static void rebuildStructIndex() {
+  ++structSlotsByName.generation;
+  structSlotsByName.bucketsUsed = 0;
+  for (int slot = 0; slot <= kTableSlots; ++slot) indexSlot(structSlotsByName, StructTable[slot].name, slot);
 }
 
 // The lowest slot from low to high (both included) that holds the non-empty name, or -1:
 // what a scan of those slots in increasing order finds first.
 static int firstSlotNamed(const NameIndex& index, std::string_view name, int low, int high) {
-  auto found = index.find(name);
-  if (found == index.end()) return -1;
-  const std::vector<int>& slots = found->second;
-  auto position = std::lower_bound(slots.begin(), slots.end(), low);
-  return position != slots.end() && *position <= high ? *position : -1;
+  int slot = lowestSlotNamed(index, name);
+  while (slot >= 0 && slot < low) slot = index.nextSlot[slot];
+  return slot >= 0 && slot <= high ? slot : -1;
 }
 
 void registerBuiltinTypes() {
@@ -178,7 +223,11 @@ void setStructName(StructEntry& entry, std::string_view name) {
   int slot = static_cast<int>(&entry - first);
   unindexSlot(structSlotsByName, entry.name, slot);
   setField(entry.name, name);
-  indexSlot(structSlotsByName, entry.name, slot);
+  if (structSlotsByName.bucketsUsed >= kIndexBuckets / 2) {
+    rebuildStructIndex();  // enters the new name with all the others
+  } else {
+    indexSlot(structSlotsByName, entry.name, slot);
+  }
 }
 
 StructEntry& placeStructTag(std::string_view tag) {

@@ -126,6 +126,21 @@ TEST_F(LookupIndexTest, RandomHistoriesAnswerAsThePlainScan) {
   }
 }
 
+// Every definition names the free slot, most are never accepted: the names
+// that no slot holds any more must not fill the index.
+TEST_F(LookupIndexTest, ManyNamesPassingThroughTheFreeSlot) {
+  std::vector<std::string> probes = {"N0", "N99", "N100", "N59999", "N60000", "N123456"};
+  for (int step = 0; step < 60000; ++step) {
+    placeStructTag("N" + std::to_string(step));
+    if (step % 100 == 0) ++structCount;
+    if (step % 7919 == 0) probes.push_back("N" + std::to_string(step + 1));
+  }
+  expectSameAnswers(probes, "after 60000 names");
+  EXPECT_EQ(findStruct("N59900"), structCount - 1);
+  EXPECT_EQ(findStruct("N59999"), structCount);
+  EXPECT_LT(structSlotsByName.bucketsUsed, kIndexBuckets / 2);
+}
+
 TEST_F(LookupIndexTest, MemberArraysGrowToTheLimitAndKeepTheirRecords) {
   StructEntry entry{};
   entry.members = obtainMemberArray();
