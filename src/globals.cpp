@@ -26,7 +26,10 @@ int runFailed = 0;
 int32_t structsWritten = 0;
 int32_t aggregateDepth = 0;
 
-std::vector<MemberEntry*>& memberBlocks = *new std::vector<MemberEntry*>;
+ArenaChunk* memberArenaChunks = nullptr;
+MemberEntry* memberArenaTop = nullptr;
+MemberEntry* memberArenaEnd = nullptr;
+std::array<std::array<MemberEntry, kMemberSlots>, kMaxAggregateDepth> memberWindows;
 
 std::array<unsigned char, kOutputBufferBytes> outputBuffer;
 std::size_t outputFill = 0;
@@ -44,8 +47,7 @@ void resetGlobals() {
   if (outputFile != nullptr) std::fclose(outputFile);
   sourceFile = nullptr;
   outputFile = nullptr;
-  for (MemberEntry* block : memberBlocks) std::free(block);
-  memberBlocks.clear();
+  releaseMemberArena();
   std::free(SourceBuffer);
   SourceBuffer = nullptr;
   sourceCursor = nullptr;

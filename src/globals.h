@@ -7,7 +7,6 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
-#include <vector>
 
 #include "tables/tables.h"
 
@@ -60,9 +59,15 @@ extern int runFailed;             // set when a refused item or a failed write m
 extern int32_t structsWritten;    // structure records written to the definition file
 extern int32_t aggregateDepth;    // nesting depth of the aggregate bodies being parsed
 
-// Every MemberArray obtained in this run. The list itself is never destroyed,
-// so the blocks stay reachable however the process ends.
-extern std::vector<MemberEntry*>& memberBlocks;
+// The member arena: its newest chunk (each links to the one before, so the
+// chunks stay reachable however the process ends), the free part of that
+// chunk, and the windows in which the bodies open at each depth collect their
+// members (static: only the depths used cost pages).
+struct ArenaChunk;
+extern ArenaChunk* memberArenaChunks;
+extern MemberEntry* memberArenaTop;
+extern MemberEntry* memberArenaEnd;
+extern std::array<std::array<MemberEntry, kMemberSlots>, kMaxAggregateDepth> memberWindows;
 
 // The output buffer of the definition file and the structure records waiting in it:
 // where each one's bytes begin, how many there are, and which writeStruct call

@@ -213,13 +213,7 @@ MemberEntry* fillMember(BodyState& state, std::string_view name, std::string_vie
     return nullptr;
   }
   if (state.bitCount != 0 && (!isBitField || size != state.bitUnitSize)) closeBitUnit(state);
-  MemberEntry* record = nextMemberRecord(entry);
-  if (record == nullptr) {
-    std::printf("Could not allocate memory for members.\n");
-    runFailed = 1;
-    return nullptr;
-  }
-  MemberEntry& member = *record;
+  MemberEntry& member = *nextMemberRecord(entry);  // memberCount is below kMemberSlots
   setField(member.name, name);
   setField(member.typeName, typeName);
   member.size = size;
@@ -281,7 +275,11 @@ int32_t parseAggregateBody(StructEntry& entry, int isUnion) {
   --aggregateDepth;
   int32_t size = aggregateSize(state);
   entry.size = size;
-  fitMemberArray(entry);
+  if (!fitMemberArray(entry)) {
+    std::printf("Could not allocate memory for members.\n");
+    runFailed = 1;
+    entry.memberCount = 0;  // no record without its members
+  }
   writeStruct(entry);
   return size;
 }

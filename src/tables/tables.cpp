@@ -236,46 +236,59 @@ StructEntry& placeStructTag(std::string_view tag) {
   return slot;
 }
 
-// A MemberArray starts with room for this many records and doubles when full,
-// up to kMemberSlots; a finished body keeps only the records it filled.
-static constexpr int kFirstMemberRoom = 8;
+// The arena: chunks of this many bytes, each a link to the one before and
+// then member records. A chunk holds many bodies' records.
+static constexpr std::size_t kArenaChunkBytes = std::size_t{4} << 20;
+struct ArenaChunk {
+  ArenaChunk* previous;
+};
+static_assert(sizeof(ArenaChunk) % alignof(MemberEntry) == 0);
+static constexpr std::size_t kChunkRecords = (kArenaChunkBytes - sizeof(ArenaChunk)) / sizeof(MemberEntry);
 
-MemberEntry* obtainMemberArray() {
-  auto* block = static_cast<MemberEntry*>(std::calloc(kFirstMemberRoom, sizeof(MemberEntry)));
-  if (block != nullptr) memberBlocks.push_back(block);
-  return block;
+// Makes room for count records at the arena's top, in a fresh chunk when the
+// current one has too little left; 0 when memory is exhausted.
+static int reserveArenaRoom(std::size_t count) {
+  if (memberArenaTop != nullptr && static_cast<std::size_t>(memberArenaEnd - memberArenaTop) >= count) return 1;
+  auto* chunk = static_cast<ArenaChunk*>(std::malloc(kArenaChunkBytes));
+  if (chunk == nullptr) return 0;
+  chunk->previous = memberArenaChunks;
+  memberArenaChunks = chunk;
+  memberArenaTop = reinterpret_cast<MemberEntry*>(chunk + 1);
+  memberArenaEnd = memberArenaTop + kChunkRecords;
+  return 1;
 }
 
-// Moves the MemberArray of entry to a block of room records (the first
-// memberCount kept, the rest zero); 0 when memory is exhausted.
-static int resizeMemberArray(StructEntry& entry, int room) {
-  auto* block = static_cast<MemberEntry*>(std::realloc(entry.members, sizeof(MemberEntry) * room));
-  if (block == nullptr) return 0;
-  if (room > entry.memberCount) {
-    std::memset(static_cast<void*>(block + entry.memberCount), 0, sizeof(MemberEntry) * (room - entry.memberCount));
+void releaseMemberArena() {
+  while (memberArenaChunks != nullptr) {
+    ArenaChunk* previous = memberArenaChunks->previous;
+    std::free(memberArenaChunks);
+    memberArenaChunks = previous;
   }
-  // The block that moved is one of the latest: look for it from the end.
-  for (auto kept = memberBlocks.rbegin(); kept != memberBlocks.rend(); ++kept) {
-    if (*kept == entry.members) {
-      *kept = block;
-      break;
-    }
-  }
-  entry.members = block;
-  return 1;
+  memberArenaTop = nullptr;
+  memberArenaEnd = nullptr;
+}
+
+MemberEntry* obtainMemberArray() {
+  if (aggregateDepth < 0 || aggregateDepth >= kMaxAggregateDepth) return nullptr;
+  if (!reserveArenaRoom(kMemberSlots)) return nullptr;
+  return memberWindows[aggregateDepth].data();
 }
 
 MemberEntry* nextMemberRecord(StructEntry& entry) {
   int count = entry.memberCount;
   if (count >= kMemberSlots) return nullptr;
-  // Full exactly when the count has reached the room: 8, 16, 32 ... 256, then kMemberSlots.
-  if (count >= kFirstMemberRoom && (count & (count - 1)) == 0) {
-    if (!resizeMemberArray(entry, std::min(2 * count, kMemberSlots))) return nullptr;
-  }
-  return &entry.members[count];
+  MemberEntry* record = &entry.members[count];
+  std::memset(static_cast<void*>(record), 0, sizeof(MemberEntry));
+  return record;
 }
 
-void fitMemberArray(StructEntry& entry) {
-  if (entry.members == nullptr || entry.memberCount == 0) return;
-  resizeMemberArray(entry, entry.memberCount);
+int fitMemberArray(StructEntry& entry) {
+  if (entry.members == nullptr || entry.memberCount == 0) return 1;
+  auto count = static_cast<std::size_t>(entry.memberCount);
+  if (!reserveArenaRoom(count)) return 0;
+  MemberEntry* range = memberArenaTop;
+  std::memcpy(static_cast<void*>(range), entry.members, sizeof(MemberEntry) * count);
+  memberArenaTop += count;
+  entry.members = range;
+  return 1;
 }

@@ -13,6 +13,8 @@
 // definition met while the table is full (its record is never accepted).
 inline constexpr int kTableSlots = 10000;
 inline constexpr int kMemberSlots = 500;  // members of one aggregate body
+// Aggregate bodies open at once, the outermost one included; a deeper body is skipped.
+inline constexpr int32_t kMaxAggregateDepth = 64;
 
 // Widths of the text fields, the terminating NUL included.
 inline constexpr std::size_t kNameField = 33;
@@ -138,15 +140,23 @@ void setStructName(StructEntry& entry, std::string_view name);
 // while the table is full, the scratch slot (the definition is parsed but never accepted).
 StructEntry& placeStructTag(std::string_view tag);
 
-// A fresh zero-filled MemberArray, kept to the end of the run; nullptr when
-// memory is exhausted. It has room for the first 8 records at once; records
-// beyond go through nextMemberRecord.
+// Member records live in one arena of large chunks. A body collects its
+// members in the window of its nesting depth (room for kMemberSlots records),
+// and once finished its records become a range of the arena.
+
+// The window of the body about to open at aggregateDepth, with room for
+// kMemberSlots records made at the arena's top; nullptr when memory is
+// exhausted (or the depth has no window). Its records are zeroed one by one
+// by nextMemberRecord.
 MemberEntry* obtainMemberArray();
 
-// The zero-filled record at index memberCount of entry's MemberArray, the
-// array grown first when it is full; nullptr when memberCount has reached
-// kMemberSlots or memory is exhausted. The caller fills it and counts it.
+// The zero-filled record at index memberCount of entry's window; nullptr when
+// memberCount has reached kMemberSlots. The caller fills it and counts it.
 MemberEntry* nextMemberRecord(StructEntry& entry);
 
-// Shrinks entry's MemberArray to the records it holds, once its body is finished.
-void fitMemberArray(StructEntry& entry);
+// Moves the records of entry's finished body to a range of the arena, which
+// becomes entry.members for the rest of the run; 0 when memory is exhausted.
+int fitMemberArray(StructEntry& entry);
+
+// Frees every chunk of the arena (at the end of a run).
+void releaseMemberArena();

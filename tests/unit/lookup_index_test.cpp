@@ -141,7 +141,7 @@ TEST_F(LookupIndexTest, ManyNamesPassingThroughTheFreeSlot) {
   EXPECT_LT(structSlotsByName.bucketsUsed, kIndexBuckets / 2);
 }
 
-TEST_F(LookupIndexTest, MemberArraysGrowToTheLimitAndKeepTheirRecords) {
+TEST_F(LookupIndexTest, MemberWindowFillsToTheLimitAndItsRangeKeepsTheRecords) {
   StructEntry entry{};
   entry.members = obtainMemberArray();
   for (int index = 0; index < kMemberSlots; ++index) {
@@ -154,12 +154,18 @@ TEST_F(LookupIndexTest, MemberArraysGrowToTheLimitAndKeepTheirRecords) {
     ++entry.memberCount;
   }
   EXPECT_EQ(nextMemberRecord(entry), nullptr);
-  fitMemberArray(entry);
+  MemberEntry* window = entry.members;
+  ASSERT_EQ(fitMemberArray(entry), 1);
+  EXPECT_NE(entry.members, window);
+  // The window serves the next body; the fitted range keeps its records.
+  StructEntry next{};
+  next.members = obtainMemberArray();
+  ASSERT_EQ(next.members, window);
+  setField(nextMemberRecord(next)->name, "other");
   for (int index = 0; index < kMemberSlots; ++index) {
     EXPECT_EQ(std::string(entry.members[index].name), std::to_string(index));
     EXPECT_EQ(entry.members[index].size, index);
   }
-  EXPECT_EQ(memberBlocks.back(), entry.members);
 }
 
 }  // namespace

@@ -65,6 +65,7 @@ class TypedefTest : public testing::Test {
     }
     entry.memberCount = memberCount;
     entry.size = 4 * memberCount;
+    fitMemberArray(entry);
     if (memberCount > 0) ++structCount;
     return slot;
   }

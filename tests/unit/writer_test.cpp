@@ -33,6 +33,7 @@ class WriterTest : public testing::Test {
     entry.members[1].pointerDepth = 1;
     entry.memberCount = 2;
     entry.size = 8;
+    fitMemberArray(entry);
     return entry;
   }
 
