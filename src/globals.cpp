@@ -54,10 +54,8 @@ void resetGlobals() {
   // Only the slots up to the counts can have been written.
   std::memset(static_cast<void*>(TypeTable.data()), 0, sizeof(TypeEntry) * (typeCount + 1));
   std::memset(static_cast<void*>(StructTable.data()), 0, sizeof(StructEntry) * (structCount + 1));
-  for (NameIndex* index : {&typeSlotsByName, &structSlotsByName}) {
-    ++index->generation;
-    index->bucketsUsed = 0;
-  }
+  clearNameIndex(typeSlotsByName);
+  clearNameIndex(structSlotsByName);
   typeCount = 1;
   structCount = 1;
   selectionCount = 1;

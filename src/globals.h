@@ -11,24 +11,23 @@
 #include "tables/tables.h"
 
 // For each non-empty name of one table, the slots that hold it in ascending
-// order: an open-addressing table of power-of-two size with linear probing,
-// each bucket one cache line with the name inline and its lowest slot; the
-// further slots of the name follow through nextSlot. A bucket belongs to the
-// index only while it carries the index's generation, so emptying it is one
-// increment. A bucket whose name no slot holds any more keeps its place (so
-// that probing goes on past it) until the index is rebuilt.
+// order: an open-addressing table of power-of-two size with linear probing.
+// The probe walks only the dense array of hashes (8 bytes a bucket, so that a
+// miss, the common case, costs one cache line); the name of a bucket is read
+// only when its hash matches. The lowest slot of a name sits in its bucket,
+// the further ones follow through nextSlot. A bucket whose name no slot holds
+// any more keeps its place (so that probing goes on past it) until the index
+// is rebuilt.
 inline constexpr int kIndexBuckets = 32768;  // more than three times the slots of a table
-struct alignas(64) NameBucket {
-  uint32_t generation;
+struct NameBucket {
+  uint32_t hash;      // 0: a free bucket
   int32_t firstSlot;  // -1 once no slot holds the name
-  uint8_t length;
-  char name[kNameField - 1];
 };
 struct NameIndex {
   std::array<NameBucket, kIndexBuckets> buckets;
-  std::array<int32_t, kTableSlots + 1> nextSlot;  // the next slot of the same name, or -1
-  uint32_t generation = 1;
-  int32_t bucketsUsed = 0;
+  std::array<std::array<char, kNameField>, kIndexBuckets> names;  // NUL-terminated
+  std::array<int32_t, kTableSlots + 1> nextSlot;                  // the next slot of the same name, or -1
+  int32_t bucketsUsed;
 };
 
 // Tables and counters. A count is the next free slot and starts at 1.

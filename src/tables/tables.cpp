@@ -69,43 +69,49 @@ static constexpr BuiltinType kBuiltinTypes[] = {
     {"unsigned", 4}, {"float", 8},  {"double", 8},
 };
 
-// FNV-1a of a name: names are short, and this spreads them well enough.
+// FNV-1a of a name, never 0 (which marks a free bucket).
 static uint32_t hashName(std::string_view name) {
   uint32_t hash = 2166136261u;
   for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-  return hash;
-}
-
-static bool bucketHolds(const NameBucket& bucket, std::string_view name) {
-  return bucket.length == name.size() && std::memcmp(bucket.name, name.data(), name.size()) == 0;
+  return hash != 0 ? hash : 1;
 }
 
 // The bucket of name in index, or the free bucket where it would go.
-static NameBucket& probeBucket(NameIndex& index, std::string_view name) {
-  uint32_t position = hashName(name) & (kIndexBuckets - 1);
+static int probeBucket(const NameIndex& index, std::string_view name, uint32_t hash) {
+  auto position = static_cast<int>(hash & (kIndexBuckets - 1));
   for (;;) {
-    NameBucket& bucket = index.buckets[position];
-    if (bucket.generation != index.generation || bucketHolds(bucket, name)) return bucket;
+    const NameBucket& bucket = index.buckets[position];
+    if (bucket.hash == 0) return position;
+    if (bucket.hash == hash) {
+      const char* stored = index.names[position].data();
+      if (std::memcmp(stored, name.data(), name.size()) == 0 && stored[name.size()] == '\0') return position;
+    }
     position = (position + 1) & (kIndexBuckets - 1);
   }
 }
 
+void clearNameIndex(NameIndex& index) {
+  std::memset(static_cast<void*>(index.buckets.data()), 0, sizeof index.buckets);
+  index.bucketsUsed = 0;
+}
+
 // The lowest slot that holds the name, or -1; a name longer than a field is held by none.
 static int lowestSlotNamed(const NameIndex& index, std::string_view name) {
-  if (name.size() > sizeof(NameBucket::name)) return -1;
-  const NameBucket& bucket = probeBucket(const_cast<NameIndex&>(index), name);
-  return bucket.generation == index.generation ? bucket.firstSlot : -1;
+  if (name.size() >= kNameField) return -1;
+  uint32_t hash = hashName(name);
+  const NameBucket& bucket = index.buckets[probeBucket(index, name, hash)];
+  return bucket.hash != 0 ? bucket.firstSlot : -1;
 }
 
 // Adds slot to the slots of the non-empty name in index, keeping them ascending.
 static void indexSlot(NameIndex& index, std::string_view name, int slot) {
   if (name.empty()) return;
-  NameBucket& bucket = probeBucket(index, name);
-  if (bucket.generation != index.generation) {
-    bucket.generation = index.generation;
-    bucket.firstSlot = -1;
-    bucket.length = static_cast<uint8_t>(name.size());
-    std::memcpy(bucket.name, name.data(), name.size());
+  uint32_t hash = hashName(name);
+  int position = probeBucket(index, name, hash);
+  NameBucket& bucket = index.buckets[position];
+  if (bucket.hash == 0) {
+    bucket = {hash, -1};
+    setTextField(index.names[position].data(), kNameField, name);
     ++index.bucketsUsed;
   }
   int32_t* link = &bucket.firstSlot;
@@ -117,8 +123,8 @@ static void indexSlot(NameIndex& index, std::string_view name, int slot) {
 // Removes slot from the slots of name in index.
 static void unindexSlot(NameIndex& index, std::string_view name, int slot) {
   if (name.empty()) return;
-  NameBucket& bucket = probeBucket(index, name);
-  if (bucket.generation != index.generation) return;
+  NameBucket& bucket = index.buckets[probeBucket(index, name, hashName(name))];
+  if (bucket.hash == 0) return;
   int32_t* link = &bucket.firstSlot;
   while (*link >= 0 && *link != slot) link = &index.nextSlot[*link];
   if (*link == slot) *link = index.nextSlot[slot];
@@ -127,8 +133,7 @@ static void unindexSlot(NameIndex& index, std::string_view name, int slot) {
 // Empties the structure index and enters every named slot again: buckets of
 // names that no slot holds any more are dropped, so probing stays short.
 static void rebuildStructIndex() {
-  ++structSlotsByName.generation;
-  structSlotsByName.bucketsUsed = 0;
+  clearNameIndex(structSlotsByName);
   for (int slot = 0; slot <= kTableSlots; ++slot) indexSlot(structSlotsByName, StructTable[slot].name, slot);
 }
 

@@ -117,6 +117,10 @@ inline char* skipCharacters(char* text, std::size_t count) {
   return text;
 }
 
+// Empties a name index (the buckets only: a name is read only behind its bucket).
+struct NameIndex;
+void clearNameIndex(NameIndex& index);
+
 // Enters the 21 built-in types at typeCount, without looking for duplicates.
 void registerBuiltinTypes();
 // Adds a type unless its name is already present (an empty name always is).
