@@ -8,6 +8,7 @@
 
 #include "declarators/declarators.h"
 #include "globals.h"
+#include "text/text.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "output/output.h"
 #include "run/run.h"
 #include "scanner/scanner.h"
+#include "text/text.h"
 
 using layout::wrapAdd;
 using layout::wrapMul;

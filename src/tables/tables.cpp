@@ -1,4 +1,6 @@
 // Records, the two tables, the built-in types and the lookups by name.
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +9,7 @@
 
 #include "globals.h"
 #include "tables/tables.h"
+#include "text/text.h"
 
 void setTextField(char* field, std::size_t width, std::string_view text) {
   std::size_t length = text.size() < width - 1 ? text.size() : width - 1;
@@ -49,12 +52,6 @@ void encodeMemberEntry(const MemberEntry& entry, unsigned char* out) {
   out[memberField::pointerKind] = entry.pointerKind;
   out[memberField::pointerDepth] = entry.pointerDepth;
   out[memberField::present] = entry.present;
-}
-
-std::string_view firstWord(const char* text) {
-  std::size_t length = 0;
-  while (text[length] != '\0' && text[length] != ' ' && text[length] != '\t') ++length;
-  return {text, length};
 }
 
 struct BuiltinType {
@@ -244,6 +241,7 @@ StructEntry& placeStructTag(std::string_view tag) {
 // The arena: chunks of this many bytes, each a link to the one before and
 // then member records. A chunk holds many bodies' records.
 static constexpr std::size_t kArenaChunkBytes = std::size_t{4} << 20;
+static constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 struct ArenaChunk {
   ArenaChunk* previous;
 };
@@ -254,8 +252,10 @@ static constexpr std::size_t kChunkRecords = (kArenaChunkBytes - sizeof(ArenaChu
 // current one has too little left; 0 when memory is exhausted.
 static int reserveArenaRoom(std::size_t count) {
   if (memberArenaTop != nullptr && static_cast<std::size_t>(memberArenaEnd - memberArenaTop) >= count) return 1;
-  auto* chunk = static_cast<ArenaChunk*>(std::malloc(kArenaChunkBytes));
+  auto* chunk = static_cast<ArenaChunk*>(std::aligned_alloc(kHugePageBytes, kArenaChunkBytes));
   if (chunk == nullptr) return 0;
+  // A hint only: the chunk fills with a fault per huge page instead of one per page.
+  madvise(chunk, kArenaChunkBytes, MADV_HUGEPAGE);
   chunk->previous = memberArenaChunks;
   memberArenaChunks = chunk;
   memberArenaTop = reinterpret_cast<MemberEntry*>(chunk + 1);

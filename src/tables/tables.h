@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 // Usable slots of each table; slot 0 is never filled. Both tables have one
@@ -92,29 +91,6 @@ inline int32_t getInt32(const unsigned char* in) {
   uint32_t bits = 0;
   for (int i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(in[i]) << (8 * i);
   return static_cast<int32_t>(bits);
-}
-
-// The text up to the first NUL, blank or tab.
-std::string_view firstWord(const char* text);
-
-// Text helpers shared by every stage. A blank is a space or a tab.
-inline bool isBlank(char character) { return character == ' ' || character == '\t'; }
-
-// The first character of text that is not a blank.
-inline char* skipBlanks(char* text) {
-  while (isBlank(*text)) ++text;
-  return text;
-}
-
-// Plain prefix test, with no test of where the word ends; stops at text's NUL.
-inline bool beginsWith(const char* text, std::string_view prefix) {
-  return std::strncmp(text, prefix.data(), prefix.size()) == 0;
-}
-
-// The text after its first count characters, never past its NUL.
-inline char* skipCharacters(char* text, std::size_t count) {
-  for (std::size_t index = 0; index < count && *text != '\0'; ++index) ++text;
-  return text;
 }
 
 // Empties a name index (the buckets only: a name is read only behind its bucket).

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "test_support.h"
+#include "text/text.h"
 
 namespace {
 
