@@ -257,6 +257,7 @@ int32_t parseAggregateBody(StructEntry& entry, int isUnion) {
   MemberEntry* members = obtainMemberArray();
   if (members == nullptr) {
     std::printf("Could not allocate memory for members.\n");
+    runFailed = 1;
     return 0;
   }
   entry.members = members;
