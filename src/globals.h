@@ -12,21 +12,23 @@
 
 // For each non-empty name of one table, the slots that hold it in ascending
 // order: an open-addressing table of power-of-two size with linear probing.
-// The probe walks only the dense array of hashes (8 bytes a bucket, so that a
-// miss, the common case, costs one cache line); the name of a bucket is read
-// only when its hash matches. The lowest slot of a name sits in its bucket,
-// the further ones follow through nextSlot. A bucket whose name no slot holds
-// any more keeps its place (so that probing goes on past it) until the index
-// is rebuilt.
+// The probe walks only the dense array of buckets (4 bytes each, so that both
+// indexes stay in the second-level cache); a bucket holds a tag of the name's
+// hash and the name's lowest slot, and the name itself is read only when the
+// tag matches. The further slots of a name follow through nextSlot. A bucket
+// whose name no slot holds any more keeps its place (so that probing goes on
+// past it) until the index is rebuilt.
 inline constexpr int kIndexBuckets = 32768;  // more than three times the slots of a table
+inline constexpr uint16_t kNoSlot = 0xffff;   // above every slot of a table
+static_assert(kTableSlots < kNoSlot);
 struct NameBucket {
-  uint32_t hash;      // 0: a free bucket
-  int32_t firstSlot;  // -1 once no slot holds the name
+  uint16_t tag;        // 0: a free bucket
+  uint16_t firstSlot;  // kNoSlot once no slot holds the name
 };
 struct NameIndex {
   std::array<NameBucket, kIndexBuckets> buckets;
   std::array<std::array<char, kNameField>, kIndexBuckets> names;  // NUL-terminated
-  std::array<int32_t, kTableSlots + 1> nextSlot;                  // the next slot of the same name, or -1
+  std::array<uint16_t, kTableSlots + 1> nextSlot;                 // the next slot of the same name, or kNoSlot
   int32_t bucketsUsed;
 };
 

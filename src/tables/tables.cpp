@@ -66,20 +66,33 @@ static constexpr BuiltinType kBuiltinTypes[] = {
     {"unsigned", 4}, {"float", 8},  {"double", 8},
 };
 
-// FNV-1a of a name, never 0 (which marks a free bucket).
+// Hash of a name, eight bytes at a time (a name has at most 32): the
+// position of its bucket in the low bits, its tag in the high ones.
 static uint32_t hashName(std::string_view name) {
-  uint32_t hash = 2166136261u;
-  for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-  return hash != 0 ? hash : 1;
+  uint64_t hash = 0x9e3779b97f4a7c15ull ^ name.size();
+  for (std::size_t at = 0; at < name.size(); at += 8) {
+    uint64_t chunk = 0;
+    std::memcpy(&chunk, name.data() + at, std::min<std::size_t>(8, name.size() - at));
+    hash = (hash ^ chunk) * 0xff51afd7ed558ccdull;
+    hash ^= hash >> 32;
+  }
+  return static_cast<uint32_t>(hash);
+}
+
+// The tag of a hash in its bucket, never 0 (which marks a free bucket).
+static uint16_t tagOf(uint32_t hash) {
+  auto tag = static_cast<uint16_t>(hash >> 16);
+  return tag != 0 ? tag : 1;
 }
 
 // The bucket of name in index, or the free bucket where it would go.
 static int probeBucket(const NameIndex& index, std::string_view name, uint32_t hash) {
+  uint16_t tag = tagOf(hash);
   auto position = static_cast<int>(hash & (kIndexBuckets - 1));
   for (;;) {
     const NameBucket& bucket = index.buckets[position];
-    if (bucket.hash == 0) return position;
-    if (bucket.hash == hash) {
+    if (bucket.tag == 0) return position;
+    if (bucket.tag == tag) {
       const char* stored = index.names[position].data();
       if (std::memcmp(stored, name.data(), name.size()) == 0 && stored[name.size()] == '\0') return position;
     }
@@ -92,12 +105,11 @@ void clearNameIndex(NameIndex& index) {
   index.bucketsUsed = 0;
 }
 
-// The lowest slot that holds the name, or -1; a name longer than a field is held by none.
-static int lowestSlotNamed(const NameIndex& index, std::string_view name) {
-  if (name.size() >= kNameField) return -1;
-  uint32_t hash = hashName(name);
-  const NameBucket& bucket = index.buckets[probeBucket(index, name, hash)];
-  return bucket.hash != 0 ? bucket.firstSlot : -1;
+// The lowest slot that holds the name, or kNoSlot; a name longer than a field is held by none.
+static uint16_t lowestSlotNamed(const NameIndex& index, std::string_view name) {
+  if (name.size() >= kNameField) return kNoSlot;
+  const NameBucket& bucket = index.buckets[probeBucket(index, name, hashName(name))];
+  return bucket.tag != 0 ? bucket.firstSlot : kNoSlot;
 }
 
 // Adds slot to the slots of the non-empty name in index, keeping them ascending.
@@ -106,24 +118,24 @@ static void indexSlot(NameIndex& index, std::string_view name, int slot) {
   uint32_t hash = hashName(name);
   int position = probeBucket(index, name, hash);
   NameBucket& bucket = index.buckets[position];
-  if (bucket.hash == 0) {
-    bucket = {hash, -1};
+  if (bucket.tag == 0) {
+    bucket = {tagOf(hash), kNoSlot};
     setTextField(index.names[position].data(), kNameField, name);
     ++index.bucketsUsed;
   }
-  int32_t* link = &bucket.firstSlot;
-  while (*link >= 0 && *link < slot) link = &index.nextSlot[*link];
+  uint16_t* link = &bucket.firstSlot;
+  while (*link != kNoSlot && *link < slot) link = &index.nextSlot[*link];
   index.nextSlot[slot] = *link;
-  *link = slot;
+  *link = static_cast<uint16_t>(slot);
 }
 
 // Removes slot from the slots of name in index.
 static void unindexSlot(NameIndex& index, std::string_view name, int slot) {
   if (name.empty()) return;
   NameBucket& bucket = index.buckets[probeBucket(index, name, hashName(name))];
-  if (bucket.hash == 0) return;
-  int32_t* link = &bucket.firstSlot;
-  while (*link >= 0 && *link != slot) link = &index.nextSlot[*link];
+  if (bucket.tag == 0) return;
+  uint16_t* link = &bucket.firstSlot;
+  while (*link != kNoSlot && *link != slot) link = &index.nextSlot[*link];
   if (*link == slot) *link = index.nextSlot[slot];
 }
 
@@ -137,9 +149,9 @@ static void rebuildStructIndex() {
 // The lowest slot from low to high (both included) that holds the non-empty name, or -1:
 // what a scan of those slots in increasing order finds first.
 static int firstSlotNamed(const NameIndex& index, std::string_view name, int low, int high) {
-  int slot = lowestSlotNamed(index, name);
-  while (slot >= 0 && slot < low) slot = index.nextSlot[slot];
-  return slot >= 0 && slot <= high ? slot : -1;
+  uint16_t slot = lowestSlotNamed(index, name);
+  while (slot != kNoSlot && slot < low) slot = index.nextSlot[slot];
+  return slot <= high ? slot : -1;
 }
 
 void registerBuiltinTypes() {
