@@ -14,10 +14,10 @@
 // order: an open-addressing table of power-of-two size with linear probing.
 // The probe walks only the dense array of buckets (4 bytes each, so that both
 // indexes stay in the second-level cache); a bucket holds a tag of the name's
-// hash and the name's lowest slot, and the name itself is read only when the
-// tag matches. The further slots of a name follow through nextSlot. A bucket
-// whose name no slot holds any more keeps its place (so that probing goes on
-// past it) until the index is rebuilt.
+// hash and the name's lowest slot, and the name itself is read in that slot's
+// record only when the tag matches. The further slots of a name follow through
+// nextSlot. A bucket whose name no slot holds any more keeps its place (so
+// that probing goes on past it) until a new name takes it or the index is rebuilt.
 inline constexpr int kIndexBuckets = 32768;  // more than three times the slots of a table
 inline constexpr uint16_t kNoSlot = 0xffff;   // above every slot of a table
 static_assert(kTableSlots < kNoSlot);
@@ -27,9 +27,8 @@ struct NameBucket {
 };
 struct NameIndex {
   std::array<NameBucket, kIndexBuckets> buckets;
-  std::array<std::array<char, kNameField>, kIndexBuckets> names;  // NUL-terminated
   std::array<uint16_t, kTableSlots + 1> nextSlot;                 // the next slot of the same name, or kNoSlot
-  int32_t bucketsUsed;
+  int32_t bucketsUsed;  // buckets ever taken since the index was emptied
 };
 
 // Tables and counters. A count is the next free slot and starts at 1.

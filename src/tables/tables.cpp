@@ -85,16 +85,30 @@ static uint16_t tagOf(uint32_t hash) {
   return tag != 0 ? tag : 1;
 }
 
-// The bucket of name in index, or the free bucket where it would go.
-static int probeBucket(const NameIndex& index, std::string_view name, uint32_t hash) {
+// The name field of a slot of the table that index belongs to.
+static const char* slotName(const NameIndex& index, int slot) {
+  return &index == &typeSlotsByName ? TypeTable[slot].name : StructTable[slot].name;
+}
+
+// Where probing for name stops in index: at the live bucket of the name (its
+// lowest slot holds the name) when there is one, else at the first bucket the
+// name may take (one left by a name that no slot holds any more, or a free one).
+struct Probe {
+  int position;
+  bool found;
+};
+static Probe probeBucket(const NameIndex& index, std::string_view name, uint32_t hash) {
   uint16_t tag = tagOf(hash);
   auto position = static_cast<int>(hash & (kIndexBuckets - 1));
+  int reusable = -1;
   for (;;) {
     const NameBucket& bucket = index.buckets[position];
-    if (bucket.tag == 0) return position;
-    if (bucket.tag == tag) {
-      const char* stored = index.names[position].data();
-      if (std::memcmp(stored, name.data(), name.size()) == 0 && stored[name.size()] == '\0') return position;
+    if (bucket.tag == 0) return {reusable >= 0 ? reusable : position, false};
+    if (bucket.firstSlot == kNoSlot) {
+      if (reusable < 0) reusable = position;
+    } else if (bucket.tag == tag) {
+      const char* stored = slotName(index, bucket.firstSlot);
+      if (std::memcmp(stored, name.data(), name.size()) == 0 && stored[name.size()] == '\0') return {position, true};
     }
     position = (position + 1) & (kIndexBuckets - 1);
   }
@@ -108,20 +122,20 @@ void clearNameIndex(NameIndex& index) {
 // The lowest slot that holds the name, or kNoSlot; a name longer than a field is held by none.
 static uint16_t lowestSlotNamed(const NameIndex& index, std::string_view name) {
   if (name.size() >= kNameField) return kNoSlot;
-  const NameBucket& bucket = index.buckets[probeBucket(index, name, hashName(name))];
-  return bucket.tag != 0 ? bucket.firstSlot : kNoSlot;
+  Probe probe = probeBucket(index, name, hashName(name));
+  return probe.found ? index.buckets[probe.position].firstSlot : kNoSlot;
 }
 
-// Adds slot to the slots of the non-empty name in index, keeping them ascending.
+// Adds slot (whose field already holds the non-empty name) to the slots of the
+// name in index, keeping them ascending.
 static void indexSlot(NameIndex& index, std::string_view name, int slot) {
   if (name.empty()) return;
   uint32_t hash = hashName(name);
-  int position = probeBucket(index, name, hash);
-  NameBucket& bucket = index.buckets[position];
-  if (bucket.tag == 0) {
+  Probe probe = probeBucket(index, name, hash);
+  NameBucket& bucket = index.buckets[probe.position];
+  if (!probe.found) {
+    if (bucket.tag == 0) ++index.bucketsUsed;
     bucket = {tagOf(hash), kNoSlot};
-    setTextField(index.names[position].data(), kNameField, name);
-    ++index.bucketsUsed;
   }
   uint16_t* link = &bucket.firstSlot;
   while (*link != kNoSlot && *link < slot) link = &index.nextSlot[*link];
@@ -129,12 +143,12 @@ static void indexSlot(NameIndex& index, std::string_view name, int slot) {
   *link = static_cast<uint16_t>(slot);
 }
 
-// Removes slot from the slots of name in index.
+// Removes slot (whose field still holds the name) from the slots of name in index.
 static void unindexSlot(NameIndex& index, std::string_view name, int slot) {
   if (name.empty()) return;
-  NameBucket& bucket = index.buckets[probeBucket(index, name, hashName(name))];
-  if (bucket.tag == 0) return;
-  uint16_t* link = &bucket.firstSlot;
+  Probe probe = probeBucket(index, name, hashName(name));
+  if (!probe.found) return;
+  uint16_t* link = &index.buckets[probe.position].firstSlot;
   while (*link != kNoSlot && *link != slot) link = &index.nextSlot[*link];
   if (*link == slot) *link = index.nextSlot[slot];
 }
