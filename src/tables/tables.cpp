@@ -119,10 +119,17 @@ void clearNameIndex(NameIndex& index) {
   index.bucketsUsed = 0;
 }
 
+// A name with its hash, computed once for all the lookups of that name.
+struct NameKey {
+  std::string_view name;
+  uint32_t hash;
+};
+static NameKey keyOf(std::string_view name) { return {name, hashName(name)}; }
+
 // The lowest slot that holds the name, or kNoSlot; a name longer than a field is held by none.
-static uint16_t lowestSlotNamed(const NameIndex& index, std::string_view name) {
-  if (name.size() >= kNameField) return kNoSlot;
-  Probe probe = probeBucket(index, name, hashName(name));
+static uint16_t lowestSlotNamed(const NameIndex& index, const NameKey& key) {
+  if (key.name.size() >= kNameField) return kNoSlot;
+  Probe probe = probeBucket(index, key.name, key.hash);
   return probe.found ? index.buckets[probe.position].firstSlot : kNoSlot;
 }
 
@@ -162,10 +169,13 @@ static void rebuildStructIndex() {
 
 // The lowest slot from low to high (both included) that holds the non-empty name, or -1:
 // what a scan of those slots in increasing order finds first.
-static int firstSlotNamed(const NameIndex& index, std::string_view name, int low, int high) {
-  uint16_t slot = lowestSlotNamed(index, name);
+static int firstSlotNamed(const NameIndex& index, const NameKey& key, int low, int high) {
+  uint16_t slot = lowestSlotNamed(index, key);
   while (slot != kNoSlot && slot < low) slot = index.nextSlot[slot];
   return slot <= high ? slot : -1;
+}
+static int firstSlotNamed(const NameIndex& index, std::string_view name, int low, int high) {
+  return firstSlotNamed(index, keyOf(name), low, high);
 }
 
 void registerBuiltinTypes() {
@@ -227,18 +237,18 @@ int32_t sizeOfTypeName(const char* text) {
 }
 
 // First StructTable slot below structCount (selections included) named exactly text, or -1.
-static int findStructBelowCount(std::string_view text) {
-  if (text.empty()) return 0;  // slot 0 keeps an empty name
-  return firstSlotNamed(structSlotsByName, text, 0, structCount - 1);
+static int findStructBelowCount(const NameKey& key) {
+  if (key.name.empty()) return 0;  // slot 0 keeps an empty name
+  return firstSlotNamed(structSlotsByName, key, 0, structCount - 1);
 }
 
 int findStructForType(const char* typeName) {
-  std::string_view text(typeName);
-  int structure = findStructBelowCount(text);
+  NameKey key = keyOf(typeName);
+  int structure = findStructBelowCount(key);
   if (structure >= 0) return structure;
-  int type = firstSlotNamed(typeSlotsByName, text, 0, typeCount - 1);
+  int type = firstSlotNamed(typeSlotsByName, key, 0, typeCount - 1);
   if (type < 0 || TypeTable[type].baseName[0] == '\0') return -1;
-  return findStructBelowCount(TypeTable[type].baseName);
+  return findStructBelowCount(keyOf(TypeTable[type].baseName));
 }
 
 void setStructName(StructEntry& entry, std::string_view name) {
