@@ -96,6 +96,8 @@ int isPointerDeclarator(char* text) {
 
 // Plain prefix tests in the order of kQualifiers; the text is only read.
 int isFarQualifier(const char* text) {
+  // Every qualifier begins with one of these letters: most words are let go at once.
+  if (*text != '_' && *text != 'F' && *text != 'f' && *text != 'N' && *text != 'n') return 0;
   for (std::string_view qualifier : kQualifiers) {
     if (beginsWith(text, qualifier)) return 1;
   }

@@ -42,10 +42,12 @@ void encodeStructEntry(const StructEntry& entry, unsigned char* out) {
   out[structField::seg16] = entry.seg16;
 }
 
+// The text fields are copied whole: in memory they are already zero after
+// their NUL (every one is written by setTextField into a zeroed record).
 void encodeMemberEntry(const MemberEntry& entry, unsigned char* out) {
-  std::memset(out, 0, kMemberEntryBytes);
-  putText(out + memberField::name, entry.name, kNameField);
-  putText(out + memberField::typeName, entry.typeName, kTypeNameField);
+  std::memcpy(out + memberField::name, entry.name, kNameField);
+  std::memcpy(out + memberField::typeName, entry.typeName, kTypeNameField);
+  std::memset(out + memberField::size, 0, kMemberEntryBytes - memberField::size);
   putInt32(out + memberField::size, entry.size);
   putInt32(out + memberField::offset, entry.offset);
   out[memberField::kind] = entry.kind;
