@@ -27,7 +27,7 @@ struct NameBucket {
 };
 struct NameIndex {
   std::array<NameBucket, kIndexBuckets> buckets;
-  std::array<uint16_t, kTableSlots + 1> nextSlot;                 // the next slot of the same name, or kNoSlot
+  std::array<uint16_t, kTableSlots + 1> nextSlot;  // the next slot of the same name, or kNoSlot
   int32_t bucketsUsed;  // buckets ever taken since the index was emptied
 };
 
