@@ -253,14 +253,20 @@ int findStructForType(const char* typeName) {
   return findStructBelowCount(keyOf(TypeTable[type].baseName));
 }
 
-void setStructName(StructEntry& entry, std::string_view name) {
+// The StructTable slot of entry, or -1 for a record that is no slot (a nested one).
+static int slotOf(const StructEntry& entry) {
   const StructEntry* first = StructTable.data();
   const StructEntry* past = first + StructTable.size();
-  if (std::less<const StructEntry*>{}(&entry, first) || !std::less<const StructEntry*>{}(&entry, past)) {
+  if (std::less<const StructEntry*>{}(&entry, first) || !std::less<const StructEntry*>{}(&entry, past)) return -1;
+  return static_cast<int>(&entry - first);
+}
+
+void setStructName(StructEntry& entry, std::string_view name) {
+  int slot = slotOf(entry);
+  if (slot < 0) {
     setField(entry.name, name);  // a nested record: no table slot
     return;
   }
-  int slot = static_cast<int>(&entry - first);
   unindexSlot(structSlotsByName, entry.name, slot);
   setField(entry.name, name);
   if (structSlotsByName.bucketsUsed >= kIndexBuckets / 2) {
@@ -326,7 +332,9 @@ MemberEntry* nextMemberRecord(StructEntry& entry) {
 }
 
 int fitMemberArray(StructEntry& entry) {
-  if (entry.members == nullptr || entry.memberCount == 0) return 1;
+  // Only a table slot's members are read again (by the copies a typedef makes
+  // of a recorded structure); a nested record is written from its window.
+  if (entry.members == nullptr || entry.memberCount == 0 || slotOf(entry) < 0) return 1;
   auto count = static_cast<std::size_t>(entry.memberCount);
   if (!reserveArenaRoom(count)) return 0;
   MemberEntry* range = memberArenaTop;

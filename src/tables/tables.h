@@ -136,6 +136,8 @@ MemberEntry* nextMemberRecord(StructEntry& entry);
 
 // Moves the records of entry's finished body to a range of the arena, which
 // becomes entry.members for the rest of the run; 0 when memory is exhausted.
+// A record that is no StructTable slot (a nested body) keeps its window: its
+// members are written once, before the window serves another body.
 int fitMemberArray(StructEntry& entry);
 
 // Frees every chunk of the arena (at the end of a run).

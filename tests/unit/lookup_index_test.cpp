@@ -143,7 +143,7 @@ TEST_F(LookupIndexTest, ManyNamesPassingThroughTheFreeSlot) {
 }
 
 TEST_F(LookupIndexTest, MemberWindowFillsToTheLimitAndItsRangeKeepsTheRecords) {
-  StructEntry entry{};
+  StructEntry& entry = placeStructTag("_FULL");
   entry.members = obtainMemberArray();
   for (int index = 0; index < kMemberSlots; ++index) {
     MemberEntry* member = nextMemberRecord(entry);
@@ -163,10 +163,14 @@ TEST_F(LookupIndexTest, MemberWindowFillsToTheLimitAndItsRangeKeepsTheRecords) {
   next.members = obtainMemberArray();
   ASSERT_EQ(next.members, window);
   setField(nextMemberRecord(next)->name, "other");
+  ++next.memberCount;
   for (int index = 0; index < kMemberSlots; ++index) {
     EXPECT_EQ(std::string(entry.members[index].name), std::to_string(index));
     EXPECT_EQ(entry.members[index].size, index);
   }
+  // A nested record is no slot and keeps its window.
+  ASSERT_EQ(fitMemberArray(next), 1);
+  EXPECT_EQ(next.members, window);
 }
 
 }  // namespace
