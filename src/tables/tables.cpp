@@ -319,8 +319,8 @@ void releaseMemberArena() {
 
 MemberEntry* obtainMemberArray() {
   if (aggregateDepth < 0 || aggregateDepth >= kMaxAggregateDepth) return nullptr;
-  if (!reserveArenaRoom(kMemberSlots)) return nullptr;
-  return memberWindows[aggregateDepth].data();
+  if (aggregateDepth > 0) return memberWindows[aggregateDepth].data();
+  return reserveArenaRoom(kMemberSlots) ? memberArenaTop : nullptr;
 }
 
 MemberEntry* nextMemberRecord(StructEntry& entry) {
@@ -336,6 +336,10 @@ int fitMemberArray(StructEntry& entry) {
   // of a recorded structure); a nested record is written from its window.
   if (entry.members == nullptr || entry.memberCount == 0 || slotOf(entry) < 0) return 1;
   auto count = static_cast<std::size_t>(entry.memberCount);
+  if (entry.members == memberArenaTop) {  // collected in place: the range is taken as it stands
+    memberArenaTop += count;
+    return 1;
+  }
   if (!reserveArenaRoom(count)) return 0;
   MemberEntry* range = memberArenaTop;
   std::memcpy(static_cast<void*>(range), entry.members, sizeof(MemberEntry) * count);

@@ -120,24 +120,27 @@ void setStructName(StructEntry& entry, std::string_view name);
 // while the table is full, the scratch slot (the definition is parsed but never accepted).
 StructEntry& placeStructTag(std::string_view tag);
 
-// Member records live in one arena of large chunks. A body collects its
-// members in the window of its nesting depth (room for kMemberSlots records),
-// and once finished its records become a range of the arena.
+// Member records live in one arena of large chunks. An outermost body
+// collects its members at the arena's top, and once finished they become a
+// range of the arena as they stand; a nested body collects them in the window
+// of its nesting depth (room for kMemberSlots records each), from which its
+// record is written.
 
-// The window of the body about to open at aggregateDepth, with room for
-// kMemberSlots records made at the arena's top; nullptr when memory is
-// exhausted (or the depth has no window). Its records are zeroed one by one
-// by nextMemberRecord.
+// Room for kMemberSlots records for the body about to open at aggregateDepth:
+// at the arena's top for an outermost body (nullptr when memory is exhausted),
+// else the window of that depth (nullptr for a depth with no window). The
+// records are zeroed one by one by nextMemberRecord.
 MemberEntry* obtainMemberArray();
 
 // The zero-filled record at index memberCount of entry's window; nullptr when
 // memberCount has reached kMemberSlots. The caller fills it and counts it.
 MemberEntry* nextMemberRecord(StructEntry& entry);
 
-// Moves the records of entry's finished body to a range of the arena, which
-// becomes entry.members for the rest of the run; 0 when memory is exhausted.
-// A record that is no StructTable slot (a nested body) keeps its window: its
-// members are written once, before the window serves another body.
+// Makes the records of entry's finished body a range of the arena (taking
+// them in place at the arena's top, or moving them there), which stays
+// entry.members for the rest of the run; 0 when memory is exhausted. A record
+// that is no StructTable slot (a nested body) keeps its window: its members
+// are written once, before the window serves another body.
 int fitMemberArray(StructEntry& entry);
 
 // Frees every chunk of the arena (at the end of a run).

@@ -142,35 +142,46 @@ TEST_F(LookupIndexTest, ManyNamesPassingThroughTheFreeSlot) {
   EXPECT_LT(structSlotsByName.bucketsUsed, kIndexBuckets / 2);
 }
 
-TEST_F(LookupIndexTest, MemberWindowFillsToTheLimitAndItsRangeKeepsTheRecords) {
-  StructEntry& entry = placeStructTag("_FULL");
+// Fills the body of entry to count members named "body.index" and makes it a range.
+void fillBody(StructEntry& entry, int body, int count) {
   entry.members = obtainMemberArray();
-  for (int index = 0; index < kMemberSlots; ++index) {
+  ASSERT_NE(entry.members, nullptr);
+  for (int index = 0; index < count; ++index) {
     MemberEntry* member = nextMemberRecord(entry);
     ASSERT_NE(member, nullptr) << index;
     EXPECT_EQ(member->name[0], '\0');
     EXPECT_EQ(member->size, 0);
-    setField(member->name, std::to_string(index));
+    setField(member->name, std::to_string(body) + "." + std::to_string(index));
     member->size = index;
     ++entry.memberCount;
   }
-  EXPECT_EQ(nextMemberRecord(entry), nullptr);
-  MemberEntry* window = entry.members;
   ASSERT_EQ(fitMemberArray(entry), 1);
-  EXPECT_NE(entry.members, window);
-  // The window serves the next body; the fitted range keeps its records.
-  StructEntry next{};
-  next.members = obtainMemberArray();
-  ASSERT_EQ(next.members, window);
-  setField(nextMemberRecord(next)->name, "other");
-  ++next.memberCount;
-  for (int index = 0; index < kMemberSlots; ++index) {
-    EXPECT_EQ(std::string(entry.members[index].name), std::to_string(index));
-    EXPECT_EQ(entry.members[index].size, index);
+}
+
+// Outermost bodies of the full kMemberSlots members, more than one arena chunk
+// holds, each followed by a nested body: every range keeps its records.
+TEST_F(LookupIndexTest, MemberRangesKeepTheirRecordsAcrossChunksAndNestedBodies) {
+  std::vector<StructEntry*> bodies;
+  for (int body = 0; body < 90; ++body) {
+    StructEntry& entry = StructTable[1 + body];
+    setStructName(entry, "_S" + std::to_string(body));
+    fillBody(entry, body, kMemberSlots);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(nextMemberRecord(entry), nullptr);
+    bodies.push_back(&entry);
+    ++aggregateDepth;
+    StructEntry nested{};
+    fillBody(nested, -body, 3);
+    --aggregateDepth;
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(nested.members, memberWindows[1].data()) << "a nested record keeps its window";
   }
-  // A nested record is no slot and keeps its window.
-  ASSERT_EQ(fitMemberArray(next), 1);
-  EXPECT_EQ(next.members, window);
+  for (int body = 0; body < 90; ++body) {
+    for (int index = 0; index < kMemberSlots; index += 97) {
+      ASSERT_EQ(std::string(bodies[body]->members[index].name), std::to_string(body) + "." + std::to_string(index));
+      ASSERT_EQ(bodies[body]->members[index].size, index);
+    }
+  }
 }
 
 }  // namespace
