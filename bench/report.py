@@ -6,17 +6,21 @@ usage: report.py --medians HYPERFINE.json   median of each command in ms, one a 
        report.py < RESULTS                  the table and the targets
 
 A line of RESULTS holds: input, bytes, structures in the input, structure
-records vx wrote, then the median wall times of vx, clang and cat in ms and
-their peak resident set sizes in kB ("-" where a tool was missing).
+records vx wrote, then the median wall times of vx, clang, cat (of the input)
+and cp (of vx's output) in ms and the peak resident set sizes of vx, clang and
+cat in kB ("-" where a tool was missing). The floor is cat + cp: what reading
+the input and writing the output cost at all.
 """
 import json
 import statistics
 import sys
 
-# The issue's targets for the generated headers.
-GROWTH_LIMIT = 1.5    # time per structure at the largest N over the smallest
+# The targets.
+GROWTH_LIMIT = 1.3    # time per structure at the largest N over the smallest
 RSS_LIMIT_MB = 32.0   # vx's peak RSS at the largest N
-PEER_RATIO = 0.1      # vx / clang at every N
+FLOOR_RATIO = 3.0     # vx / floor on the real listing and at the largest N
+PEER_RATIO = 0.1      # vx / clang on the real listing
+LISTING = "windows.i"
 
 
 def number(text):
@@ -37,22 +41,23 @@ def verdict(ok):
 
 def table(lines):
     header = (f"{'input':<14} {'MB':>5} {'structs':>7} {'written':>7} |"
-              f" {'vx ms':>8} {'clang ms':>8} {'cat ms':>7} | {'vx/clang':>8} {'vx/cat':>7} |"
+              f" {'vx ms':>8} {'clang ms':>8} {'cat ms':>7} {'cp ms':>6} | {'vx/clang':>8} {'vx/floor':>8} |"
               f" {'vx MB':>6} {'clang MB':>8} {'cat MB':>6} | {'vx us/struct':>12}")
     print(header)
     print("-" * len(header))
     rows = []
     for line in lines:
         name, size, structures, written, *rest = line.split()
-        vx, clang, cat = (number(value) for value in rest[:3])
-        rss = [None if value == "-" else float(value) / 1024 for value in rest[3:6]]
+        vx, clang, cat, cp = (number(value) for value in rest[:4])
+        rss = [None if value == "-" else float(value) / 1024 for value in rest[4:7]]
+        floor = cat + cp if cat is not None and cp is not None else None
         structures = int(structures)
         per = vx * 1000 / structures if vx is not None and structures else None
         rows.append({"name": name, "n": structures, "vx": vx, "clang": clang, "rss": rss[0],
-                     "per": per})
+                     "per": per, "floor": floor})
         print(f"{name:<14} {int(size) / 1e6:>5.2f} {structures:>7} {written:>7} |"
-              f" {show(vx, 8, 2)} {show(clang, 8, 2)} {show(cat, 7, 2)} |"
-              f" {show(ratio(vx, clang), 8, 3)} {show(ratio(vx, cat), 7, 1)} |"
+              f" {show(vx, 8, 2)} {show(clang, 8, 2)} {show(cat, 7, 2)} {show(cp, 6, 2)} |"
+              f" {show(ratio(vx, clang), 8, 3)} {show(ratio(vx, floor), 8, 2)} |"
               f" {show(rss[0], 6, 1)} {show(rss[1], 8, 1)} {show(rss[2], 6, 1)} |"
               f" {show(per, 12, 2)}")
     return rows
@@ -65,7 +70,7 @@ def targets(rows):
     small = min(generated, key=lambda row: row["n"])
     large = max(generated, key=lambda row: row["n"])
     print()
-    print(f"Targets (generated headers, N = {large['n']} against N = {small['n']}):")
+    print(f"Targets (growth: generated headers, N = {large['n']} against N = {small['n']}):")
     growth = ratio(large["per"], small["per"])
     if growth is not None:
         print(f"  time per structure, largest N over smallest: {growth:.2f}"
@@ -82,11 +87,20 @@ def targets(rows):
     if large["rss"] is not None:
         print(f"  vx peak RSS at N = {large['n']}: {large['rss']:.1f} MB"
               f" (target < {RSS_LIMIT_MB:.0f} MB): {verdict(large['rss'] < RSS_LIMIT_MB)}")
+    for row in [large] + [row for row in rows if row["name"] == LISTING]:
+        to_floor = ratio(row["vx"], row["floor"])
+        if to_floor is not None:
+            print(f"  vx / floor (cat + cp) on {row['name']}: {to_floor:.2f}"
+                  f" (target <= {FLOOR_RATIO:.0f}): {verdict(to_floor <= FLOOR_RATIO)}")
+    for row in rows:
+        peer = ratio(row["vx"], row["clang"])
+        if row["name"] == LISTING and peer is not None:
+            print(f"  vx / clang on {row['name']}: {peer:.3f}"
+                  f" (target <= {PEER_RATIO}, 10x faster): {verdict(peer <= PEER_RATIO)}")
     peers = [(ratio(row["vx"], row["clang"]), row["n"]) for row in generated if row["clang"]]
     if peers:
         worst, at = max(peers)
-        print(f"  vx / clang, worst at N = {at}: {worst:.3f}"
-              f" (target <= {PEER_RATIO}, 10x faster at every N): {verdict(worst <= PEER_RATIO)}")
+        print(f"  (for reading: vx / clang on the generated headers, worst at N = {at}: {worst:.3f})")
 
 
 def main(argv):

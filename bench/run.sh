@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Measures vx side by side with clang -fsyntax-only (the peer) and cat (the floor)
+# Measures vx side by side with clang -fsyntax-only (the peer) and the floor: cat of
+# the input and cp of vx's own output
 # on generated headers of N structures and on one real preprocessed system listing.
 #
 # usage: bench/run.sh [--save DIR] [--compare DIR] [--runs R] [--sizes "N ..."]
@@ -171,14 +172,17 @@ for input in "${inputs[@]}"; do
     $peer >/dev/null 2>clang.err || problems+=("$input: clang rejects it: $(head -1 clang.err)")
   fi
   commands+=("cat $input")
+  # The other half of the floor: writing vx's own output once, as cp does.
+  commands+=("cp $stem.sdf $stem.copy.sdf")
   mapfile -t times < <(measure "${commands[@]}")
   [ ${#times[@]} -eq ${#commands[@]} ] || { note "timing $input failed"; exit 1; }
   rss=()
-  for command in "${commands[@]}"; do
+  for command in "${commands[@]::${#commands[@]}-1}"; do
     # shellcheck disable=SC2086  # the commands are word lists
     rss+=("$(peak_rss $command)")
   done
-  if [ $have_clang -eq 0 ]; then times=("${times[0]}" - "${times[1]}"); rss=("${rss[0]}" - "${rss[1]}"); fi
+  rm -f "$stem.copy.sdf"
+  if [ $have_clang -eq 0 ]; then times=("${times[0]}" - "${times[1]}" "${times[2]}"); rss=("${rss[0]}" - "${rss[1]}"); fi
   results+=("$input $(stat -c %s "$input") $structures $written ${times[*]} ${rss[*]}")
 done
 

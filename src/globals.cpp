@@ -26,7 +26,16 @@ int runFailed = 0;
 int32_t structsWritten = 0;
 int32_t aggregateDepth = 0;
 
-std::vector<MemberEntry*>& memberBlocks = *new std::vector<MemberEntry*>;
+ArenaChunk* memberArenaChunks = nullptr;
+MemberEntry* memberArenaTop = nullptr;
+MemberEntry* memberArenaEnd = nullptr;
+std::array<std::array<MemberEntry, kMemberSlots>, kMaxAggregateDepth> memberWindows;
+
+std::array<unsigned char, kOutputBufferBytes> outputBuffer;
+std::size_t outputFill = 0;
+std::array<PendingRecord, kMaxPendingRecords> pendingRecords;
+std::size_t pendingCount = 0;
+int32_t writeCalls = 0;
 
 std::jmp_buf runEndJump;
 int runEndArmed = 0;
@@ -38,16 +47,15 @@ void resetGlobals() {
   if (outputFile != nullptr) std::fclose(outputFile);
   sourceFile = nullptr;
   outputFile = nullptr;
-  for (MemberEntry* block : memberBlocks) std::free(block);
-  memberBlocks.clear();
+  releaseMemberArena();
   std::free(SourceBuffer);
   SourceBuffer = nullptr;
   sourceCursor = nullptr;
   // Only the slots up to the counts can have been written.
   std::memset(static_cast<void*>(TypeTable.data()), 0, sizeof(TypeEntry) * (typeCount + 1));
   std::memset(static_cast<void*>(StructTable.data()), 0, sizeof(StructEntry) * (structCount + 1));
-  typeSlotsByName.clear();
-  structSlotsByName.clear();
+  clearNameIndex(typeSlotsByName);
+  clearNameIndex(structSlotsByName);
   typeCount = 1;
   structCount = 1;
   selectionCount = 1;
@@ -58,6 +66,9 @@ void resetGlobals() {
   runFailed = 0;
   structsWritten = 0;
   aggregateDepth = 0;
+  outputFill = 0;
+  pendingCount = 0;
+  writeCalls = 0;
   runEndArmed = 0;
   runEndStatus = 0;
 }

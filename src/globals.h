@@ -7,26 +7,29 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
-#include <string>
-#include <string_view>
-#include <unordered_map>
-#include <vector>
 
 #include "tables/tables.h"
 
-// Hash of names that also looks up by string_view, without a copy.
-struct NameHash {
-  using is_transparent = void;
-  // FNV-1a: names are short, and this is cheaper for them than the library's hash.
-  std::size_t operator()(std::string_view text) const {
-    std::size_t hash = 14695981039346656037ull;
-    for (char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return hash;
-  }
+// For each non-empty name of one table, the slots that hold it in ascending
+// order: an open-addressing table of power-of-two size with linear probing.
+// The probe walks only the dense array of buckets (4 bytes each, so that both
+// indexes stay in the second-level cache); a bucket holds a tag of the name's
+// hash and the name's lowest slot, and the name itself is read in that slot's
+// record only when the tag matches. The further slots of a name follow through
+// nextSlot. A bucket whose name no slot holds any more keeps its place (so
+// that probing goes on past it) until a new name takes it or the index is rebuilt.
+inline constexpr int kIndexBuckets = 32768;  // more than three times the slots of a table
+inline constexpr uint16_t kNoSlot = 0xffff;   // above every slot of a table
+static_assert(kTableSlots < kNoSlot);
+struct NameBucket {
+  uint16_t tag;        // 0: a free bucket
+  uint16_t firstSlot;  // kNoSlot once no slot holds the name
 };
-// For each non-empty name, the slots of a table that hold it, in ascending order.
-using NameIndex = std::unordered_map<std::string, std::vector<int>, NameHash, std::equal_to<>>;
+struct NameIndex {
+  std::array<NameBucket, kIndexBuckets> buckets;
+  std::array<uint16_t, kTableSlots + 1> nextSlot;  // the next slot of the same name, or kNoSlot
+  int32_t bucketsUsed;  // buckets ever taken since the index was emptied
+};
 
 // Tables and counters. A count is the next free slot and starts at 1.
 extern std::array<TypeEntry, kTableSlots + 1> TypeTable;
@@ -56,9 +59,33 @@ extern int runFailed;             // set when a refused item or a failed write m
 extern int32_t structsWritten;    // structure records written to the definition file
 extern int32_t aggregateDepth;    // nesting depth of the aggregate bodies being parsed
 
-// Every MemberArray obtained in this run. The list itself is never destroyed,
-// so the blocks stay reachable however the process ends.
-extern std::vector<MemberEntry*>& memberBlocks;
+// The member arena: its newest chunk (each links to the one before, so the
+// chunks stay reachable however the process ends), the free part of that
+// chunk, and the windows in which the bodies open at each depth collect their
+// members (static: only the depths used cost pages).
+struct ArenaChunk;
+extern ArenaChunk* memberArenaChunks;
+extern MemberEntry* memberArenaTop;
+extern MemberEntry* memberArenaEnd;
+extern std::array<std::array<MemberEntry, kMemberSlots>, kMaxAggregateDepth> memberWindows;
+
+// The output buffer of the definition file and the structure records waiting in it:
+// where each one's bytes begin, how many there are, and which writeStruct call
+// put it there (a structure named twice in the selection is written twice by one
+// call and reported once). Records go into the buffer whole, so it holds at most
+// kMaxPendingRecords of them.
+inline constexpr std::size_t kOutputBufferBytes = std::size_t{1} << 20;
+inline constexpr std::size_t kMaxPendingRecords = kOutputBufferBytes / (kStructEntryBytes + kMemberEntryBytes) + 1;
+struct PendingRecord {
+  std::size_t start;
+  std::size_t length;
+  int32_t writeNumber;
+};
+extern std::array<unsigned char, kOutputBufferBytes> outputBuffer;  // static: no allocation, only the pages filled
+extern std::size_t outputFill;
+extern std::array<PendingRecord, kMaxPendingRecords> pendingRecords;
+extern std::size_t pendingCount;
+extern int32_t writeCalls;  // writeStruct calls that put records into the buffer
 
 // Where endRun() returns to while a run is driven by runVx().
 extern std::jmp_buf runEndJump;

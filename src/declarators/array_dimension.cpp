@@ -9,6 +9,7 @@
 #include "declarators/declarators.h"
 #include "globals.h"
 #include "tables/tables.h"
+#include "text/text.h"
 
 namespace {
 

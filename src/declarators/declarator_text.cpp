@@ -8,6 +8,7 @@
 
 #include "declarators/declarators.h"
 #include "globals.h"
+#include "text/text.h"
 
 namespace {
 
@@ -81,11 +82,18 @@ int32_t countPointerStars(char* text) {
 }
 
 // Steps over blanks, a "struct" prefix, the type name and one qualifier, then
-// looks at the declarator with the text cut at its '[' until the answer is known.
+// looks at the declarator as if the text were cut at its first '[': a
+// parenthesised one with the cut made (and put back) for the answer.
 int isPointerDeclarator(char* text) {
   char* position = skipBlanks(text);
   if (beginsWith(position, kStructKeyword)) position = skipBlanks(position + kStructKeyword.size());
   position = declaratorStart(position);
+  if (*position != '(') {
+    // Without parentheses the answer needs no cut: a '[' ends the word as the cut's NUL would.
+    if (*position == '*') return 1;
+    while (*position != '\0' && *position != '[' && !isBlank(*position)) ++position;
+    return *skipBlanks(position) == '*' ? 1 : 0;
+  }
   char* bracket = std::strchr(position, '[');
   if (bracket != nullptr) *bracket = '\0';
   int answer = declaresPointer(position);
@@ -95,6 +103,8 @@ int isPointerDeclarator(char* text) {
 
 // Plain prefix tests in the order of kQualifiers; the text is only read.
 int isFarQualifier(const char* text) {
+  // Every qualifier begins with one of these letters: most words are let go at once.
+  if (*text != '_' && *text != 'F' && *text != 'f' && *text != 'N' && *text != 'n') return 0;
   for (std::string_view qualifier : kQualifiers) {
     if (beginsWith(text, qualifier)) return 1;
   }

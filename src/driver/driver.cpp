@@ -1,5 +1,7 @@
 // The run driver: banner, options, the two file names, loading of the source
 // and the four stages of a compilation.
+#include <sys/mman.h>
+
 #include <cctype>
 #include <csetjmp>
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include "driver/driver.h"
 #include "globals.h"
 #include "output/output.h"
+#include "run/run.h"
 #include "scanner/scanner.h"
 #include "tables/tables.h"
 
@@ -144,6 +147,19 @@ std::size_t foldLineEnds(char* text, std::size_t length) {
   return static_cast<std::size_t>(kept - text);
 }
 
+// A source buffer of at least bytes bytes, or nullptr. A large one is taken in
+// whole huge pages with a huge-page hint, so that it fills with a fault per
+// huge page instead of one per page.
+char* allocateSourceBuffer(std::size_t bytes) {
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  if (bytes < kHugePage / 2) return static_cast<char*>(std::malloc(bytes));
+  if (bytes > static_cast<std::size_t>(-1) - kHugePage) return nullptr;
+  std::size_t whole = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  void* block = std::aligned_alloc(kHugePage, whole);
+  if (block != nullptr) madvise(block, whole, MADV_HUGEPAGE);
+  return static_cast<char*>(block);
+}
+
 // Loads the whole source into the SourceBuffer, NUL-terminated, and closes the source.
 void loadSource(const RunNames& names) {
   if (std::fseek(sourceFile, 0, SEEK_END) != 0) {
@@ -156,7 +172,7 @@ void loadSource(const RunNames& names) {
     endRun(1);
   }
   auto bytes = static_cast<std::size_t>(size);
-  SourceBuffer = bytes < static_cast<std::size_t>(-1) ? static_cast<char*>(std::malloc(bytes + 1)) : nullptr;
+  SourceBuffer = bytes < static_cast<std::size_t>(-1) ? allocateSourceBuffer(bytes + 1) : nullptr;
   if (SourceBuffer == nullptr) {
     std::printf("Memory allocation error\n");
     endRun(1);
@@ -206,20 +222,14 @@ void closeOpenFiles() {
 
 }  // namespace
 
-void endRun(int status) {
-  std::fflush(stdout);
-  if (runEndArmed) {
-    runEndStatus = status;
-    std::longjmp(runEndJump, 1);
-  }
-  std::exit(status);
-}
-
 int runVx(int argc, char** argv) {
   resetGlobals();
   if (setjmp(runEndJump) != 0) {
     runEndArmed = 0;
+    // What the stages had written before the end is kept in the file.
+    flushDefinitionFile();
     closeOpenFiles();
+    std::fflush(stdout);
     return runEndStatus;
   }
   runEndArmed = 1;

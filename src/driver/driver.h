@@ -5,7 +5,3 @@
 // Runs one whole compilation with the given argument vector (argv[0] is the
 // program name) and returns its exit status: 0, 1 or 2. Resets every global first.
 int runVx(int argc, char** argv);
-
-// Ends the run with the given status: back to runVx() while it drives the
-// run, else the process exits. Standard output is flushed either way.
-[[noreturn]] void endRun(int status);

@@ -6,11 +6,12 @@
 #include <string_view>
 
 #include "declarators/declarators.h"
-#include "driver/driver.h"
 #include "globals.h"
 #include "layout/layout.h"
 #include "output/output.h"
+#include "run/run.h"
 #include "scanner/scanner.h"
+#include "text/text.h"
 
 using layout::wrapAdd;
 using layout::wrapMul;
@@ -213,13 +214,7 @@ MemberEntry* fillMember(BodyState& state, std::string_view name, std::string_vie
     return nullptr;
   }
   if (state.bitCount != 0 && (!isBitField || size != state.bitUnitSize)) closeBitUnit(state);
-  MemberEntry* record = nextMemberRecord(entry);
-  if (record == nullptr) {
-    std::printf("Could not allocate memory for members.\n");
-    runFailed = 1;
-    return nullptr;
-  }
-  MemberEntry& member = *record;
+  MemberEntry& member = *nextMemberRecord(entry);  // memberCount is below kMemberSlots
   setField(member.name, name);
   setField(member.typeName, typeName);
   member.size = size;
@@ -262,6 +257,7 @@ int32_t parseAggregateBody(StructEntry& entry, int isUnion) {
   MemberEntry* members = obtainMemberArray();
   if (members == nullptr) {
     std::printf("Could not allocate memory for members.\n");
+    runFailed = 1;
     return 0;
   }
   entry.members = members;
@@ -281,7 +277,11 @@ int32_t parseAggregateBody(StructEntry& entry, int isUnion) {
   --aggregateDepth;
   int32_t size = aggregateSize(state);
   entry.size = size;
-  fitMemberArray(entry);
+  if (!fitMemberArray(entry)) {
+    std::printf("Could not allocate memory for members.\n");
+    runFailed = 1;
+    entry.memberCount = 0;  // no record without its members
+  }
   writeStruct(entry);
   return size;
 }

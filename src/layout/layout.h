@@ -12,8 +12,6 @@ inline constexpr int kBodyLineBytes = 302;
 // Limit of a body line read; a continuation behind a ',' at index k gets kJoinLimitBase - k.
 inline constexpr int32_t kBodyLineLimit = 298;
 inline constexpr int32_t kJoinLimitBase = 300;
-// Aggregate bodies open at once, the outermost one included; a deeper body is skipped.
-inline constexpr int32_t kMaxAggregateDepth = 64;
 
 // Reads one body from the line after its opening brace up to the ';' of the
 // declarator list behind its closing brace, fills entry (members, memberCount,

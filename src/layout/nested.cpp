@@ -7,6 +7,7 @@
 
 #include "globals.h"
 #include "layout/layout.h"
+#include "text/text.h"
 
 using layout::wrapAdd;
 using layout::wrapMul;

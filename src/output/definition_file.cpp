@@ -1,32 +1,61 @@
-// Writer of the definition file. Every record is serialised explicitly and
-// written through an unbuffered stream, so that each write is checked in full.
+// Writer of the definition file. The placeholder header goes out at once; the
+// structure records collect in one output buffer that is flushed when full and
+// at the end, before the header is rewritten. Every flush is checked in full,
+// and a flush that fails reports each structure whose bytes it did not store.
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
-#include "driver/driver.h"
 #include "globals.h"
 #include "output/output.h"
+#include "run/run.h"
+
+namespace {
 
 // Writes length bytes at the current end of outputFile; returns how many of them were stored.
-static std::size_t writeBytes(const unsigned char* bytes, std::size_t length) {
+std::size_t writeBytes(const unsigned char* bytes, std::size_t length) {
   if (outputFile == nullptr) return 0;
   std::size_t stored = std::fwrite(bytes, 1, length, outputFile);
   return std::fflush(outputFile) == 0 ? stored : 0;
 }
 
-void beginDefinitionFile() {
-  std::setvbuf(outputFile, nullptr, _IONBF, 0);
-  std::array<unsigned char, kHeaderBytes> header{};
-  if (writeBytes(header.data(), header.size()) != header.size()) {
-    std::printf("Failure writing header\n");
-    endRun(1);
+// Writes the buffered bytes and empties the buffer; returns how many of them were stored.
+std::size_t storeBuffer() {
+  std::size_t stored = outputFill == 0 ? 0 : writeBytes(outputBuffer.data(), outputFill);
+  outputFill = 0;
+  return stored;
+}
+
+// Counts the records a flush stored in full and reports, once per structure and
+// in file order, those it did not: by whether the 100 record bytes were stored.
+void settlePendingRecords(std::size_t stored) {
+  int32_t lastReported = 0;
+  for (std::size_t index = 0; index < pendingCount; ++index) {
+    const PendingRecord& record = pendingRecords[index];
+    if (record.start + record.length <= stored) {
+      ++structsWritten;
+      continue;
+    }
+    runFailed = 1;
+    if (record.writeNumber == lastReported) continue;
+    lastReported = record.writeNumber;
+    const char* name = reinterpret_cast<const char*>(outputBuffer.data() + record.start);
+    if (stored < record.start + kStructEntryBytes) {
+      std::printf("Failure writing struct %s\n", name);
+    } else {
+      std::printf("Failure writing members for struct %s\n", name);
+    }
   }
+  pendingCount = 0;
+}
+
+// Writes the buffered structure records and settles each of them.
+void flushRecords() {
+  settlePendingRecords(storeBuffer());
 }
 
 // Sets present, the pointer kind of the options and kind (4 when typeName denotes a structure).
-static void finaliseMembers(StructEntry& entry) {
+void finaliseMembers(StructEntry& entry) {
   for (int index = 0; index < entry.memberCount; ++index) {
     MemberEntry& member = entry.members[index];
     member.present = 1;
@@ -36,27 +65,48 @@ static void finaliseMembers(StructEntry& entry) {
   }
 }
 
-// Writes the record followed by all its members, in one write; 0 after a
-// failure, with the message of the record or of its members, by how far the
-// write got (a record that was stored stays in the file without its members).
-static int writeRecordAndMembers(const StructEntry& entry) {
-  std::vector<unsigned char> bytes(kStructEntryBytes + kMemberEntryBytes * static_cast<std::size_t>(entry.memberCount));
-  encodeStructEntry(entry, bytes.data());
+// Puts the record followed by all its members into the output buffer, flushing
+// the buffer first when they do not fit behind what it holds.
+void bufferRecordAndMembers(const StructEntry& entry) {
+  std::size_t length = kStructEntryBytes + kMemberEntryBytes * static_cast<std::size_t>(entry.memberCount);
+  if (outputFill + length > outputBuffer.size()) flushRecords();
+  unsigned char* out = outputBuffer.data() + outputFill;
+  encodeStructEntry(entry, out);
   for (int index = 0; index < entry.memberCount; ++index) {
-    encodeMemberEntry(entry.members[index], bytes.data() + kStructEntryBytes + kMemberEntryBytes * index);
+    encodeMemberEntry(entry.members[index], out + kStructEntryBytes + kMemberEntryBytes * index);
   }
-  std::size_t stored = writeBytes(bytes.data(), bytes.size());
-  if (stored == bytes.size()) {
-    ++structsWritten;
-    return 1;
+  pendingRecords[pendingCount++] = {outputFill, length, writeCalls};
+  outputFill += length;
+}
+
+// Appends TypeTable slots 1 .. typeCount through the output buffer; 1 when all were stored.
+int writeTypeTable() {
+  int complete = 1;
+  for (int slot = 1; slot <= typeCount; ++slot) {
+    if (outputFill + kTypeEntryBytes > outputBuffer.size()) {
+      std::size_t filled = outputFill;
+      if (storeBuffer() != filled) complete = 0;
+    }
+    encodeTypeEntry(TypeTable[slot], outputBuffer.data() + outputFill);
+    outputFill += kTypeEntryBytes;
   }
-  if (stored < kStructEntryBytes) {
-    std::printf("Failure writing struct %s\n", entry.name);
-  } else {
-    std::printf("Failure writing members for struct %s\n", entry.name);
+  std::size_t filled = outputFill;
+  if (storeBuffer() != filled) complete = 0;
+  return complete;
+}
+
+}  // namespace
+
+void beginDefinitionFile() {
+  std::setvbuf(outputFile, nullptr, _IONBF, 0);
+  outputFill = 0;
+  pendingCount = 0;
+  writeCalls = 0;
+  std::array<unsigned char, kHeaderBytes> header{};
+  if (writeBytes(header.data(), header.size()) != header.size()) {
+    std::printf("Failure writing header\n");
+    endRun(1);
   }
-  runFailed = 1;
-  return 0;
 }
 
 void writeStruct(StructEntry& entry) {
@@ -69,29 +119,27 @@ void writeStruct(StructEntry& entry) {
   entry.seg16 = option16 ? 1 : 0;
   entry.marker = 1;
   finaliseMembers(entry);
+  ++writeCalls;
   if (selectionCount < 2) {
-    if (!writeRecordAndMembers(entry)) return;
+    bufferRecordAndMembers(entry);
   } else {
     for (int slot = 1; slot < selectionCount; ++slot) {
-      if (std::strcmp(entry.name, StructTable[slot].name) != 0) continue;
-      if (!writeRecordAndMembers(entry)) return;
+      if (std::strcmp(entry.name, StructTable[slot].name) == 0) bufferRecordAndMembers(entry);
     }
   }
   ++structCount;
 }
 
-// Writes TypeTable slots 1 .. typeCount in one write; 1 when all were stored.
-static int writeTypeTable() {
-  std::vector<unsigned char> types(kTypeEntryBytes * static_cast<std::size_t>(typeCount));
-  for (int slot = 1; slot <= typeCount; ++slot) {
-    encodeTypeEntry(TypeTable[slot], types.data() + kTypeEntryBytes * (slot - 1));
-  }
-  return writeBytes(types.data(), types.size()) == types.size();
+void flushDefinitionFile() {
+  if (outputFile != nullptr && pendingCount > 0) flushRecords();
+  outputFill = 0;
+  pendingCount = 0;
 }
 
 void finishDefinitionFile() {
+  flushDefinitionFile();
   std::array<unsigned char, kHeaderBytes> header{};
-  // With a selection the header counts the records actually written, so that
+  // With a selection the header counts the records stored in full, so that
   // a reader can walk the file by the header alone.
   putInt32(header.data(), selectionCount < 2 ? structCount - 1 : structsWritten);
   putInt32(header.data() + 4, typeCount - 1);

@@ -12,6 +12,10 @@ void beginDefinitionFile();
 // structCount when it accepts the record (size and member count not 0).
 void writeStruct(StructEntry& entry);
 
-// Rewrites the header with the final counts, appends the type table
+// Writes the structure records still in the output buffer, reporting those
+// that did not reach the file; for a run that ends early.
+void flushDefinitionFile();
+
+// Writes the records still buffered, rewrites the header with the final counts, appends the type table
 // (slots 1 .. typeCount, the last one all zero) and closes outputFile.
 void finishDefinitionFile();

@@ -12,6 +12,7 @@
 #include "layout/layout.h"
 #include "scanner/scanner.h"
 #include "tables/tables.h"
+#include "text/text.h"
 
 namespace {
 

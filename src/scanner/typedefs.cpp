@@ -13,6 +13,7 @@
 #include "output/output.h"
 #include "scanner/scanner.h"
 #include "tables/tables.h"
+#include "text/text.h"
 
 namespace {
 

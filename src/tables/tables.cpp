@@ -1,4 +1,6 @@
 // Records, the two tables, the built-in types and the lookups by name.
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +9,7 @@
 
 #include "globals.h"
 #include "tables/tables.h"
+#include "text/text.h"
 
 void setTextField(char* field, std::size_t width, std::string_view text) {
   std::size_t length = text.size() < width - 1 ? text.size() : width - 1;
@@ -39,22 +42,18 @@ void encodeStructEntry(const StructEntry& entry, unsigned char* out) {
   out[structField::seg16] = entry.seg16;
 }
 
+// The text fields are copied whole: in memory they are already zero after
+// their NUL (every one is written by setTextField into a zeroed record).
 void encodeMemberEntry(const MemberEntry& entry, unsigned char* out) {
-  std::memset(out, 0, kMemberEntryBytes);
-  putText(out + memberField::name, entry.name, kNameField);
-  putText(out + memberField::typeName, entry.typeName, kTypeNameField);
+  std::memcpy(out + memberField::name, entry.name, kNameField);
+  std::memcpy(out + memberField::typeName, entry.typeName, kTypeNameField);
+  std::memset(out + memberField::size, 0, kMemberEntryBytes - memberField::size);
   putInt32(out + memberField::size, entry.size);
   putInt32(out + memberField::offset, entry.offset);
   out[memberField::kind] = entry.kind;
   out[memberField::pointerKind] = entry.pointerKind;
   out[memberField::pointerDepth] = entry.pointerDepth;
   out[memberField::present] = entry.present;
-}
-
-std::string_view firstWord(const char* text) {
-  std::size_t length = 0;
-  while (text[length] != '\0' && text[length] != ' ' && text[length] != '\t') ++length;
-  return {text, length};
 }
 
 struct BuiltinType {
@@ -69,30 +68,116 @@ static constexpr BuiltinType kBuiltinTypes[] = {
     {"unsigned", 4}, {"float", 8},  {"double", 8},
 };
 
-// Adds slot to the slots of name in index, keeping them ascending.
-static void indexSlot(NameIndex& index, std::string_view name, int slot) {
-  if (name.empty()) return;
-  std::vector<int>& slots = index.try_emplace(std::string(name)).first->second;
-  slots.insert(std::upper_bound(slots.begin(), slots.end(), slot), slot);
+// Hash of a name, eight bytes at a time (a name has at most 32): the
+// position of its bucket in the low bits, its tag in the high ones.
+static uint32_t hashName(std::string_view name) {
+  uint64_t hash = 0x9e3779b97f4a7c15ull ^ name.size();
+  for (std::size_t at = 0; at < name.size(); at += 8) {
+    uint64_t chunk = 0;
+    std::memcpy(&chunk, name.data() + at, std::min<std::size_t>(8, name.size() - at));
+    hash = (hash ^ chunk) * 0xff51afd7ed558ccdull;
+    hash ^= hash >> 32;
+  }
+  return static_cast<uint32_t>(hash);
 }
 
-// Removes slot from the slots of name in index.
+// The tag of a hash in its bucket, never 0 (which marks a free bucket).
+static uint16_t tagOf(uint32_t hash) {
+  auto tag = static_cast<uint16_t>(hash >> 16);
+  return tag != 0 ? tag : 1;
+}
+
+// The name field of a slot of the table that index belongs to.
+static const char* slotName(const NameIndex& index, int slot) {
+  return &index == &typeSlotsByName ? TypeTable[slot].name : StructTable[slot].name;
+}
+
+// Where probing for name stops in index: at the live bucket of the name (its
+// lowest slot holds the name) when there is one, else at the first bucket the
+// name may take (one left by a name that no slot holds any more, or a free one).
+struct Probe {
+  int position;
+  bool found;
+};
+static Probe probeBucket(const NameIndex& index, std::string_view name, uint32_t hash) {
+  uint16_t tag = tagOf(hash);
+  auto position = static_cast<int>(hash & (kIndexBuckets - 1));
+  int reusable = -1;
+  for (;;) {
+    const NameBucket& bucket = index.buckets[position];
+    if (bucket.tag == 0) return {reusable >= 0 ? reusable : position, false};
+    if (bucket.firstSlot == kNoSlot) {
+      if (reusable < 0) reusable = position;
+    } else if (bucket.tag == tag) {
+      const char* stored = slotName(index, bucket.firstSlot);
+      if (std::memcmp(stored, name.data(), name.size()) == 0 && stored[name.size()] == '\0') return {position, true};
+    }
+    position = (position + 1) & (kIndexBuckets - 1);
+  }
+}
+
+void clearNameIndex(NameIndex& index) {
+  std::memset(static_cast<void*>(index.buckets.data()), 0, sizeof index.buckets);
+  index.bucketsUsed = 0;
+}
+
+// A name with its hash, computed once for all the lookups of that name.
+struct NameKey {
+  std::string_view name;
+  uint32_t hash;
+};
+static NameKey keyOf(std::string_view name) { return {name, hashName(name)}; }
+
+// The lowest slot that holds the name, or kNoSlot; a name longer than a field is held by none.
+static uint16_t lowestSlotNamed(const NameIndex& index, const NameKey& key) {
+  if (key.name.size() >= kNameField) return kNoSlot;
+  Probe probe = probeBucket(index, key.name, key.hash);
+  return probe.found ? index.buckets[probe.position].firstSlot : kNoSlot;
+}
+
+// Adds slot (whose field already holds the non-empty name) to the slots of the
+// name in index, keeping them ascending.
+static void indexSlot(NameIndex& index, std::string_view name, int slot) {
+  if (name.empty()) return;
+  uint32_t hash = hashName(name);
+  Probe probe = probeBucket(index, name, hash);
+  NameBucket& bucket = index.buckets[probe.position];
+  if (!probe.found) {
+    if (bucket.tag == 0) ++index.bucketsUsed;
+    bucket = {tagOf(hash), kNoSlot};
+  }
+  uint16_t* link = &bucket.firstSlot;
+  while (*link != kNoSlot && *link < slot) link = &index.nextSlot[*link];
+  index.nextSlot[slot] = *link;
+  *link = static_cast<uint16_t>(slot);
+}
+
+// Removes slot (whose field still holds the name) from the slots of name in index.
 static void unindexSlot(NameIndex& index, std::string_view name, int slot) {
-  auto found = index.find(name);
-  if (found == index.end()) return;
-  std::vector<int>& slots = found->second;
-  auto position = std::lower_bound(slots.begin(), slots.end(), slot);
-  if (position != slots.end() && *position == slot) slots.erase(position);
+  if (name.empty()) return;
+  Probe probe = probeBucket(index, name, hashName(name));
+  if (!probe.found) return;
+  uint16_t* link = &index.buckets[probe.position].firstSlot;
+  while (*link != kNoSlot && *link != slot) link = &index.nextSlot[*link];
+  if (*link == slot) *link = index.nextSlot[slot];
+}
+
+// Empties the structure index and enters every named slot again: buckets of
+// names that no slot holds any more are dropped, so probing stays short.
+static void rebuildStructIndex() {
+  clearNameIndex(structSlotsByName);
+  for (int slot = 0; slot <= kTableSlots; ++slot) indexSlot(structSlotsByName, StructTable[slot].name, slot);
 }
 
 // The lowest slot from low to high (both included) that holds the non-empty name, or -1:
 // what a scan of those slots in increasing order finds first.
+static int firstSlotNamed(const NameIndex& index, const NameKey& key, int low, int high) {
+  uint16_t slot = lowestSlotNamed(index, key);
+  while (slot != kNoSlot && slot < low) slot = index.nextSlot[slot];
+  return slot <= high ? slot : -1;
+}
 static int firstSlotNamed(const NameIndex& index, std::string_view name, int low, int high) {
-  auto found = index.find(name);
-  if (found == index.end()) return -1;
-  const std::vector<int>& slots = found->second;
-  auto position = std::lower_bound(slots.begin(), slots.end(), low);
-  return position != slots.end() && *position <= high ? *position : -1;
+  return firstSlotNamed(index, keyOf(name), low, high);
 }
 
 void registerBuiltinTypes() {
@@ -154,31 +239,41 @@ int32_t sizeOfTypeName(const char* text) {
 }
 
 // First StructTable slot below structCount (selections included) named exactly text, or -1.
-static int findStructBelowCount(std::string_view text) {
-  if (text.empty()) return 0;  // slot 0 keeps an empty name
-  return firstSlotNamed(structSlotsByName, text, 0, structCount - 1);
+static int findStructBelowCount(const NameKey& key) {
+  if (key.name.empty()) return 0;  // slot 0 keeps an empty name
+  return firstSlotNamed(structSlotsByName, key, 0, structCount - 1);
 }
 
 int findStructForType(const char* typeName) {
-  std::string_view text(typeName);
-  int structure = findStructBelowCount(text);
+  NameKey key = keyOf(typeName);
+  int structure = findStructBelowCount(key);
   if (structure >= 0) return structure;
-  int type = firstSlotNamed(typeSlotsByName, text, 0, typeCount - 1);
+  int type = firstSlotNamed(typeSlotsByName, key, 0, typeCount - 1);
   if (type < 0 || TypeTable[type].baseName[0] == '\0') return -1;
-  return findStructBelowCount(TypeTable[type].baseName);
+  return findStructBelowCount(keyOf(TypeTable[type].baseName));
+}
+
+// The StructTable slot of entry, or -1 for a record that is no slot (a nested one).
+static int slotOf(const StructEntry& entry) {
+  const StructEntry* first = StructTable.data();
+  const StructEntry* past = first + StructTable.size();
+  if (std::less<const StructEntry*>{}(&entry, first) || !std::less<const StructEntry*>{}(&entry, past)) return -1;
+  return static_cast<int>(&entry - first);
 }
 
 void setStructName(StructEntry& entry, std::string_view name) {
-  const StructEntry* first = StructTable.data();
-  const StructEntry* past = first + StructTable.size();
-  if (std::less<const StructEntry*>{}(&entry, first) || !std::less<const StructEntry*>{}(&entry, past)) {
+  int slot = slotOf(entry);
+  if (slot < 0) {
     setField(entry.name, name);  // a nested record: no table slot
     return;
   }
-  int slot = static_cast<int>(&entry - first);
   unindexSlot(structSlotsByName, entry.name, slot);
   setField(entry.name, name);
-  indexSlot(structSlotsByName, entry.name, slot);
+  if (structSlotsByName.bucketsUsed >= kIndexBuckets / 2) {
+    rebuildStructIndex();  // enters the new name with all the others
+  } else {
+    indexSlot(structSlotsByName, entry.name, slot);
+  }
 }
 
 StructEntry& placeStructTag(std::string_view tag) {
@@ -187,46 +282,68 @@ StructEntry& placeStructTag(std::string_view tag) {
   return slot;
 }
 
-// A MemberArray starts with room for this many records and doubles when full,
-// up to kMemberSlots; a finished body keeps only the records it filled.
-static constexpr int kFirstMemberRoom = 8;
+// The arena: chunks of this many bytes, each a link to the one before and
+// then member records. A chunk holds many bodies' records.
+static constexpr std::size_t kArenaChunkBytes = std::size_t{4} << 20;
+static constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+struct ArenaChunk {
+  ArenaChunk* previous;
+};
+static_assert(sizeof(ArenaChunk) % alignof(MemberEntry) == 0);
+static constexpr std::size_t kChunkRecords = (kArenaChunkBytes - sizeof(ArenaChunk)) / sizeof(MemberEntry);
 
-MemberEntry* obtainMemberArray() {
-  auto* block = static_cast<MemberEntry*>(std::calloc(kFirstMemberRoom, sizeof(MemberEntry)));
-  if (block != nullptr) memberBlocks.push_back(block);
-  return block;
+// Makes room for count records at the arena's top, in a fresh chunk when the
+// current one has too little left; 0 when memory is exhausted.
+static int reserveArenaRoom(std::size_t count) {
+  if (memberArenaTop != nullptr && static_cast<std::size_t>(memberArenaEnd - memberArenaTop) >= count) return 1;
+  auto* chunk = static_cast<ArenaChunk*>(std::aligned_alloc(kHugePageBytes, kArenaChunkBytes));
+  if (chunk == nullptr) return 0;
+  // A hint only: the chunk fills with a fault per huge page instead of one per page.
+  madvise(chunk, kArenaChunkBytes, MADV_HUGEPAGE);
+  chunk->previous = memberArenaChunks;
+  memberArenaChunks = chunk;
+  memberArenaTop = reinterpret_cast<MemberEntry*>(chunk + 1);
+  memberArenaEnd = memberArenaTop + kChunkRecords;
+  return 1;
 }
 
-// Moves the MemberArray of entry to a block of room records (the first
-// memberCount kept, the rest zero); 0 when memory is exhausted.
-static int resizeMemberArray(StructEntry& entry, int room) {
-  auto* block = static_cast<MemberEntry*>(std::realloc(entry.members, sizeof(MemberEntry) * room));
-  if (block == nullptr) return 0;
-  if (room > entry.memberCount) {
-    std::memset(static_cast<void*>(block + entry.memberCount), 0, sizeof(MemberEntry) * (room - entry.memberCount));
+void releaseMemberArena() {
+  while (memberArenaChunks != nullptr) {
+    ArenaChunk* previous = memberArenaChunks->previous;
+    std::free(memberArenaChunks);
+    memberArenaChunks = previous;
   }
-  // The block that moved is one of the latest: look for it from the end.
-  for (auto kept = memberBlocks.rbegin(); kept != memberBlocks.rend(); ++kept) {
-    if (*kept == entry.members) {
-      *kept = block;
-      break;
-    }
-  }
-  entry.members = block;
-  return 1;
+  memberArenaTop = nullptr;
+  memberArenaEnd = nullptr;
+}
+
+MemberEntry* obtainMemberArray() {
+  if (aggregateDepth < 0 || aggregateDepth >= kMaxAggregateDepth) return nullptr;
+  if (aggregateDepth > 0) return memberWindows[aggregateDepth].data();
+  return reserveArenaRoom(kMemberSlots) ? memberArenaTop : nullptr;
 }
 
 MemberEntry* nextMemberRecord(StructEntry& entry) {
   int count = entry.memberCount;
   if (count >= kMemberSlots) return nullptr;
-  // Full exactly when the count has reached the room: 8, 16, 32 ... 256, then kMemberSlots.
-  if (count >= kFirstMemberRoom && (count & (count - 1)) == 0) {
-    if (!resizeMemberArray(entry, std::min(2 * count, kMemberSlots))) return nullptr;
-  }
-  return &entry.members[count];
+  MemberEntry* record = &entry.members[count];
+  std::memset(static_cast<void*>(record), 0, sizeof(MemberEntry));
+  return record;
 }
 
-void fitMemberArray(StructEntry& entry) {
-  if (entry.members == nullptr || entry.memberCount == 0) return;
-  resizeMemberArray(entry, entry.memberCount);
+int fitMemberArray(StructEntry& entry) {
+  // Only a table slot's members are read again (by the copies a typedef makes
+  // of a recorded structure); a nested record is written from its window.
+  if (entry.members == nullptr || entry.memberCount == 0 || slotOf(entry) < 0) return 1;
+  auto count = static_cast<std::size_t>(entry.memberCount);
+  if (entry.members == memberArenaTop) {  // collected in place: the range is taken as it stands
+    memberArenaTop += count;
+    return 1;
+  }
+  if (!reserveArenaRoom(count)) return 0;
+  MemberEntry* range = memberArenaTop;
+  std::memcpy(static_cast<void*>(range), entry.members, sizeof(MemberEntry) * count);
+  memberArenaTop += count;
+  entry.members = range;
+  return 1;
 }

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 // Usable slots of each table; slot 0 is never filled. Both tables have one
@@ -13,6 +12,8 @@
 // definition met while the table is full (its record is never accepted).
 inline constexpr int kTableSlots = 10000;
 inline constexpr int kMemberSlots = 500;  // members of one aggregate body
+// Aggregate bodies open at once, the outermost one included; a deeper body is skipped.
+inline constexpr int32_t kMaxAggregateDepth = 64;
 
 // Widths of the text fields, the terminating NUL included.
 inline constexpr std::size_t kNameField = 33;
@@ -92,28 +93,9 @@ inline int32_t getInt32(const unsigned char* in) {
   return static_cast<int32_t>(bits);
 }
 
-// The text up to the first NUL, blank or tab.
-std::string_view firstWord(const char* text);
-
-// Text helpers shared by every stage. A blank is a space or a tab.
-inline bool isBlank(char character) { return character == ' ' || character == '\t'; }
-
-// The first character of text that is not a blank.
-inline char* skipBlanks(char* text) {
-  while (isBlank(*text)) ++text;
-  return text;
-}
-
-// Plain prefix test, with no test of where the word ends; stops at text's NUL.
-inline bool beginsWith(const char* text, std::string_view prefix) {
-  return std::strncmp(text, prefix.data(), prefix.size()) == 0;
-}
-
-// The text after its first count characters, never past its NUL.
-inline char* skipCharacters(char* text, std::size_t count) {
-  for (std::size_t index = 0; index < count && *text != '\0'; ++index) ++text;
-  return text;
-}
+// Empties a name index (the buckets only: a name is read only behind its bucket).
+struct NameIndex;
+void clearNameIndex(NameIndex& index);
 
 // Enters the 21 built-in types at typeCount, without looking for duplicates.
 void registerBuiltinTypes();
@@ -138,15 +120,28 @@ void setStructName(StructEntry& entry, std::string_view name);
 // while the table is full, the scratch slot (the definition is parsed but never accepted).
 StructEntry& placeStructTag(std::string_view tag);
 
-// A fresh zero-filled MemberArray, kept to the end of the run; nullptr when
-// memory is exhausted. It has room for the first 8 records at once; records
-// beyond go through nextMemberRecord.
+// Member records live in one arena of large chunks. An outermost body
+// collects its members at the arena's top, and once finished they become a
+// range of the arena as they stand; a nested body collects them in the window
+// of its nesting depth (room for kMemberSlots records each), from which its
+// record is written.
+
+// Room for kMemberSlots records for the body about to open at aggregateDepth:
+// at the arena's top for an outermost body (nullptr when memory is exhausted),
+// else the window of that depth (nullptr for a depth with no window). The
+// records are zeroed one by one by nextMemberRecord.
 MemberEntry* obtainMemberArray();
 
-// The zero-filled record at index memberCount of entry's MemberArray, the
-// array grown first when it is full; nullptr when memberCount has reached
-// kMemberSlots or memory is exhausted. The caller fills it and counts it.
+// The zero-filled record at index memberCount of entry's window; nullptr when
+// memberCount has reached kMemberSlots. The caller fills it and counts it.
 MemberEntry* nextMemberRecord(StructEntry& entry);
 
-// Shrinks entry's MemberArray to the records it holds, once its body is finished.
-void fitMemberArray(StructEntry& entry);
+// Makes the records of entry's finished body a range of the arena (taking
+// them in place at the arena's top, or moving them there), which stays
+// entry.members for the rest of the run; 0 when memory is exhausted. A record
+// that is no StructTable slot (a nested body) keeps its window: its members
+// are written once, before the window serves another body.
+int fitMemberArray(StructEntry& entry);
+
+// Frees every chunk of the arena (at the end of a run).
+void releaseMemberArena();

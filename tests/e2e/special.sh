@@ -38,19 +38,40 @@ status=$?
 printf '%s\nFailure writing types\n' "$banner" > expected
 check "file-size limit before the type table" 1 expected
 
-# A file-size limit met inside the structure records: the first structure fits
-# (56 + 100 + 6 * 132 = 948 bytes), the record of the second is cut short, then
-# the members of a structure whose record still fits in a fresh file are cut.
-{ echo 'struct _A {'; printf '   ULONG a%d;\n' 1 2 3 4 5 6; printf '};\nstruct _B {\n   ULONG b;\n};\n'; } > records.h
-(trap '' XFSZ; ulimit -f 1; exec "$vx" /f:records.h >out 2>err </dev/null)
-status=$?
-printf '%s\n..Failure writing struct _B\nFailure writing types\n' "$banner" > expected
+# A file-size limit met inside the structure records. Records are buffered, so
+# the failures are reported when the buffer is flushed, after the messages of
+# the later source lines. The first structure fits (56 + 100 + 6 * 132 = 948
+# bytes), the record of the second is cut short, then the members of a
+# structure whose record still fits in a fresh file are cut.
+limited() { (trap '' XFSZ; ulimit -f "$1"; shift; exec "$vx" "$@" >out 2>err </dev/null); status=$?; }
+{ echo 'struct _A {'; printf '   ULONG a%d;\n' 1 2 3 4 5 6; printf '};\nstruct _B {\n   ULONG b;\n};\nlater\n'; } > records.h
+limited 1 /f:records.h
+printf '%s\n..Unknown line 12: later\nFailure writing struct _B\nFailure writing types\n' "$banner" > expected
 check "file-size limit inside a structure record" 1 expected
 { echo 'struct _BIG {'; printf '   ULONG m%d;\n' 1 2 3 4 5 6 7 8; echo '};'; } > members.h
-(trap '' XFSZ; ulimit -f 1; exec "$vx" /f:members.h >out 2>err </dev/null)
-status=$?
+limited 1 /f:members.h
 printf '%s\n.Failure writing members for struct _BIG\nFailure writing types\n' "$banner" > expected
 check "file-size limit inside the member records" 1 expected
+# Named twice in the selection, _BIG is written twice and reported once; the
+# header counts only the records stored in full.
+limited 1 /s:_BIG /s:_BIG /f:members.h
+check "file-size limit, one structure written twice" 1 expected
+[ "$(od -An -t d4 -N 4 members.sdf | tr -d ' ')" = 0 ] \
+  || { echo "FAIL file-size limit, one structure written twice: header counts a record cut short"; failed=1; }
+
+# A limit met in the second flush of the buffer: 1200 structures of 1156 bytes
+# each, a limit of 1100 KB. 974 fit whole, the 975th keeps its record but not
+# its members, the rest are reported unwritten, each once, in file order.
+for i in $(seq 1 1200); do
+  echo "struct S$i {"; printf '   ULONG m%d;\n' 1 2 3 4 5 6 7 8; echo '};'
+done > many.h
+limited 1100 /f:many.h
+{ printf '%s\n' "$banner"; printf '%.0s.' $(seq 1 1200); echo 'Failure writing members for struct S975'
+  for i in $(seq 976 1200); do echo "Failure writing struct S$i"; done; echo 'Failure writing types'; } > expected
+check "file-size limit in a later flush" 1 expected
+[ "$(stat -c %s many.sdf)" = $((1100 * 1024)) ] || { echo "FAIL file-size limit in a later flush: size $(stat -c %s many.sdf)"; failed=1; }
+[ "$(od -An -t d4 -N 4 many.sdf | tr -d ' ')" = 1200 ] \
+  || { echo "FAIL file-size limit in a later flush: header not rewritten"; failed=1; }
 
 # 9999 selection names fill the structure table; one more is refused before any file is touched.
 rm -f in.sdf

@@ -39,6 +39,15 @@ TEST_F(LineReaderTest, ReadLineCopiesOneLineWithinItsLimit) {
       {"abc", 0, 0, ""},
       {"\nabc", 0, 1, ""},                // limit 0 still consumes a LF
       {"\x80\xff\x01\n", 1022, 4, "\x80\xff\x01"},
+      // Lines on both sides of the reader's first look (128 characters).
+      {std::string(127, 'a') + "\n", 1022, 128, std::string(127, 'a')},
+      {std::string(128, 'a') + "\nb", 1022, 129, std::string(128, 'a')},
+      {std::string(129, 'a') + "\n", 1022, 130, std::string(129, 'a')},
+      {std::string(300, 'a') + "\nb", 1022, 301, std::string(300, 'a')},
+      {std::string(300, 'a'), 1022, 300, std::string(300, 'a')},
+      {std::string(300, 'a') + "\n", 200, 200, std::string(200, 'a')},
+      {std::string(128, 'a') + "\n", 128, 129, std::string(128, 'a')},
+      {std::string(140, 'a') + std::string(1, '\0') + "\n", 1022, 140, std::string(140, 'a')},
   };
   for (const Case& c : cases) {
     loadSourceText(c.source);

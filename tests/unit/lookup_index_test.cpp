@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "test_support.h"
+#include "text/text.h"
 
 namespace {
 
@@ -126,25 +127,61 @@ TEST_F(LookupIndexTest, RandomHistoriesAnswerAsThePlainScan) {
   }
 }
 
-TEST_F(LookupIndexTest, MemberArraysGrowToTheLimitAndKeepTheirRecords) {
-  StructEntry entry{};
+// Every definition names the free slot, most are never accepted: the names
+// that no slot holds any more must not fill the index.
+TEST_F(LookupIndexTest, ManyNamesPassingThroughTheFreeSlot) {
+  std::vector<std::string> probes = {"N0", "N99", "N100", "N59999", "N60000", "N123456"};
+  for (int step = 0; step < 60000; ++step) {
+    placeStructTag("N" + std::to_string(step));
+    if (step % 100 == 0) ++structCount;
+    if (step % 7919 == 0) probes.push_back("N" + std::to_string(step + 1));
+  }
+  expectSameAnswers(probes, "after 60000 names");
+  EXPECT_EQ(findStruct("N59900"), structCount - 1);
+  EXPECT_EQ(findStruct("N59999"), structCount);
+  EXPECT_LT(structSlotsByName.bucketsUsed, kIndexBuckets / 2);
+}
+
+// Fills the body of entry to count members named "body.index" and makes it a range.
+void fillBody(StructEntry& entry, int body, int count) {
   entry.members = obtainMemberArray();
-  for (int index = 0; index < kMemberSlots; ++index) {
+  ASSERT_NE(entry.members, nullptr);
+  for (int index = 0; index < count; ++index) {
     MemberEntry* member = nextMemberRecord(entry);
     ASSERT_NE(member, nullptr) << index;
     EXPECT_EQ(member->name[0], '\0');
     EXPECT_EQ(member->size, 0);
-    setField(member->name, std::to_string(index));
+    setField(member->name, std::to_string(body) + "." + std::to_string(index));
     member->size = index;
     ++entry.memberCount;
   }
-  EXPECT_EQ(nextMemberRecord(entry), nullptr);
-  fitMemberArray(entry);
-  for (int index = 0; index < kMemberSlots; ++index) {
-    EXPECT_EQ(std::string(entry.members[index].name), std::to_string(index));
-    EXPECT_EQ(entry.members[index].size, index);
+  ASSERT_EQ(fitMemberArray(entry), 1);
+}
+
+// Outermost bodies of the full kMemberSlots members, more than one arena chunk
+// holds, each followed by a nested body: every range keeps its records.
+TEST_F(LookupIndexTest, MemberRangesKeepTheirRecordsAcrossChunksAndNestedBodies) {
+  std::vector<StructEntry*> bodies;
+  for (int body = 0; body < 90; ++body) {
+    StructEntry& entry = StructTable[1 + body];
+    setStructName(entry, "_S" + std::to_string(body));
+    fillBody(entry, body, kMemberSlots);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(nextMemberRecord(entry), nullptr);
+    bodies.push_back(&entry);
+    ++aggregateDepth;
+    StructEntry nested{};
+    fillBody(nested, -body, 3);
+    --aggregateDepth;
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(nested.members, memberWindows[1].data()) << "a nested record keeps its window";
   }
-  EXPECT_EQ(memberBlocks.back(), entry.members);
+  for (int body = 0; body < 90; ++body) {
+    for (int index = 0; index < kMemberSlots; index += 97) {
+      ASSERT_EQ(std::string(bodies[body]->members[index].name), std::to_string(body) + "." + std::to_string(index));
+      ASSERT_EQ(bodies[body]->members[index].size, index);
+    }
+  }
 }
 
 }  // namespace

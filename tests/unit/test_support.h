@@ -15,6 +15,8 @@
 
 #include "driver/driver.h"
 #include "globals.h"
+#include "output/output.h"
+#include "run/run.h"
 
 // Puts every global back to its start state and enters the built-in types.
 inline void freshTables() {
@@ -49,6 +51,7 @@ inline void openScratchOutput() {
 
 // The bytes written to outputFile so far.
 inline std::string scratchOutputBytes() {
+  flushDefinitionFile();
   std::fflush(outputFile);
   long end = std::ftell(outputFile);
   std::string bytes(static_cast<std::size_t>(end), '\0');

@@ -58,6 +58,8 @@ class TypedefTest : public testing::Test {
     StructEntry& entry = placeStructTag(name);
     entry.members = obtainMemberArray();
     for (int index = 0; index < memberCount; ++index) {
+      entry.memberCount = index;
+      nextMemberRecord(entry);  // zeroes the record, as the body parser has it
       setField(entry.members[index].name, "m" + std::to_string(index));
       setField(entry.members[index].typeName, "ULONG");
       entry.members[index].size = 4;
@@ -65,6 +67,7 @@ class TypedefTest : public testing::Test {
     }
     entry.memberCount = memberCount;
     entry.size = 4 * memberCount;
+    fitMemberArray(entry);
     if (memberCount > 0) ++structCount;
     return slot;
   }

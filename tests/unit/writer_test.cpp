@@ -22,6 +22,9 @@ class WriterTest : public testing::Test {
   StructEntry& buildStruct(const char* name, const char* memberType = "ULONG") {
     StructEntry& entry = placeStructTag(name);
     entry.members = obtainMemberArray();
+    nextMemberRecord(entry);  // zeroes the records, as the body parser has them
+    ++entry.memberCount;
+    nextMemberRecord(entry);
     setField(entry.members[0].name, "a");
     setField(entry.members[0].typeName, memberType);
     entry.members[0].size = 4;
@@ -33,6 +36,7 @@ class WriterTest : public testing::Test {
     entry.members[1].pointerDepth = 1;
     entry.memberCount = 2;
     entry.size = 8;
+    fitMemberArray(entry);
     return entry;
   }
 

@@ -1,0 +1,37 @@
+// Text helpers shared by every stage: blanks, plain prefix tests, skips and
+// the first word of a text. All of them stop at the text's NUL.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+// A blank is a space or a tab.
+inline bool isBlank(char character) { return character == ' ' || character == '\t'; }
+
+// The first character of text that is not a blank.
+inline char* skipBlanks(char* text) {
+  while (isBlank(*text)) ++text;
+  return text;
+}
+
+// Plain prefix test, with no test of where the word ends. The prefix holds no
+// NUL, so the comparison stops at text's NUL by itself.
+inline bool beginsWith(const char* text, std::string_view prefix) {
+  for (std::size_t index = 0; index < prefix.size(); ++index) {
+    if (text[index] != prefix[index]) return false;
+  }
+  return true;
+}
+
+// The text after its first count characters, never past its NUL.
+inline char* skipCharacters(char* text, std::size_t count) {
+  for (std::size_t index = 0; index < count && *text != '\0'; ++index) ++text;
+  return text;
+}
+
+// The text up to the first NUL, blank or tab.
+inline std::string_view firstWord(const char* text) {
+  std::size_t length = 0;
+  while (text[length] != '\0' && !isBlank(text[length])) ++length;
+  return {text, length};
+}
