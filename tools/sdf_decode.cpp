@@ -175,15 +175,10 @@ void decodeArray(Decoder& decoder, int64_t count, int64_t elementSize, SdfDecode
   }
 }
 
-// A bit-field: its bits of the unit, from the least significant bit up,
-// sign-extended for a signed type; raw bytes of the unit when no width was read
-// or the width is more than 64 bits.
-void decodeBitField(const Decoder& decoder, const SdfResolvedType& type, SdfDecoded& node) {
-  const unsigned char* unit = bytesAt(decoder.data, node.offset, node.size);
-  if (unit == nullptr) {
-    node.form = SdfDecoded::Form::missing;
-    return;
-  }
+// The value of node.bits bits of the unit from node.bit up, sign-extended
+// when signed; raw bytes of the unit when no width was read or the width is
+// more than 64 bits.
+void readBits(const Decoder& decoder, const unsigned char* unit, bool isSigned, SdfDecoded& node) {
   if (node.bits <= 0 || node.bits > 64) {
     keepRawBytes(decoder, node);
     return;
@@ -194,10 +189,36 @@ void decodeBitField(const Decoder& decoder, const SdfResolvedType& type, SdfDeco
     value |= static_cast<uint64_t>((unit[bit / 8] >> (bit % 8)) & 1) << at;
   }
   node.form = SdfDecoded::Form::integer;
-  node.isSigned = type.kind == SdfResolvedType::Kind::builtin && isSignedBuiltin(type.builtin);
+  node.isSigned = isSigned;
   uint64_t signBit = uint64_t{1} << (node.bits - 1);
-  if (node.isSigned && node.bits < 64 && (value & signBit)) value |= ~((signBit << 1) - 1);
+  if (isSigned && node.bits < 64 && (value & signBit)) value |= ~((signBit << 1) - 1);
   node.integer = static_cast<int64_t>(value);
+}
+
+// A bit-field: its bits of the unit, from the least significant bit up; a
+// member that joins several declarators also gets the value of each.
+void decodeBitField(Decoder& decoder, const SdfMember& member, const SdfResolvedType& type, SdfDecoded& node) {
+  const unsigned char* unit = bytesAt(decoder.data, node.offset, node.size);
+  if (unit == nullptr) {
+    node.form = SdfDecoded::Form::missing;
+    return;
+  }
+  bool isSigned = type.kind == SdfResolvedType::Kind::builtin && isSignedBuiltin(type.builtin);
+  readBits(decoder, unit, isSigned, node);
+  for (const SdfBitPart& part : bitFieldParts(member)) {
+    if (!countValue(decoder)) break;
+    SdfDecoded child;
+    child.name = part.name;
+    child.typeName = node.typeName;
+    child.offset = node.offset;
+    child.size = node.size;
+    child.bitField = true;
+    child.bit = part.bit;
+    child.bits = part.bits;
+    child.droppedBits = part.droppedBits;
+    readBits(decoder, unit, isSigned, child);
+    node.children.push_back(std::move(child));
+  }
 }
 
 // One member of record `at`, whose record starts at recordOffset.
@@ -219,7 +240,7 @@ SdfDecoded decodeMember(Decoder& decoder, std::size_t at, const SdfMember& membe
     node.bit = member.bit;
     node.bits = member.bits;
     node.droppedBits = member.droppedBits;
-    decodeBitField(decoder, type, node);
+    decodeBitField(decoder, member, type, node);
     return node;
   }
   bool pointer = isPointerMember(member) || type.kind == SdfResolvedType::Kind::pointer;

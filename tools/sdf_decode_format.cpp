@@ -144,8 +144,9 @@ std::string valueJson(const SdfDecoded& node, int depth) {
   return "null";
 }
 
-// The marks after the value: bit-field position, pointer, raw bytes, missing.
-std::string marksJson(const SdfDecoded& node) {
+// The marks after the value: bit-field position and the declarators it joins,
+// pointer, raw bytes, missing.
+std::string marksJson(const SdfDecoded& node, int depth) {
   std::string out;
   if (node.bitField) out += ", \"bit\": " + std::to_string(node.bit) + ", \"bits\": " + std::to_string(node.bits);
   if (node.droppedBits != 0) out += ", \"dropped\": " + std::to_string(node.droppedBits);
@@ -156,6 +157,7 @@ std::string marksJson(const SdfDecoded& node) {
   if (node.form == SdfDecoded::Form::raw || node.form == SdfDecoded::Form::text) {
     out += ", \"raw\": \"" + hexText(node.raw, false) + "\"";
   }
+  if (node.bitField && !node.children.empty()) out += ", \"parts\": " + membersJson(node.children, depth);
   if (node.depthLimit) out += ", \"depthLimit\": true";
   if (node.form == SdfDecoded::Form::missing) out += ", \"missing\": true";
   return out;
@@ -164,7 +166,7 @@ std::string marksJson(const SdfDecoded& node) {
 std::string memberJson(const SdfDecoded& node, int depth) {
   return "{\"name\": " + quoteText(node.name, true) + ", \"type\": " + quoteText(node.typeName, true) +
          ", \"offset\": " + std::to_string(node.offset) + ", \"size\": " + std::to_string(node.size) +
-         ", \"value\": " + valueJson(node, depth) + marksJson(node) + "}";
+         ", \"value\": " + valueJson(node, depth) + marksJson(node, depth + 1) + "}";
 }
 
 // A list of members, one a line, indented by depth.

@@ -16,19 +16,36 @@ constexpr std::array<std::string_view, 21> kBuiltinNames = {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-// The sum of the widths after every ':' of a bit-field name, each read as a
-// decimal number after blanks; a width that is not a number or not above 0
-// adds nothing.
-int64_t widthsOf(const std::string& name) {
-  int64_t total = 0;
+// The width after each ':' of a bit-field name, read as a decimal number after
+// blanks; 0 for a width that is not a number or not above 0, which adds nothing.
+std::vector<int64_t> widthsIn(const std::string& name) {
+  std::vector<int64_t> widths;
   for (std::size_t colon = name.find(':'); colon != std::string::npos; colon = name.find(':', colon + 1)) {
     const char* text = name.c_str() + colon + 1;
     while (isBlank(*text)) ++text;
     char* end = nullptr;
     long width = std::strtol(text, &end, 10);
-    if (end != text && width > 0) total += std::min<long>(width, INT32_MAX);
+    widths.push_back(end != text && width > 0 ? std::min<long>(width, INT32_MAX) : 0);
   }
+  return widths;
+}
+
+// The sum of the widths of a bit-field name.
+int64_t widthsOf(const std::string& name) {
+  int64_t total = 0;
+  for (int64_t width : widthsIn(name)) total += width;
   return total;
+}
+
+// The declarator before the ':' at `colon`: the text after the ',' before it (or
+// from the start), without blanks around it.
+std::string declaratorBefore(const std::string& name, std::size_t colon) {
+  std::size_t comma = name.rfind(',', colon);
+  std::size_t begin = comma == std::string::npos ? 0 : comma + 1;
+  std::size_t end = colon;
+  while (begin < end && isBlank(name[begin])) ++begin;
+  while (end > begin && isBlank(name[end - 1])) --end;
+  return name.substr(begin, end - begin);
 }
 
 // Where a width that begins with the ':' at `at` ends: blanks, a sign and at
@@ -179,6 +196,26 @@ std::string bitFieldName(const std::string& name) {
     at = end;
   }
   return out;
+}
+
+std::vector<SdfBitPart> bitFieldParts(const SdfMember& member) {
+  std::vector<int64_t> widths = widthsIn(member.name);
+  if (!member.bitField || widths.size() < 2) return {};
+  int64_t unitBits = 8 * static_cast<int64_t>(std::max<int32_t>(member.size, 0));
+  std::vector<SdfBitPart> parts;
+  int64_t position = member.bit;
+  std::size_t colon = member.name.find(':');
+  for (int64_t width : widths) {
+    SdfBitPart part;
+    part.name = declaratorBefore(member.name, colon);
+    part.bit = std::min(position, unitBits);
+    part.bits = std::clamp<int64_t>(unitBits - position, 0, width);
+    part.droppedBits = width - part.bits;
+    parts.push_back(part);
+    position += width;
+    colon = member.name.find(':', colon + 1);
+  }
+  return parts;
 }
 
 void deriveLayoutFacts(SdfFile& file) {

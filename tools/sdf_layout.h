@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "sdf_file.h"
 
@@ -37,6 +38,19 @@ bool isPointerMember(const SdfMember& member);
 
 // The name of a bit-field member without its widths: "fA : 1, fB : 15" gives "fA, fB".
 std::string bitFieldName(const std::string& name);
+
+// One declarator of a bit-field member that holds several ("fA : 1, fB : 15"),
+// with its bits within the unit.
+struct SdfBitPart {
+  std::string name;
+  int64_t bit = 0;
+  int64_t bits = 0;
+  int64_t droppedBits = 0;
+};
+
+// The declarators of a bit-field member that holds two or more, in order, each
+// after the bits of the one before; empty for any other member.
+std::vector<SdfBitPart> bitFieldParts(const SdfMember& member);
 
 // True for one of the built-in types that vx registers before a source is read.
 bool isBuiltinTypeName(const std::string& name);

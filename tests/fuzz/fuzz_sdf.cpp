@@ -20,8 +20,9 @@
 
 namespace {
 
-// Fewer values per record than sdfdump allows, so that one input stays fast.
-constexpr std::size_t kValueLimit = 20000;
+// Far fewer values per record than sdfdump allows, so that an input whose
+// records hold each other many times over stays fast under the sanitizers.
+constexpr std::size_t kValueLimit = 2000;
 
 // Decodes record `at` over the data at a few offsets and formats what it found.
 void decodeEverywhere(const SdfFile& file, std::size_t at, const std::vector<unsigned char>& data) {

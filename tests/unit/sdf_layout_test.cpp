@@ -167,3 +167,22 @@ TEST(SdfLayoutTest, DiffReportsTheDerivedFacts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SdfLayoutTest, PartsOfABitFieldThatJoinsDeclarators) {
+  SdfFile file = derived({record("_P", 4, {member("x : 4", "USHORT", 2, 0), member("a : 3, b : W, c : 12", "USHORT", 2, 0)})},
+                         kTypes);
+  std::vector<std::vector<int64_t>> bits;
+  std::vector<std::string> names;
+  for (const SdfBitPart& part : bitFieldParts(file.structs[0].members[1])) {
+    names.push_back(part.name);
+    bits.push_back({part.bit, part.bits, part.droppedBits});
+  }
+  // b has no width; c reaches 3 bits past the 16-bit unit.
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(bits, (std::vector<std::vector<int64_t>>{{4, 3, 0}, {7, 0, 0}, {7, 9, 3}}));
+  EXPECT_TRUE(bitFieldParts(file.structs[0].members[0]).empty());
+}
+
+}  // namespace

@@ -55,6 +55,9 @@ def forms_record(seg16, serial):
     # COUNT2 -> COUNT -> ULONG2 -> long: vx keeps "long" as the base of "unsigned long".
     r.put("cItems", "l", -7 - serial)
     r.unit("H", [("day", 5, 22), ("month", 4, 12), ("year", 7, 46)])
+    # Two declarators in one member record: its value covers both, its parts each.
+    r.unit("H", [("fLow, fHigh.fLow", 3, 5), ("fLow, fHigh.fHigh", 13, 4097)])
+    r.values["fLow, fHigh"] = 5 | (4097 << 3)
     r.unit("I", [("lLow", 4, 0xE), ("lHigh", 28, 0xFFFFC18)])  # signed: -2 and -1000
     r.values["lLow"], r.values["lHigh"] = -2, -1000
     # fB's 20 bits reach 8 bits past the unit: only its low 12 bits are in the record.
@@ -91,6 +94,8 @@ def flatten(members, prefix=""):
     for member in members:
         path = prefix + member["name"]
         value = member["value"]
+        for part in member.get("parts", []):
+            out[path + "." + part["name"]] = part["value"]
         if isinstance(value, dict):
             out.update(flatten(value["members"], path + "."))
         elif isinstance(value, list):
@@ -139,6 +144,9 @@ def check_values(sdfdump, work, seg16):
     check(f"{label}: bit-field marks", [(members[n]["bit"], members[n]["bits"]) for n in ("day", "month", "year", "fB")],
           [(0, 5), (5, 4), (9, 7), (20, 12)])
     check(f"{label}: dropped bits", members["fB"].get("dropped"), 8)
+    check(f"{label}: the parts of a joined bit-field",
+          [(p["name"], p["bit"], p["bits"], p["value"]) for p in members["fLow, fHigh"]["parts"]],
+          [("fLow", 0, 3, 5), ("fHigh", 3, 13, 4097)])
     check(f"{label}: pointer marks", [members[n].get("pointer") for n in ("pszText", "pszFar", "apszList", "pptNext")],
           [True] * 4)
     check(f"{label}: a string's raw bytes", members["szName"]["raw"], "4c41594f55540078")
@@ -197,17 +205,17 @@ def check_records(sdfdump, work):
           f'sdfdump: three.bin: the data ({len(stream) + 5} bytes) ends inside the record of "_FORMS" at byte '
           f"{7 + 3 * size}: members past its end are marked missing\n")
 
-    # The cut falls inside ptTagged (bytes 76 to 83): its x is there, its y is not.
-    status, decoded, err = decode(["--count", "2"], stdin=records[0].data[:80])
+    # The cut falls inside ptTagged (bytes 78 to 85): its x is there, its y is not.
+    status, decoded, err = decode(["--count", "2"], stdin=records[0].data[:82])
     shown = flatten(decoded[0]["members"])
-    check("data cut at byte 80: status and message", (status, err),
-          (1, 'sdfdump: -: the data (80 bytes) ends inside the record of "_FORMS" at byte 0: '
+    check("data cut at byte 82: status and message", (status, err),
+          (1, 'sdfdump: -: the data (82 bytes) ends inside the record of "_FORMS" at byte 0: '
               "members past its end are marked missing\n"))
-    check("data cut at byte 80: members before the cut", (shown["szName"], shown["aptCorners[1].y"], shown["ptTagged.x"]),
+    check("data cut at byte 82: members before the cut", (shown["szName"], shown["aptCorners[1].y"], shown["ptTagged.x"]),
           ("LAYOUT", -4, 10))
     members = members_by_name(decoded[0])
     tagged = members_by_name(members["ptTagged"]["value"])
-    check("data cut at byte 80: the members past the cut",
+    check("data cut at byte 82: the members past the cut",
           [tagged["y"].get("missing"), members["pszText"].get("missing"), members["_INNER"].get("missing")], [True] * 3)
 
     status, decoded, err = decode(["--count", "2"], stdin=records[0].data)
@@ -225,7 +233,7 @@ def check_bad_input(sdfdump, work):
         (["PPOINT", "forms.sdf", "forms.bin"], 2, 'sdfdump: forms.sdf: type "PPOINT" does not resolve to a structure\n'),
         (["ULONG", "forms.sdf", "forms.bin"], 2, 'sdfdump: forms.sdf: type "ULONG" does not resolve to a structure\n'),
         (["_FORMS", "--seek", "100000", "forms.sdf", "forms.bin"], 2,
-         "sdfdump: forms.bin: --seek 100000 lies past the end of the data (118 bytes)\n"),
+         "sdfdump: forms.bin: --seek 100000 lies past the end of the data (120 bytes)\n"),
         (["_FORMS", "--count", "-1", "forms.sdf", "forms.bin"], 2,
          'sdfdump: --count: not a number of 0 or more (decimal, or hex after 0x): "-1"\n'),
         (["_FORMS", "--seek", "12x", "forms.sdf", "forms.bin"], 2,
@@ -237,7 +245,7 @@ def check_bad_input(sdfdump, work):
         (["_FORMS", "--skip", "0xffffffffffffffff", "forms.sdf", "forms.bin"], 2,
          "sdfdump: --seek, --skip and --count reach past 64-bit offsets\n"),
         (["_FORMS", "damaged.sdf", "forms.bin"], 2,
-         "sdfdump: damaged.sdf: file length 8615 does not match its counts (type table of 33 types expected at byte 4944)\n"),
+         "sdfdump: damaged.sdf: file length 8747 does not match its counts (type table of 33 types expected at byte 5076)\n"),
         (["_FORMS", "forms.sdf", "nothing.bin"], 2, "sdfdump: nothing.bin: cannot open: No such file or directory\n"),
     ]
     for args, status, err in cases:

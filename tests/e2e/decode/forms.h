@@ -24,6 +24,7 @@ struct _FORMS {
     USHORT day : 5;
     USHORT month : 4;
     USHORT year : 7;
+    USHORT fLow : 3, fHigh : 13;
     LONG lLow : 4;
     LONG lHigh : 28;
     ULONG fA : 20;
