@@ -235,6 +235,9 @@ std::string formatCChecks(const SdfFile& file, const std::vector<CNamesOfRecord>
       "/* Layout checks: compile after the header that declares these structures,\n"
       "   with #pragma pack(1) in force for it. */\n"
       "#include <stddef.h>\n";
-  for (std::size_t at = 0; at < file.structs.size(); ++at) out += "\n" + recordChecks(file, at, names[at]);
+  for (std::size_t at = 0; at < file.structs.size(); ++at) {
+    out += '\n';
+    out += recordChecks(file, at, names[at]);
+  }
   return out;
 }

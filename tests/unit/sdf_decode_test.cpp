@@ -9,37 +9,9 @@
 #include "sdf_decode.h"
 #include "sdf_file.h"
 #include "sdf_layout.h"
+#include "sdf_records.h"
 
 namespace {
-
-SdfMember member(const char* name, const char* typeName, int32_t size, int32_t offset, int pointerDepth = 0) {
-  SdfMember record;
-  record.name = name;
-  record.typeName = typeName;
-  record.size = size;
-  record.offset = offset;
-  record.kind = 1;
-  record.pointerKind = pointerDepth;
-  record.pointerDepth = pointerDepth;
-  return record;
-}
-
-SdfFile fileOf(std::vector<SdfStruct> structs, std::vector<SdfType> types = {}) {
-  SdfFile file;
-  file.structs = std::move(structs);
-  file.types = std::move(types);
-  deriveLayoutFacts(file);
-  return file;
-}
-
-SdfStruct record(const char* name, int32_t size, std::vector<SdfMember> members) {
-  SdfStruct out;
-  out.name = name;
-  out.size = size;
-  out.memberCount = static_cast<int32_t>(members.size());
-  out.members = std::move(members);
-  return out;
-}
 
 SdfDecodedRecord decode(const SdfFile& file, const std::vector<unsigned char>& bytes, SdfDecodeBudget& budget) {
   SdfDataView view{bytes.data(), bytes.size(), 0};
@@ -47,7 +19,7 @@ SdfDecodedRecord decode(const SdfFile& file, const std::vector<unsigned char>& b
 }
 
 TEST(SdfDecodeTest, RecordThatContainsItselfStopsAtTheDepthLimit) {
-  SdfFile file = fileOf({record("_SELF", 4, {member("self", "_SELF", 4, 0)})});
+  SdfFile file = derivedFileOf({structure("_SELF", 4, {member("self", "_SELF", 4, 0)})});
   std::vector<unsigned char> bytes = {1, 2, 3, 4};
   SdfDecodeBudget budget;
   SdfDecodedRecord out = decode(file, bytes, budget);
@@ -64,7 +36,7 @@ TEST(SdfDecodeTest, RecordThatContainsItselfStopsAtTheDepthLimit) {
 }
 
 TEST(SdfDecodeTest, RecordsThatNestEachOtherManyTimesOverStopAtTheBudget) {
-  SdfFile file = fileOf({record("_WIDE", 1, {member("a", "_WIDE", 1, 0), member("b", "_WIDE", 1, 0),
+  SdfFile file = derivedFileOf({structure("_WIDE", 1, {member("a", "_WIDE", 1, 0), member("b", "_WIDE", 1, 0),
                                              member("c", "_WIDE", 1, 0)})});
   SdfDecodeBudget budget;
   budget.limit = 5000;
@@ -74,7 +46,7 @@ TEST(SdfDecodeTest, RecordsThatNestEachOtherManyTimesOverStopAtTheBudget) {
 }
 
 TEST(SdfDecodeTest, ValuesOfEveryOtherForm) {
-  SdfFile file = fileOf({record("_V", 30,
+  SdfFile file = derivedFileOf({structure("_V", 30,
                                 {member("s : 3", "SHORT", 2, 0), member("u : 3", "SHORT2", 2, 0),
                                  member("big", "ULONG", 8, 2), member("nan", "double", 8, 10),
                                  member("handle", "HANDLE", 2, 18), member("pv", "PVOID", 4, 20),
@@ -118,7 +90,7 @@ TEST(SdfDecodeTest, ValuesOfEveryOtherForm) {
 }
 
 TEST(SdfDecodeTest, MembersOutsideTheDataAreMissing) {
-  SdfFile file = fileOf({record("_M", 8, {member("before", "ULONG", 4, -4), member("in", "USHORT", 2, 0),
+  SdfFile file = derivedFileOf({structure("_M", 8, {member("before", "ULONG", 4, -4), member("in", "USHORT", 2, 0),
                                           member("across", "ULONG", 4, 2), member("past", "UCHAR", 1, 100)})});
   SdfDecodeBudget budget;
   SdfDecodedRecord out = decode(file, {1, 0, 2, 0}, budget);

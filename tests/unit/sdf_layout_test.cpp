@@ -8,47 +8,9 @@
 #include "sdf_diff.h"
 #include "sdf_file.h"
 #include "sdf_layout.h"
+#include "sdf_records.h"
 
 namespace {
-
-SdfMember member(const char* name, const char* typeName, int32_t size, int32_t offset, int pointerDepth = 0,
-                 int kind = 1) {
-  SdfMember record;
-  record.name = name;
-  record.typeName = typeName;
-  record.size = size;
-  record.offset = offset;
-  record.kind = kind;
-  record.pointerKind = pointerDepth;
-  record.pointerDepth = pointerDepth;
-  return record;
-}
-
-SdfStruct record(const char* name, int32_t size, std::vector<SdfMember> members) {
-  SdfStruct out;
-  out.name = name;
-  out.size = size;
-  out.memberCount = static_cast<int32_t>(members.size());
-  out.members = std::move(members);
-  return out;
-}
-
-SdfType type(const char* name, int32_t size, const char* baseName = "", int32_t pointerDepth = 0) {
-  SdfType out;
-  out.name = name;
-  out.baseName = baseName;
-  out.size = size;
-  out.pointerDepth = pointerDepth;
-  return out;
-}
-
-SdfFile derived(std::vector<SdfStruct> structs, std::vector<SdfType> types) {
-  SdfFile file;
-  file.structs = std::move(structs);
-  file.types = std::move(types);
-  deriveLayoutFacts(file);
-  return file;
-}
 
 const std::vector<SdfType> kTypes = {type("CHAR", 1), type("USHORT", 2), type("ULONG", 4), type("char", 1),
                                      type("PSZ", 4, "CHAR", 1), type("POINT", 8, "_POINT")};
@@ -64,29 +26,29 @@ struct BitsCase {
 TEST(SdfLayoutTest, BitFieldUnitsAndUnions) {
   const std::vector<BitsCase> cases = {
       {"one 16-bit unit shared by three members",
-       record("_T", 2, {member("a : 5", "USHORT", 2, 0), member("b : 6", "USHORT", 2, 0), member("c : 5", "USHORT", 2, 0)}),
+       structure("_T", 2, {member("a : 5", "USHORT", 2, 0), member("b : 6", "USHORT", 2, 0), member("c : 5", "USHORT", 2, 0)}),
        {{0, 5, 0}, {5, 6, 0}, {11, 5, 0}},
        false},
       {"bits past the unit are dropped and the next bit-field of a union opens a new unit",
-       record("_U", 4, {member("a : 20", "ULONG", 4, 0), member("b : 20", "ULONG", 4, 0), member("c : 4", "ULONG", 4, 0)}),
+       structure("_U", 4, {member("a : 20", "ULONG", 4, 0), member("b : 20", "ULONG", 4, 0), member("c : 4", "ULONG", 4, 0)}),
        {{0, 20, 0}, {20, 12, 8}, {0, 4, 0}},
        true},
       {"another size, an unknown width and a plain member between them each start a unit",
-       record("_V", 4, {member("a : 3", "ULONG", 4, 0), member("b : 2", "USHORT", 2, 0), member("x", "ULONG", 4, 0),
+       structure("_V", 4, {member("a : 3", "ULONG", 4, 0), member("b : 2", "USHORT", 2, 0), member("x", "ULONG", 4, 0),
                         member("c : 2", "USHORT", 2, 0), member("d : W", "USHORT", 2, 0), member("e : 1", "USHORT", 2, 0)}),
        {{0, 3, 0}, {0, 2, 0}, {-1}, {0, 2, 0}, {2, 0, 0}, {2, 1, 0}},
        true},
       {"the widths of one joined record add up; a record type with a ':' is no bit-field",
-       record("_J", 6, {member("a : 1, b : 15", "USHORT", 2, 0), member("pt : 3", "_P", 4, 2, 0, 4)}),
+       structure("_J", 6, {member("a : 1, b : 15", "USHORT", 2, 0), member("pt : 3", "_P", 4, 2, 0, 4)}),
        {{0, 16, 0}, {-1}},
        false},
       {"a lone member at offset 0 makes no union",
-       record("_L", 4, {member("x", "ULONG", 4, 0)}),
+       structure("_L", 4, {member("x", "ULONG", 4, 0)}),
        {{-1}},
        false},
   };
   for (const BitsCase& test : cases) {
-    SdfFile file = derived({test.record}, kTypes);
+    SdfFile file = derivedFileOf({test.record}, kTypes);
     const SdfStruct& out = file.structs[0];
     EXPECT_EQ(out.isUnion, test.isUnion) << test.what;
     for (std::size_t at = 0; at < test.expected.size(); ++at) {
@@ -103,8 +65,8 @@ TEST(SdfLayoutTest, BitFieldUnitsAndUnions) {
 }
 
 TEST(SdfLayoutTest, ElementCountsFromTypesAndRecords) {
-  SdfFile file = derived({record("_POINT", 8, {member("x", "ULONG", 4, 0), member("y", "ULONG", 4, 4)}),
-                          record("_R", 0,
+  SdfFile file = derivedFileOf({structure("_POINT", 8, {member("x", "ULONG", 4, 0), member("y", "ULONG", 4, 4)}),
+                          structure("_R", 0,
                                  {member("aul", "ULONG", 12, 0), member("sz", "CHAR", 8, 12),
                                   member("apsz", "char", 12, 20, 1), member("ppsz", "PSZ", 8, 32, 1),
                                   member("apt", "_POINT", 24, 40), member("pts", "POINT", 16, 64),
@@ -117,7 +79,7 @@ TEST(SdfLayoutTest, ElementCountsFromTypesAndRecords) {
 }
 
 TEST(SdfLayoutTest, TypeNamesResolveThroughBaseNames) {
-  SdfFile file = derived({record("_IN", 4, {}), record("_POINT", 8, {}), record("_IN", 2, {}), record("_OUT", 4, {})},
+  SdfFile file = derivedFileOf({structure("_IN", 4, {}), structure("_POINT", 8, {}), structure("_IN", 2, {}), structure("_OUT", 4, {})},
                          {type("WORD", 2, "USHORT2"), type("USHORT2", 2, "short"), type("POINT", 8, "_POINT"),
                           type("PSZ", 4, "CHAR", 1), type("LOOP", 4, "LOOP2"), type("LOOP2", 4, "LOOP"),
                           type("FN", 4)});
@@ -148,13 +110,13 @@ TEST(SdfLayoutTest, BitFieldNamesWithoutTheirWidths) {
 namespace {
 
 TEST(SdfLayoutTest, DiffReportsTheDerivedFacts) {
-  SdfFile oldFile = derived({record("_F", 6, {member("a : 3", "USHORT", 2, 0), member("b : 5", "USHORT", 2, 0),
+  SdfFile oldFile = derivedFileOf({structure("_F", 6, {member("a : 3", "USHORT", 2, 0), member("b : 5", "USHORT", 2, 0),
                                               member("aul", "ULONG", 4, 2)}),
-                             record("_S", 4, {member("x", "USHORT", 2, 0), member("y", "USHORT", 2, 2)})},
+                             structure("_S", 4, {member("x", "USHORT", 2, 0), member("y", "USHORT", 2, 2)})},
                             kTypes);
-  SdfFile newFile = derived({record("_F", 14, {member("a : 4", "USHORT", 2, 0), member("b : 5", "USHORT", 2, 0),
+  SdfFile newFile = derivedFileOf({structure("_F", 14, {member("a : 4", "USHORT", 2, 0), member("b : 5", "USHORT", 2, 0),
                                                member("aul", "ULONG", 12, 2)}),
-                             record("_S", 2, {member("x", "USHORT", 2, 0), member("y", "USHORT", 2, 0)})},
+                             structure("_S", 2, {member("x", "USHORT", 2, 0), member("y", "USHORT", 2, 0)})},
                             kTypes);
   EXPECT_EQ(formatDiffText(diffSdf(oldFile, newFile)),
             "~ struct \"_F\" size 6 -> 14\n"
@@ -171,7 +133,7 @@ TEST(SdfLayoutTest, DiffReportsTheDerivedFacts) {
 namespace {
 
 TEST(SdfLayoutTest, PartsOfABitFieldThatJoinsDeclarators) {
-  SdfFile file = derived({record("_P", 4, {member("x : 4", "USHORT", 2, 0), member("a : 3, b : W, c : 12", "USHORT", 2, 0)})},
+  SdfFile file = derivedFileOf({structure("_P", 4, {member("x : 4", "USHORT", 2, 0), member("a : 3, b : W, c : 12", "USHORT", 2, 0)})},
                          kTypes);
   std::vector<std::vector<int64_t>> bits;
   std::vector<std::string> names;

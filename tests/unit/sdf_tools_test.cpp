@@ -9,50 +9,10 @@
 #include "sdf_c_checks.h"
 #include "sdf_diff.h"
 #include "sdf_file.h"
+#include "sdf_records.h"
 #include "tables/tables.h"
 
 namespace {
-
-SdfMember member(const char* name, const char* typeName, int32_t size, int32_t offset, int pointerDepth = 0) {
-  SdfMember record;
-  record.name = name;
-  record.typeName = typeName;
-  record.size = size;
-  record.offset = offset;
-  record.kind = 1;
-  record.pointerKind = pointerDepth;
-  record.pointerDepth = pointerDepth;
-  record.present = 1;
-  return record;
-}
-
-SdfStruct structure(const char* name, int32_t size, std::vector<SdfMember> members) {
-  SdfStruct record;
-  record.name = name;
-  record.size = size;
-  record.memberCount = static_cast<int32_t>(members.size());
-  record.marker = 1;
-  record.members = std::move(members);
-  return record;
-}
-
-SdfType type(const char* name, int32_t size, const char* baseName = "", int32_t pointerDepth = 0) {
-  SdfType record;
-  record.name = name;
-  record.baseName = baseName;
-  record.size = size;
-  record.pointerDepth = pointerDepth;
-  return record;
-}
-
-SdfFile fileOf(std::vector<SdfStruct> structs, std::vector<SdfType> types) {
-  SdfFile file;
-  file.structs = std::move(structs);
-  file.types = std::move(types);
-  file.numStructs = static_cast<int32_t>(file.structs.size());
-  file.numTypes = static_cast<int32_t>(file.types.size());
-  return file;
-}
 
 // The definition file image of a file description, written with the compiler's own record encoders.
 std::vector<unsigned char> encodeFile(const SdfFile& file) {
