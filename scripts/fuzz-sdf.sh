@@ -9,13 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 jobs=${2:-1}
-if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
-  apt-get update -q
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q clang libclang-rt-dev
-fi
-bash scripts/install-deps.sh
-cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DVX_FUZZ=ON -DVX_TESTS=OFF >/dev/null
-cmake --build build-fuzz -j "$(nproc)" --target sdf_fuzz vx
+bash scripts/fuzz-build.sh sdf_fuzz vx
 fuzzdir=$PWD/build-fuzz
 seeds=$fuzzdir/sdf-seeds
 mkdir -p "$seeds" "$fuzzdir/sdf-corpus" "$fuzzdir/sdf-artifacts"
