@@ -71,7 +71,7 @@ std::optional<std::size_t> recordToDecode(const SdfFile& file, const SdfDecodeOp
   if (type.kind == SdfResolvedType::Kind::record) return type.record;
   bool known = isBuiltinTypeName(name);
   for (const SdfType& entry : file.types) known = known || entry.name == name;
-  report(std::string(options.sdfPath) + ": " +
+  report(fileDisplayName(options.sdfPath) + ": " +
          (known ? "type \"" + name + "\" does not resolve to a structure" : "no structure or type named \"" + name + "\""));
   return std::nullopt;
 }
@@ -131,21 +131,21 @@ int readData(const SdfDecodeOptions& options, uint64_t seek, uint64_t start, uin
   bool standardInput = std::strcmp(options.dataPath, "-") == 0;
   FILE* stream = standardInput ? stdin : std::fopen(options.dataPath, "rb");
   if (stream == nullptr) {
-    report(std::string(options.dataPath) + ": cannot open: " + std::strerror(errno));
+    report(fileDisplayName(options.dataPath) + ": cannot open: " + std::strerror(errno));
     return kBadInput;
   }
   bool seekable = isRegularFile(stream);
   uint64_t passed = passOver(stream, seek, seekable);
   int status = 0;
   if (passed < seek) {
-    report(std::string(options.dataPath) + ": --seek " + std::to_string(seek) + " lies past the end of the data (" +
+    report(fileDisplayName(options.dataPath) + ": --seek " + std::to_string(seek) + " lies past the end of the data (" +
            std::to_string(passed) + " bytes)");
     status = kBadInput;
   } else {
     data.base = seek + passOver(stream, start - seek, seekable);
     readUpTo(stream, length, data.bytes);
     if (std::ferror(stream)) {
-      report(std::string(options.dataPath) + ": cannot read: " + std::strerror(errno));
+      report(fileDisplayName(options.dataPath) + ": cannot read: " + std::strerror(errno));
       status = kBadInput;
     }
   }
@@ -183,7 +183,7 @@ Outcome decodeRecords(const SdfFile& file, std::size_t at, const SdfDecodeOption
     bool whole = offset <= end && size <= end - offset;
     if (numbers.count == 0 && !whole) break;
     if (offset >= end && size > 0) {
-      report(std::string(options.dataPath) + ": the data ends after " + std::to_string(index) + " of " +
+      report(fileDisplayName(options.dataPath) + ": the data ends after " + std::to_string(index) + " of " +
              std::to_string(numbers.count) + " records of \"" + record.name + "\"");
       outcome.status = kDataShort;
       break;
@@ -203,7 +203,7 @@ Outcome decodeRecords(const SdfFile& file, std::size_t at, const SdfDecodeOption
       break;
     }
     if (!decoded.complete) {
-      report(std::string(options.dataPath) + ": the data (" + std::to_string(end) + " bytes) ends inside the record of \"" +
+      report(fileDisplayName(options.dataPath) + ": the data (" + std::to_string(end) + " bytes) ends inside the record of \"" +
              record.name + "\" at byte " + std::to_string(offset) + ": members past its end are marked missing");
       outcome.status = kDataShort;
       break;
@@ -211,7 +211,7 @@ Outcome decodeRecords(const SdfFile& file, std::size_t at, const SdfDecodeOption
     if (size == 0 && numbers.count == 0) break;
   }
   if (numbers.count == 0 && outcome.status == 0 && size > 0 && (end - data.base) % size != 0) {
-    report(std::string(options.dataPath) + ": " + std::to_string((end - data.base) % size) +
+    report(fileDisplayName(options.dataPath) + ": " + std::to_string((end - data.base) % size) +
            " bytes after the last whole record left undecoded");
   }
   return outcome;
@@ -224,7 +224,7 @@ int runDecode(const SdfDecodeOptions& options) {
   if (!readNumbers(options, numbers)) return kBadInput;
   SdfFile file;
   if (std::string error = readSdf(options.sdfPath, file); !error.empty()) {
-    report(std::string(options.sdfPath) + ": " + error);
+    report(fileDisplayName(options.sdfPath) + ": " + error);
     return kBadInput;
   }
   std::optional<std::size_t> at = recordToDecode(file, options);
@@ -245,7 +245,7 @@ int runDecode(const SdfDecodeOptions& options) {
   Data data;
   if (int status = readData(options, numbers.seek, *start, *length, data); status != 0) return status;
   if (data.base < *start) {
-    report(std::string(options.dataPath) + ": the data ends after " + std::to_string(data.base) +
+    report(fileDisplayName(options.dataPath) + ": the data ends after " + std::to_string(data.base) +
            " bytes, inside the " + std::to_string(numbers.skip) + " records that --skip passes over");
     if (options.json) print("[]\n");
     return kDataShort;

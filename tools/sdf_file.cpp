@@ -260,3 +260,5 @@ std::string formatSdfJson(const SdfFile& file) {
   out += "]}\n";
   return out;
 }
+
+std::string fileDisplayName(const char* path) { return std::strcmp(path, "-") == 0 ? "standard input" : path; }

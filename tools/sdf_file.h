@@ -61,6 +61,9 @@ std::string parseSdf(const std::vector<unsigned char>& bytes, SdfFile& file);
 // parseSdf, or the system's reason when the file cannot be opened or read.
 std::string readSdf(const char* path, SdfFile& file);
 
+// How messages name a file argument: "standard input" for "-", else the path.
+std::string fileDisplayName(const char* path);
+
 // Readable text: the header counts, each structure with one line per member,
 // then the type table.
 std::string formatSdfText(const SdfFile& file);

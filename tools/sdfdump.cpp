@@ -259,14 +259,11 @@ bool parseArguments(int argc, char** argv, Options& options) {
   return checkModifiers(options) && checkFiles(options);
 }
 
-// The name of a file argument in messages.
-const char* displayName(const char* path) { return std::strcmp(path, "-") == 0 ? "standard input" : path; }
-
 // Reads a file; on a failure says why on standard error.
 bool load(const char* path, SdfFile& file) {
   std::string error = readSdf(path, file);
   if (error.empty()) return true;
-  std::fprintf(stderr, "sdfdump: %s: %s\n", displayName(path), error.c_str());
+  std::fprintf(stderr, "sdfdump: %s: %s\n", fileDisplayName(path).c_str(), error.c_str());
   return false;
 }
 
@@ -306,7 +303,7 @@ int runDump(const Options& options) {
   if (options.structName != nullptr) {
     std::string text = selectStructs(file, options.structName, options.json);
     if (text.empty()) {
-      std::fprintf(stderr, "sdfdump: %s: no structure named %s\n", displayName(options.paths[0]), options.structName);
+      std::fprintf(stderr, "sdfdump: %s: no structure named %s\n", fileDisplayName(options.paths[0]).c_str(), options.structName);
       return 1;
     }
     print(text);
@@ -335,12 +332,12 @@ int runHtml(const Options& options) {
     SdfFile newFile;
     if (!load(options.paths[0], oldFile) || !load(options.paths[1], newFile)) return 2;
     SdfDiff diff = diffSdf(oldFile, newFile);
-    print(formatDiffPage(oldFile, displayName(options.paths[0]), newFile, displayName(options.paths[1]), diff));
+    print(formatDiffPage(oldFile, fileDisplayName(options.paths[0]), newFile, fileDisplayName(options.paths[1]), diff));
     return sdfLayoutsEqual(diff) ? 0 : 1;
   }
   SdfFile file;
   if (!load(options.paths[0], file)) return 1;
-  print(formatLayoutPage(file, displayName(options.paths[0])));
+  print(formatLayoutPage(file, fileDisplayName(options.paths[0])));
   return 0;
 }
 

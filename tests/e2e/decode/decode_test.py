@@ -209,7 +209,7 @@ def check_records(sdfdump, work):
     status, decoded, err = decode(["--count", "2"], stdin=records[0].data[:82])
     shown = flatten(decoded[0]["members"])
     check("data cut at byte 82: status and message", (status, err),
-          (1, 'sdfdump: -: the data (82 bytes) ends inside the record of "_FORMS" at byte 0: '
+          (1, 'sdfdump: standard input: the data (82 bytes) ends inside the record of "_FORMS" at byte 0: '
               "members past its end are marked missing\n"))
     check("data cut at byte 82: members before the cut", (shown["szName"], shown["aptCorners[1].y"], shown["ptTagged.x"]),
           ("LAYOUT", -4, 10))
@@ -220,7 +220,7 @@ def check_records(sdfdump, work):
 
     status, decoded, err = decode(["--count", "2"], stdin=records[0].data)
     check("the data ends after one of two records", (status, len(decoded), err),
-          (1, 1, 'sdfdump: -: the data ends after 1 of 2 records of "_FORMS"\n'))
+          (1, 1, 'sdfdump: standard input: the data ends after 1 of 2 records of "_FORMS"\n'))
 
 
 def check_bad_input(sdfdump, work):
