@@ -27,7 +27,7 @@ build=$repo/build work="" jobs=4 windows_only=0 assert=0
 while [ $# -gt 0 ]; do
   case $1 in
     --build) build=$(realpath "$2"); shift 2 ;;
-    --work) work=$2; shift 2 ;;
+    --work) work=$(realpath -m "$2"); shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
     --windows-only) windows_only=1; shift ;;
     --assert) assert=1; shift ;;
@@ -54,9 +54,10 @@ windows_figures() {
   cd "$dir"
   local begin start end listed status=0
   begin=$(date +%s.%N)
-  "$build/vx-listing" --target "$target" "$include/windows.h" -o windows.lst 2>listing.err
+  "$build/vx-listing" --target "$target" "$include/windows.h" -o windows.lst 2>listing.err ||
+    { cat listing.err >&2; echo "vx-listing failed on windows.h" >&2; exit 1; }
   listed=$(date +%s.%N)
-  "$build/vx" /f:windows.lst >vx.out </dev/null
+  "$build/vx" /f:windows.lst >vx.out </dev/null || { tail -5 vx.out >&2; echo "vx failed on the windows.h listing" >&2; exit 1; }
   start=$(date +%s.%N)
   "$build/sdfdump" --check --json windows.sdf windows.lst -- -target "$target" >check.json 2>check.err || status=$?
   end=$(date +%s.%N)

@@ -36,6 +36,7 @@ std::size_t outputFill = 0;
 std::array<PendingRecord, kMaxPendingRecords> pendingRecords;
 std::size_t pendingCount = 0;
 int32_t writeCalls = 0;
+int32_t lastFailedWrite = 0;
 
 std::jmp_buf runEndJump;
 int runEndArmed = 0;
@@ -69,6 +70,7 @@ void resetGlobals() {
   outputFill = 0;
   pendingCount = 0;
   writeCalls = 0;
+  lastFailedWrite = 0;
   runEndArmed = 0;
   runEndStatus = 0;
 }

@@ -86,6 +86,7 @@ extern std::size_t outputFill;
 extern std::array<PendingRecord, kMaxPendingRecords> pendingRecords;
 extern std::size_t pendingCount;
 extern int32_t writeCalls;  // writeStruct calls that put records into the buffer
+extern int32_t lastFailedWrite;  // the writeStruct call whose failure was reported last, 0 for none
 
 // Where endRun() returns to while a run is driven by runVx().
 extern std::jmp_buf runEndJump;

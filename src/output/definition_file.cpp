@@ -28,8 +28,9 @@ std::size_t storeBuffer() {
 
 // Counts the records a flush stored in full and reports, once per structure and
 // in file order, those it did not: by whether the 100 record bytes were stored.
+// The copies a selection makes of one structure may span flushes; they share
+// their writeStruct call, so the structure is still reported once.
 void settlePendingRecords(std::size_t stored) {
-  int32_t lastReported = 0;
   for (std::size_t index = 0; index < pendingCount; ++index) {
     const PendingRecord& record = pendingRecords[index];
     if (record.start + record.length <= stored) {
@@ -37,8 +38,8 @@ void settlePendingRecords(std::size_t stored) {
       continue;
     }
     runFailed = 1;
-    if (record.writeNumber == lastReported) continue;
-    lastReported = record.writeNumber;
+    if (record.writeNumber == lastFailedWrite) continue;
+    lastFailedWrite = record.writeNumber;
     const char* name = reinterpret_cast<const char*>(outputBuffer.data() + record.start);
     if (stored < record.start + kStructEntryBytes) {
       std::printf("Failure writing struct %s\n", name);
@@ -102,6 +103,7 @@ void beginDefinitionFile() {
   outputFill = 0;
   pendingCount = 0;
   writeCalls = 0;
+  lastFailedWrite = 0;
   std::array<unsigned char, kHeaderBytes> header{};
   if (writeBytes(header.data(), header.size()) != header.size()) {
     std::printf("Failure writing header\n");
@@ -139,9 +141,10 @@ void flushDefinitionFile() {
 void finishDefinitionFile() {
   flushDefinitionFile();
   std::array<unsigned char, kHeaderBytes> header{};
-  // With a selection the header counts the records stored in full, so that
-  // a reader can walk the file by the header alone.
-  putInt32(header.data(), selectionCount < 2 ? structCount - 1 : structsWritten);
+  // The header counts the records stored in full, so that a reader can walk
+  // the file by the header alone; without a selection and without a failed
+  // flush that is structCount - 1.
+  putInt32(header.data(), structsWritten);
   putInt32(header.data() + 4, typeCount - 1);
   if (std::fseek(outputFile, 0, SEEK_SET) != 0) {
     std::printf("Seek Failure in dest header\n");

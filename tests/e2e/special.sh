@@ -58,10 +58,16 @@ limited 1 /s:_BIG /s:_BIG /f:members.h
 check "file-size limit, one structure written twice" 1 expected
 [ "$(od -An -t d4 -N 4 members.sdf | tr -d ' ')" = 0 ] \
   || { echo "FAIL file-size limit, one structure written twice: header counts a record cut short"; failed=1; }
+# Named 910 times, its copies (1156 bytes each) span two flushes of the 1 MB
+# buffer; it is still reported once.
+mapfile -t big_selections < <(yes /s:_BIG | head -n 910)
+limited 1 "${big_selections[@]}" /f:members.h
+check "file-size limit, one structure written over two flushes" 1 expected
 
 # A limit met in the second flush of the buffer: 1200 structures of 1156 bytes
 # each, a limit of 1100 KB. 974 fit whole, the 975th keeps its record but not
-# its members, the rest are reported unwritten, each once, in file order.
+# its members, the rest are reported unwritten, each once, in file order; the
+# header counts the 974 records stored in full.
 for i in $(seq 1 1200); do
   echo "struct S$i {"; printf '   ULONG m%d;\n' 1 2 3 4 5 6 7 8; echo '};'
 done > many.h
@@ -70,8 +76,8 @@ limited 1100 /f:many.h
   for i in $(seq 976 1200); do echo "Failure writing struct S$i"; done; echo 'Failure writing types'; } > expected
 check "file-size limit in a later flush" 1 expected
 [ "$(stat -c %s many.sdf)" = $((1100 * 1024)) ] || { echo "FAIL file-size limit in a later flush: size $(stat -c %s many.sdf)"; failed=1; }
-[ "$(od -An -t d4 -N 4 many.sdf | tr -d ' ')" = 1200 ] \
-  || { echo "FAIL file-size limit in a later flush: header not rewritten"; failed=1; }
+[ "$(od -An -t d4 -N 4 many.sdf | tr -d ' ')" = 974 ] \
+  || { echo "FAIL file-size limit in a later flush: header does not count the records stored in full"; failed=1; }
 
 # 9999 selection names fill the structure table; one more is refused before any file is touched.
 rm -f in.sdf

@@ -2,9 +2,9 @@
 # Builds the Debian package of the build tree with cpack and checks it without
 # installing it: its fields (computed library dependencies among them), its
 # file list and modes, and commands that run from the unpacked tree.
-# usage: debian_package.sh BUILD VERSION SOURCE_DIR
+# usage: debian_package.sh BUILD VERSION
 set -u
-build=$1 version=$2 source=$3
+build=$1 version=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0

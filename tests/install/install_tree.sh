@@ -2,9 +2,9 @@
 # Installs the build into a fresh prefix and checks the tree: exactly the files
 # expected (vx-listing's among them), the version of
 # sdfdump, and manual pages that are compressed, carry the version and lint clean.
-# usage: install_tree.sh BUILD PREFIX VERSION SOURCE_DIR
+# usage: install_tree.sh BUILD PREFIX VERSION
 set -u
-build=$1 prefix=$2 version=$3 source=$4
+build=$1 prefix=$2 version=$3
 failed=0
 fail() { echo "FAIL $*"; failed=1; }
 

@@ -7,6 +7,9 @@ typedef struct _OPTS {
 #ifdef __linux__
     ULONG ulLinux;
 #endif
+#ifdef WIDE
+    ULONG ulWide;
+#endif
 #ifdef NARROW
     UCHAR bNarrow;
 #endif
