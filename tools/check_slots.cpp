@@ -53,7 +53,7 @@ void placeBits(BitUnit& unit, Slot& slot, int64_t width, bool isUnion) {
   if (!(unit.open && unit.offset == place.offset && unit.size == place.size)) unit.bits = 0;
   slot.place.bitField = true;
   slot.place.width = width;
-  slot.place.bit = isUnion ? 0 : place.offset * 8 + unit.bits;
+  slot.place.bit = place.offset * 8 + (isUnion ? 0 : unit.bits);
   unit.bits += width;
   unit.open = unit.bits < place.size * 8;
   if (!unit.open) unit.bits = 0;

@@ -100,20 +100,8 @@ bool isTypedefCopy(const SdfFile& file, std::size_t at) {
   return false;
 }
 
-// True when the record looks like a union: two or more members, all at offset
-// 0, not all of them bit-fields sharing one unit.
-bool looksLikeUnion(const SdfStruct& record) {
-  if (record.members.size() < 2) return false;
-  bool plainMember = false;
-  for (const SdfMember& member : record.members) {
-    if (member.offset != 0) return false;
-    if (member.name.find(':') == std::string::npos) plainMember = true;
-  }
-  return plainMember;
-}
-
-// "union TAG" for a record that looks like a union, else "struct TAG".
-std::string tagSpelling(const SdfStruct& record) { return (looksLikeUnion(record) ? "union " : "struct ") + record.name; }
+// "union TAG" for a record marked as a union, else "struct TAG".
+std::string tagSpelling(const SdfStruct& record) { return (record.isUnion ? "union " : "struct ") + record.name; }
 
 // Comment text: bytes outside printable ASCII become '?', and no "*/" or "/*" survives.
 std::string commentText(std::string_view text) {

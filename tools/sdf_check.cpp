@@ -130,6 +130,10 @@ class Checker {
   Checker(const SdfFile& file, const CLayouts& layouts, const std::vector<VxMessage>& messages)
       : file_(file), layouts_(layouts), models_(layouts), holders_(holdersOf(file)), resolved_(file.structs.size()) {
     for (const VxMessage& message : messages) messages_.emplace(message.line, &message);
+    // A holder always comes after the records it holds, so resolving from the
+    // last record down finds every holder resolved already: no recursion
+    // grows with the depth of the nesting.
+    for (std::size_t at = resolved_.size(); at-- > 0;) resolve(at);
   }
 
   StructCheck check(std::size_t at) {

@@ -17,7 +17,7 @@ void print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), s
 bool loadFile(const char* path, SdfFile& file) {
   std::string error = readSdf(path, file);
   if (error.empty()) return true;
-  std::fprintf(stderr, "sdfdump: %s: %s\n", path, error.c_str());
+  std::fprintf(stderr, "sdfdump: %s: %s\n", fileDisplayName(path).c_str(), error.c_str());
   return false;
 }
 

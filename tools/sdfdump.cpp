@@ -166,6 +166,7 @@ bool readOption(int argc, char** argv, int& index, Options& options) {
   std::string name = equals != nullptr ? std::string(arg, equals) : std::string(arg);
   const char* what = nullptr;
   if (const char** slot = valueSlot(name, options, what)) {
+    if (*slot != nullptr) return argumentError("option " + name + " given twice");
     if (!readValue(argc, argv, index, equals, slot, what)) return false;
     return name != "--decode" || chooseMode(findModeRule(name), options);
   }
@@ -231,6 +232,9 @@ bool checkFiles(const Options& options) {
   std::size_t fromInput = 0;
   for (const char* path : options.paths) fromInput += std::strcmp(path, "-") == 0;
   if (fromInput > 1) return argumentError("standard input (-) can be read only once");
+  if (rule.takesCompilerOptions && options.paths.size() == 2 && std::strcmp(options.paths[1], "-") == 0) {
+    return argumentError(flag + " needs the HEADER as a file: clang reads it by its path, not from standard input");
+  }
   return true;
 }
 

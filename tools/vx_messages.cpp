@@ -73,6 +73,15 @@ bool runIn(const std::string& vx, const std::string& directory, std::string& con
   return true;
 }
 
+// The absolute form of path, or path itself when it cannot be resolved.
+std::string absolutePath(const std::string& path) {
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return path;
+  std::string absolute = resolved;
+  std::free(resolved);
+  return absolute;
+}
+
 }  // namespace
 
 std::string findVx() {
@@ -85,7 +94,9 @@ std::string findVx() {
     std::size_t end = directories.find(':', start);
     if (end == std::string::npos) end = directories.size();
     std::string candidate = directories.substr(start, end - start) + "/vx";
-    if (end > start && executable(candidate)) return candidate;
+    // vx runs in a scratch directory, so a relative entry of PATH is taken as
+    // the absolute path it names from here.
+    if (end > start && executable(candidate)) return absolutePath(candidate);
     start = end + 1;
   }
   return {};

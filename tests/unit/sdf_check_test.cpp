@@ -10,12 +10,13 @@
 
 #include "c_layout.h"
 #include "sdf_file.h"
+#include "sdf_records.h"
 #include "test_support.h"
 
 namespace {
 
 // Every form of record the check resolves, plain members, bit-fields sharing
-// units, a union, nested aggregates, and the model's documented differences.
+// units, a union (also of bit-fields), nested aggregates, and the model's documented differences.
 const char kHeader[] =
     "typedef CHAR NAME8[8];\n"
     "typedef struct _POINT {\n"
@@ -36,6 +37,10 @@ const char kHeader[] =
     "   USHORT aus[2];\n"
     "   CHAR   *psz;\n"
     "} VALUE;\n"
+    "typedef union _BITS {\n"
+    "   USHORT fWhole : 16;\n"
+    "   USHORT fLow   : 8;\n"
+    "} BITS;\n"
     "typedef struct _POINT POINTCOPY;\n"
     "struct _NODE {\n"
     "   struct _NODE *pNext;\n"
@@ -80,7 +85,7 @@ class SdfCheckTest : public ScratchRunTest {
 TEST_F(SdfCheckTest, NeverEqualWhenASizeOrAPlaceDiffers) {
   compile(kHeader);
   std::vector<StructCheck> checks = checkLayouts(file, layouts, {});
-  ASSERT_EQ(checks.size(), 8u);
+  ASSERT_EQ(checks.size(), 9u);
   for (std::size_t record = 0; record + 1 < checks.size(); ++record) {
     EXPECT_EQ(checks[record].result, CheckResult::equal) << checks[record].name;
   }
@@ -129,6 +134,27 @@ TEST_F(SdfCheckTest, DroppedMemberNamesVxsMessageAboutIt) {
   EXPECT_FALSE(part.file.present);
   EXPECT_EQ(part.c.offset, 4);
   EXPECT_EQ(part.c.size, 1);
+}
+
+// A damaged file may nest records far deeper than vx does: each record of a
+// long chain holds the one before it. Resolving their names takes no stack
+// that grows with the chain.
+TEST(SdfCheckDepthTest, ChainOfNestedRecordsIsResolvedWithoutDeepRecursion) {
+  std::vector<SdfStruct> chain;
+  for (int level = 0; level < 100000; ++level) {
+    std::string name = "r" + std::to_string(level);
+    std::vector<SdfMember> members;
+    if (level == 0) {
+      members.push_back(member("ul", "ULONG", 4, 0));
+    } else {
+      std::string inner = "r" + std::to_string(level - 1);
+      members.push_back(member(inner.c_str(), inner.c_str(), 4, 0, 0, 4));
+    }
+    chain.push_back(structure(name.c_str(), 4, std::move(members)));
+  }
+  std::vector<StructCheck> checks = checkLayouts(fileOf(std::move(chain)), CLayouts{}, {});
+  ASSERT_EQ(checks.size(), 100000u);
+  EXPECT_EQ(checks.back().result, CheckResult::notCheckable);
 }
 
 }  // namespace

@@ -300,7 +300,7 @@ TEST(SdfDiffPropertyTest, EqualExactlyWhenTheBytesAreEqual) {
 
 // How the C checks spell each structure record, and why some have no spelling.
 TEST(SdfCChecksTest, SpellingOfTheRecords) {
-  SdfFile file = fileOf(
+  SdfFile file = derivedFileOf(
       {
           structure("_POINT", 8, {member("x", "LONG", 4, 0), member("y", "LONG", 4, 4)}),
           structure("_U", 4, {member("ul", "ULONG", 4, 0), member("aus", "USHORT", 4, 0)}),

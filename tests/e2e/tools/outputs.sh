@@ -140,6 +140,9 @@ v1
 --seek 4 shapes.sdf
 --decode=_POINT --count shapes.sdf -
 --skip=2 --diff v1/layout.sdf v2/layout.sdf
+--struct _VALUE --struct=FDATE shapes.sdf
+--check shapes.sdf -
+--c shapes.sdf - -- -DX
 CASES
 
 # Standard output on a full device: the failed write is reported with its reason.

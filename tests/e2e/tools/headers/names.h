@@ -17,3 +17,9 @@ struct _A_TAG_WHOSE_NAME_RUNS_PAST_THIRTY_TWO {
    UCHAR b;
    ULONG ulAMemberWhoseNameRunsPastThirtyTwo;
 };
+
+/* A union of bit-fields over one unit: still a union to C. */
+union _BITS {
+   USHORT fWhole : 16;
+   USHORT fLow   : 8;
+};
