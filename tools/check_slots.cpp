@@ -1,6 +1,5 @@
 #include "check_slots.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <string_view>
 #include <utility>
@@ -76,15 +75,6 @@ Slot slotOf(const SdfStruct& record, const SdfMember& member, std::string_view d
 }
 
 }  // namespace
-
-// True for a C identifier.
-bool isCName(const std::string& text) {
-  if (text.empty() || std::isdigit(static_cast<unsigned char>(text[0]))) return false;
-  for (char c : text) {
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
-  }
-  return true;
-}
 
 std::vector<Slot> fileSlots(const SdfStruct& record, bool isUnion, const std::vector<Slot>* c) {
   std::vector<Slot> slots;

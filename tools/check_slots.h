@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "c_layout.h"
+#include "c_names.h"
 #include "sdf_check.h"
 #include "sdf_file.h"
 
@@ -37,12 +38,6 @@ struct PartAt {
 
 // The place of a part at the size, after every member.
 inline constexpr std::size_t kEnd = SIZE_MAX;
-
-// vx keeps 32 characters of a name.
-inline constexpr std::size_t kNameLimit = 32;
-
-// True for a C identifier.
-bool isCName(const std::string& text);
 
 // The file's members as slots: one per declarator, bit positions counted as vx
 // fills its units. With C's slots, a bit-field whose width vx cut off with its

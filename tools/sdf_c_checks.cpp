@@ -2,21 +2,9 @@
 
 #include <string_view>
 
+#include "c_names.h"
+
 namespace {
-
-// True for a C identifier: a letter or '_', then letters, digits and '_'.
-bool isIdentifier(std::string_view text) {
-  if (text.empty()) return false;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    char c = text[at];
-    bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-    if (!letter && !(at > 0 && c >= '0' && c <= '9')) return false;
-  }
-  return true;
-}
-
-// vx keeps 32 characters of a name.
-constexpr std::size_t kNameLimit = 32;
 
 // True for a C keyword or a name reserved to the compiler (two underscores
 // first: __attribute__, __declspec, __extension__, ...).
@@ -158,7 +146,7 @@ std::string recordChecks(const SdfFile& file, std::size_t at, const CNamesOfReco
 
 std::string cTypeOfRecord(const SdfFile& file, std::size_t at, std::string& reason) {
   const SdfStruct& record = file.structs[at];
-  if (!isIdentifier(record.name)) {
+  if (!isCIdentifier(record.name)) {
     reason = "its name is not a C name";
     return {};
   }
@@ -200,7 +188,7 @@ std::string cNameOfMember(const SdfFile& file, std::size_t at, const SdfMember& 
     reason = "joined declarators";
   } else if (member.typeName.find('[') != std::string::npos) {
     reason = "a dimension kept in its type name";
-  } else if (!isIdentifier(name)) {
+  } else if (!isCIdentifier(name)) {
     reason = "not a C name";
   } else if (name.size() >= kNameLimit) {
     reason = "vx may have cut the name";

@@ -195,7 +195,7 @@ class Checker {
   Resolution byName(std::size_t at) {
     Resolution found;
     const std::string& name = file_.structs[at].name;
-    if (!isCName(name)) {
+    if (!isCIdentifier(name)) {
       found.reason = "its name is not a C name";
       return found;
     }

@@ -34,4 +34,4 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/sdf-browser-$suite.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 export VX=$vx SDFDUMP=$sdfdump WORK=$work ARTIFACTS=$artifacts CHROMIUM=$chromium REPO=$(dirname "$(dirname "$here")")
 cd "$here"
-node --test --test-reporter=spec "$suite.test.mjs"
+node --test "$suite.test.mjs"
