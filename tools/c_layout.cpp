@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <unordered_map>
 
 #include "check_prelude.h"
 
@@ -27,7 +26,6 @@ struct Walk {
   CXTranslationUnit unit = nullptr;
   CXFile header = nullptr;
   CLayouts* layouts = nullptr;
-  std::unordered_multimap<unsigned, std::pair<CXCursor, int>> known;  // record cursors by hash
 };
 
 int recordOf(Walk& walk, CXCursor definition);
@@ -99,17 +97,23 @@ std::string tagOfField(CXType type) {
   return take(clang_getCursorSpelling(declaration));
 }
 
-// One field of a record, as clang lays it out.
-CField fieldOf(Walk& walk, CXCursor cursor) {
+// One field of a record, as clang lays it out; anonymous members are counted
+// in anonymousCount to name them.
+CField fieldOf(Walk& walk, CXCursor cursor, int& anonymousCount) {
   CField field;
-  if (!clang_Cursor_isAnonymousRecordDecl(cursor)) field.name = take(clang_getCursorSpelling(cursor));
+  field.cursor = cursor;
+  field.name = take(clang_getCursorSpelling(cursor));
   CXType type = clang_getCursorType(cursor);
   field.tag = tagOfField(type);
   field.bitField = clang_Cursor_isBitField(cursor) != 0;
+  field.anonymous = field.name.empty() && !field.bitField && clang_getCanonicalType(type).kind == CXType_Record;
+  if (field.anonymous) field.name = anonymousMemberName(++anonymousCount);
   if (field.bitField) field.bitWidth = clang_getFieldDeclBitWidth(cursor);
+  field.padding = field.bitField && field.name.empty();
   long long offset = clang_Cursor_getOffsetOfField(cursor);
   field.bitOffset = offset >= 0 ? offset : -1;
   long long size = clang_Type_getSizeOf(type);
+  if (clang_getCanonicalType(type).kind == CXType_IncompleteArray) size = 0;  // a flexible member takes no bytes
   field.size = size >= 0 ? size : -1;
   CXSourceRange extent = clang_getCursorExtent(cursor);
   field.firstLine = headerLine(walk, clang_getRangeStart(extent));
@@ -121,17 +125,19 @@ CField fieldOf(Walk& walk, CXCursor cursor) {
 struct FieldVisit {
   Walk* walk;
   std::vector<CField>* fields;
+  int anonymousCount = 0;
 };
 
 CXVisitorResult visitField(CXCursor cursor, CXClientData data) {
   auto* visit = static_cast<FieldVisit*>(data);
-  visit->fields->push_back(fieldOf(*visit->walk, cursor));
+  visit->fields->push_back(fieldOf(*visit->walk, cursor, visit->anonymousCount));
   return CXVisit_Continue;
 }
 
 // The layout of a record definition: size, alignment and fields, or why clang has none.
 CRecord layoutOf(Walk& walk, CXCursor definition) {
   CRecord record;
+  record.cursor = definition;
   if (!clang_Cursor_isAnonymous(definition)) record.tag = take(clang_getCursorSpelling(definition));
   record.isUnion = clang_getCursorKind(definition) == CXCursor_UnionDecl;
   CXType type = clang_getCursorType(definition);
@@ -154,14 +160,11 @@ CRecord layoutOf(Walk& walk, CXCursor definition) {
 
 // The index of a record definition, entered with its layout the first time it is met.
 int recordOf(Walk& walk, CXCursor definition) {
-  unsigned hash = clang_hashCursor(definition);
-  auto range = walk.known.equal_range(hash);
-  for (auto it = range.first; it != range.second; ++it) {
-    if (clang_equalCursors(it->second.first, definition)) return it->second.second;
-  }
+  int known = recordIndexOf(*walk.layouts, definition);
+  if (known >= 0) return known;
   int index = static_cast<int>(walk.layouts->records.size());
   walk.layouts->records.emplace_back();
-  walk.known.emplace(hash, std::make_pair(definition, index));
+  walk.layouts->recordsByHash[clang_hashCursor(definition)].emplace_back(definition, index);
   CRecord record = layoutOf(walk, definition);
   walk.layouts->records[index] = std::move(record);
   return index;
@@ -173,6 +176,7 @@ void enterRecord(Walk& walk, CXCursor cursor) {
     if (!clang_Cursor_isAnonymous(cursor)) walk.layouts->declaredTags.push_back(take(clang_getCursorSpelling(cursor)));
     return;
   }
+  walk.layouts->declarations.push_back(cursor);
   int index = recordOf(walk, cursor);
   const std::string& tag = walk.layouts->records[index].tag;
   if (!tag.empty()) walk.layouts->tags.emplace(tag, index);
@@ -180,6 +184,7 @@ void enterRecord(Walk& walk, CXCursor cursor) {
 
 // Enters a typedef whose type is a structure or union.
 void enterTypedef(Walk& walk, CXCursor cursor) {
+  walk.layouts->declarations.push_back(cursor);
   CXType canonical = clang_getCanonicalType(clang_getTypedefDeclUnderlyingType(cursor));
   if (canonical.kind != CXType_Record) return;
   std::string name = take(clang_getCursorSpelling(cursor));
@@ -195,6 +200,7 @@ CXChildVisitResult visitDeclaration(CXCursor cursor, CXCursor, CXClientData data
     return CXChildVisit_Recurse;  // tags declared inside a body are file-scope in C
   }
   if (kind == CXCursor_TypedefDecl) enterTypedef(*walk, cursor);
+  if (kind == CXCursor_EnumDecl) walk->layouts->declarations.push_back(cursor);
   return CXChildVisit_Continue;
 }
 
@@ -253,6 +259,49 @@ std::vector<std::string> errorsOf(CXTranslationUnit unit) {
 
 }  // namespace
 
+std::string anonymousMemberName(int ordinal) { return "__anonymous" + std::to_string(ordinal); }
+
+bool isFillerName(const std::string& name) { return name.rfind("__vx_fill", 0) == 0; }
+
+CUnit::~CUnit() {
+  if (unit != nullptr) clang_disposeTranslationUnit(unit);
+  if (index != nullptr) clang_disposeIndex(index);
+}
+
+std::string parseCUnit(const std::string& mainFile, const std::vector<CUnsaved>& unsaved,
+                       const std::vector<std::string>& arguments, CUnit& parsed) {
+  std::vector<const char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  std::vector<CXUnsavedFile> files;
+  for (const CUnsaved& file : unsaved)
+    files.push_back({file.path.c_str(), file.text.c_str(), static_cast<unsigned long>(file.text.size())});
+  parsed.index = clang_createIndex(0, 0);
+  CXErrorCode code = clang_parseTranslationUnit2(
+      parsed.index, mainFile.c_str(), argv.data(), static_cast<int>(argv.size()), files.data(),
+      static_cast<unsigned>(files.size()), CXTranslationUnit_SkipFunctionBodies | CXTranslationUnit_KeepGoing,
+      &parsed.unit);
+  if (code != CXError_Success || parsed.unit == nullptr) return "clang could not parse it (check the compiler options)";
+  return {};
+}
+
+void walkCUnit(const CUnit& parsed, const std::string& header, CLayouts& layouts) {
+  Walk walk;
+  walk.unit = parsed.unit;
+  walk.header = header.empty() ? nullptr : clang_getFile(parsed.unit, header.c_str());
+  walk.layouts = &layouts;
+  layouts.errors = errorsOf(parsed.unit);
+  clang_visitChildren(clang_getTranslationUnitCursor(parsed.unit), visitDeclaration, &walk);
+}
+
+int recordIndexOf(const CLayouts& layouts, CXCursor definition) {
+  auto found = layouts.recordsByHash.find(clang_hashCursor(definition));
+  if (found == layouts.recordsByHash.end()) return -1;
+  for (const auto& [cursor, index] : found->second) {
+    if (clang_equalCursors(cursor, definition)) return index;
+  }
+  return -1;
+}
+
 std::string readCLayouts(const std::string& header, const std::vector<std::string>& options, CLayouts& layouts) {
   layouts = CLayouts{};
   char* resolved = realpath(header.c_str(), nullptr);
@@ -262,31 +311,22 @@ std::string readCLayouts(const std::string& header, const std::vector<std::strin
   if (path.find_first_of("\"\n") != std::string::npos) return "a path with a quote or a line end cannot be included";
   const char* mainName = "sdfdump-check.c";
   std::string text = std::string("#pragma pack(1)\n") + kCheckPrelude + "\n#include \"" + path + "\"\n";
-  std::vector<std::string> arguments{"-x", "c", "-ferror-limit=0", "-w"};
+  // Bit-fields in the platform's units on every target, as the mingw target lays them out.
+  std::vector<std::string> arguments{"-x", "c", "-ferror-limit=0", "-w", "-mms-bitfields"};
   if (!namesTarget(options)) arguments.insert(arguments.end(), {"-target", "i686-linux-gnu"});
   arguments.insert(arguments.end(), options.begin(), options.end());
-  std::vector<const char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
   std::string headerText;
   if (!readWithoutPackPragmas(path, headerText)) return "cannot read file";
-  CXUnsavedFile unsaved[] = {{mainName, text.c_str(), static_cast<unsigned long>(text.size())},
-                             {path.c_str(), headerText.c_str(), static_cast<unsigned long>(headerText.size())}};
-  CXIndex index = clang_createIndex(0, 0);
-  CXTranslationUnit unit = nullptr;
-  CXErrorCode code =
-      clang_parseTranslationUnit2(index, mainName, argv.data(), static_cast<int>(argv.size()), unsaved, 2,
-                                  CXTranslationUnit_SkipFunctionBodies | CXTranslationUnit_KeepGoing, &unit);
-  if (code != CXError_Success || unit == nullptr) {
-    clang_disposeIndex(index);
-    return "clang could not parse it (check the compiler options)";
+  CUnit parsed;
+  std::string error = parseCUnit(mainName, {{mainName, text}, {path, headerText}}, arguments, parsed);
+  if (!error.empty()) return error;
+  walkCUnit(parsed, path, layouts);
+  // The cursors die with the unit.
+  layouts.declarations.clear();
+  layouts.recordsByHash.clear();
+  for (CRecord& record : layouts.records) {
+    record.cursor = clang_getNullCursor();
+    for (CField& field : record.fields) field.cursor = clang_getNullCursor();
   }
-  Walk walk;
-  walk.unit = unit;
-  walk.header = clang_getFile(unit, path.c_str());
-  walk.layouts = &layouts;
-  layouts.errors = errorsOf(unit);
-  clang_visitChildren(clang_getTranslationUnitCursor(unit), visitDeclaration, &walk);
-  clang_disposeTranslationUnit(unit);
-  clang_disposeIndex(index);
   return {};
 }

@@ -49,7 +49,7 @@ std::string messageOn(const MessageIndex& messages, const Slot& field) {
   int last = std::max(field.firstLine, field.lastLine);
   for (auto found = messages.lower_bound(field.firstLine); found != messages.end(); ++found) {
     if (found->first > last + kLineDrift) break;
-    if (field.name.empty() ? found->first <= last : holdsWord(found->second->text, field.name)) {
+    if (field.name.empty() || field.anonymous ? found->first <= last : holdsWord(found->second->text, field.name)) {
       return found->second->text;
     }
   }
@@ -72,7 +72,7 @@ LayoutPart describe(const PartAt& at, const std::vector<Slot>& file, const std::
     return part;
   }
   part.member = c[at.j].name;
-  if (c[at.j].anonymous) part.member = at.i < file.size() && file[at.i].anonymous ? file[at.i].name : "(anonymous)";
+  if (c[at.j].anonymous && at.i < file.size() && file[at.i].anonymous) part.member = file[at.i].name;
   if (at.kind == PartAt::layout) part.file = file[at.i].place;
   part.c = c[at.j].place;
   return part;
@@ -172,7 +172,7 @@ class Checker {
         reason = "C has no member of that name here";
       } else if (c[paired[m]].place.bitField) {
         reason = "a bit-field";
-      } else if (c[paired[m]].name.empty()) {
+      } else if (c[paired[m]].anonymous) {
         reason = "an anonymous member in C";
       } else {
         out.members[m] = c[paired[m]].name;
