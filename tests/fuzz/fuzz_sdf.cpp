@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   formatDiffText(fromEmpty);
   formatDiffJson(fromEmpty);
   checkPage(formatLayoutPage(file, "fuzz.sdf"));
-  checkPage(formatDiffPage(SdfFile{}, "empty.sdf", file, "fuzz.sdf", fromEmpty));
+  checkPage(formatDiffPage(SdfFile{}, "empty.sdf", file, "fuzz.sdf", formatDiffJson(fromEmpty)));
   for (std::size_t at = 0; at < file.structs.size() && at < 64; ++at) decodeEverywhere(file, at, data);
   return 0;
 }

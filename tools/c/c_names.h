@@ -1,9 +1,12 @@
-// Names as C and vx spell them: the test of a C identifier and the number of
-// characters of a name that vx keeps.
+// Names as C and vx spell them: the test of a C identifier, the number of
+// characters of a name that vx keeps, and the names C gives a record of a
+// definition file and its members.
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 // vx keeps 32 characters of a name.
 inline constexpr std::size_t kNameLimit = 32;
@@ -18,3 +21,12 @@ inline bool isCIdentifier(std::string_view text) {
   }
   return true;
 }
+
+// The C names of one structure record and of its members, as the header's
+// syntax tree gives them.
+struct CNamesOfRecord {
+  std::string type;                        // "struct TAG", "union TAG" or a typedef name; empty: none
+  std::string reason;                      // why there is no type name
+  std::vector<std::string> members;        // per member: the name offsetof takes, empty when left out
+  std::vector<std::string> memberReasons;  // why a member is left out
+};

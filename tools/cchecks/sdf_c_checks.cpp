@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "c/c_names.h"
+#include "sdf/sdf_layout.h"
 
 namespace {
 
@@ -25,14 +26,6 @@ bool isCompilerWord(std::string_view name) {
 std::string_view trimmedEnd(std::string_view text) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   return text;
-}
-
-// The first type of the table with that name, or nullptr.
-const SdfType* typeNamed(const SdfFile& file, const std::string& name) {
-  for (const SdfType& type : file.types) {
-    if (type.name == name) return &type;
-  }
-  return nullptr;
 }
 
 // True when a declarator list gave this name to an aggregate: the type table
@@ -63,27 +56,6 @@ bool isNestedRecord(const SdfFile& file, std::size_t at) {
 bool recordBefore(const SdfFile& file, std::size_t at, const std::string& name) {
   for (std::size_t earlier = 0; earlier < at; ++earlier) {
     if (file.structs[earlier].name == name) return true;
-  }
-  return false;
-}
-
-// True when two records have one size and the same members at the same offsets.
-bool sameMembers(const SdfStruct& one, const SdfStruct& other) {
-  if (one.size != other.size || one.members.size() != other.members.size()) return false;
-  for (std::size_t at = 0; at < one.members.size(); ++at) {
-    const SdfMember& a = one.members[at];
-    const SdfMember& b = other.members[at];
-    if (a.name != b.name || a.typeName != b.typeName || a.size != b.size || a.offset != b.offset) return false;
-  }
-  return true;
-}
-
-// True when record `at` repeats an earlier record of another name member for
-// member: the copy that a typedef of a known structure writes under its new name.
-bool isTypedefCopy(const SdfFile& file, std::size_t at) {
-  const SdfStruct& record = file.structs[at];
-  for (std::size_t earlier = 0; earlier < at; ++earlier) {
-    if (file.structs[earlier].name != record.name && sameMembers(file.structs[earlier], record)) return true;
   }
   return false;
 }
@@ -173,11 +145,6 @@ std::string cTypeOfRecord(const SdfFile& file, std::size_t at, std::string& reas
     return tagSpelling(record);
   }
   return {};
-}
-
-bool prefersTypedefName(const SdfFile& file, std::size_t at) {
-  const SdfType* type = typeNamed(file, file.structs[at].name);
-  return (type != nullptr && type->pointerDepth == 0) || isTypedefCopy(file, at);
 }
 
 std::string cNameOfMember(const SdfFile& file, std::size_t at, const SdfMember& member, std::string& reason) {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "c/c_layout.h"
-#include "cchecks/sdf_c_checks.h"
-#include "sdf/sdf_file.h"
+#include "c/c_names.h"
 #include "check/vx_messages.h"
+#include "sdf/sdf_file.h"
 
 enum class CheckResult { equal, differs, modelDifference, notCheckable };
 

@@ -2,12 +2,10 @@
 
 #include <cstdio>
 
-#include "c/c_layout.h"
-#include "cchecks/sdf_c_checks.h"
 #include "check/sdf_check.h"
 #include "check/sdf_check_report.h"
-#include "sdf/sdf_file.h"
 #include "check/vx_messages.h"
+#include "sdf/sdf_file.h"
 
 namespace {
 
@@ -19,21 +17,6 @@ bool loadFile(const char* path, SdfFile& file) {
   if (error.empty()) return true;
   std::fprintf(stderr, "sdfdump: %s: %s\n", fileDisplayName(path).c_str(), error.c_str());
   return false;
-}
-
-// Parses the header; on a failure says why. Errors clang found in the header
-// are reported as a warning: the records they touch come out not checkable.
-bool loadHeader(const char* path, const std::vector<std::string>& options, CLayouts& layouts) {
-  std::string error = readCLayouts(path, options, layouts);
-  if (!error.empty()) {
-    std::fprintf(stderr, "sdfdump: %s: %s\n", path, error.c_str());
-    return false;
-  }
-  if (!layouts.errors.empty()) {
-    std::fprintf(stderr, "sdfdump: %s: warning: clang reports %zu error(s), the first: %s\n", path,
-                 layouts.errors.size(), layouts.errors.front().c_str());
-  }
-  return true;
 }
 
 // vx's messages on the header; without vx, a warning and no messages.
@@ -49,20 +32,25 @@ std::vector<VxMessage> vxMessages(const char* header) {
 
 }  // namespace
 
+bool loadHeaderLayouts(const char* path, const std::vector<std::string>& options, CLayouts& layouts) {
+  std::string error = readCLayouts(path, options, layouts);
+  if (!error.empty()) {
+    std::fprintf(stderr, "sdfdump: %s: %s\n", path, error.c_str());
+    return false;
+  }
+  if (!layouts.errors.empty()) {
+    std::fprintf(stderr, "sdfdump: %s: warning: clang reports %zu error(s), the first: %s\n", path,
+                 layouts.errors.size(), layouts.errors.front().c_str());
+  }
+  return true;
+}
+
 int runCheckCommand(const char* sdfPath, const char* headerPath, const std::vector<std::string>& compilerOptions,
                     bool json) {
   SdfFile file;
   CLayouts layouts;
-  if (!loadFile(sdfPath, file) || !loadHeader(headerPath, compilerOptions, layouts)) return 2;
+  if (!loadFile(sdfPath, file) || !loadHeaderLayouts(headerPath, compilerOptions, layouts)) return 2;
   std::vector<StructCheck> checks = checkLayouts(file, layouts, vxMessages(headerPath));
   print(json ? formatCheckJson(checks) : formatCheckText(checks));
   return checkStatus(checks);
-}
-
-int runCChecksCommand(const char* sdfPath, const char* headerPath, const std::vector<std::string>& compilerOptions) {
-  SdfFile file;
-  CLayouts layouts;
-  if (!loadFile(sdfPath, file) || !loadHeader(headerPath, compilerOptions, layouts)) return 1;
-  print(formatCChecks(file, cNamesFromHeader(file, layouts)));
-  return 0;
 }

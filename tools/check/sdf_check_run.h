@@ -1,9 +1,11 @@
-// The sdfdump commands that read the header with clang: the layout check, and
-// the C checks written with the header's own names.
+// The sdfdump command of the layout check, and the reading of a header with
+// clang that it shares with the C checks written with the header's own names.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "c/c_layout.h"
 
 // sdfdump --check [--json] FILE.sdf HEADER [-- OPTIONS]: prints the check of
 // every structure record; 0 when all checked ones are equal or differ only by
@@ -11,6 +13,7 @@
 int runCheckCommand(const char* sdfPath, const char* headerPath, const std::vector<std::string>& compilerOptions,
                     bool json);
 
-// sdfdump --c FILE.sdf HEADER [-- OPTIONS]: the C checks with the names the
-// header gives the structures and members; 1 when a file cannot be read.
-int runCChecksCommand(const char* sdfPath, const char* headerPath, const std::vector<std::string>& compilerOptions);
+// Parses the header with clang, as readCLayouts does; on a failure says why on
+// standard error. Errors clang found in the header are reported as a warning:
+// the records they touch come out not checkable.
+bool loadHeaderLayouts(const char* path, const std::vector<std::string>& options, CLayouts& layouts);

@@ -129,10 +129,15 @@ const SdfStruct* recordNamed(const SdfFile& file, const std::string& name, std::
   return &file.structs[index];
 }
 
-// The first type of the table named name, or nullptr.
-const SdfType* typeNamed(const SdfFile& file, const std::string& name) {
-  auto found = file.typeIndex.find(name);
-  return found == file.typeIndex.end() ? nullptr : &file.types[found->second];
+// True when two records have one size and the same members at the same offsets.
+bool sameMembers(const SdfStruct& one, const SdfStruct& other) {
+  if (one.size != other.size || one.members.size() != other.members.size()) return false;
+  for (std::size_t at = 0; at < one.members.size(); ++at) {
+    const SdfMember& a = one.members[at];
+    const SdfMember& b = other.members[at];
+    if (a.name != b.name || a.typeName != b.typeName || a.size != b.size || a.offset != b.offset) return false;
+  }
+  return true;
 }
 
 // Indexes the types and the structure records by name.
@@ -144,6 +149,11 @@ void indexNames(SdfFile& file) {
 }
 
 }  // namespace
+
+const SdfType* typeNamed(const SdfFile& file, const std::string& name) {
+  auto found = file.typeIndex.find(name);
+  return found == file.typeIndex.end() ? nullptr : &file.types[found->second];
+}
 
 bool isBuiltinTypeName(const std::string& name) {
   return std::find(kBuiltinNames.begin(), kBuiltinNames.end(), name) != kBuiltinNames.end();
@@ -226,4 +236,17 @@ void deriveLayoutFacts(SdfFile& file) {
     record.isUnion = allAtOffsetZero(record) && !oneUnit;
     for (SdfMember& member : record.members) member.elements = member.bitField ? 0 : elementsOf(file, at, member);
   }
+}
+
+bool isTypedefCopy(const SdfFile& file, std::size_t at) {
+  const SdfStruct& record = file.structs[at];
+  for (std::size_t earlier = 0; earlier < at; ++earlier) {
+    if (file.structs[earlier].name != record.name && sameMembers(file.structs[earlier], record)) return true;
+  }
+  return false;
+}
+
+bool prefersTypedefName(const SdfFile& file, std::size_t at) {
+  const SdfType* type = typeNamed(file, file.structs[at].name);
+  return (type != nullptr && type->pointerDepth == 0) || isTypedefCopy(file, at);
 }

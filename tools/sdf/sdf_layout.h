@@ -33,6 +33,9 @@ SdfResolvedType resolveType(const SdfFile& file, const std::string& name, std::s
 // size; 0 when unknown.
 int64_t elementSizeOf(const SdfFile& file, std::size_t at, const SdfMember& member);
 
+// The first type of the table named name, or nullptr (by the index of deriveLayoutFacts).
+const SdfType* typeNamed(const SdfFile& file, const std::string& name);
+
 // True for a pointer member: a pointer kind or depth that is not 0.
 bool isPointerMember(const SdfMember& member);
 
@@ -54,3 +57,12 @@ std::vector<SdfBitPart> bitFieldParts(const SdfMember& member);
 
 // True for one of the built-in types that vx registers before a source is read.
 bool isBuiltinTypeName(const std::string& name);
+
+// True when record `at` repeats an earlier record of another name member for
+// member: the copy that a typedef of a known structure writes under its new name.
+bool isTypedefCopy(const SdfFile& file, std::size_t at);
+
+// True when the file suggests a typedef name rather than a tag for record `at`:
+// a type of that name, or a record with the members of an earlier one (the copy
+// that typedef struct X Y; writes). A guess, for when C has both names.
+bool prefersTypedefName(const SdfFile& file, std::size_t at);

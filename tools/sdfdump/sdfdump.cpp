@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "c/c_layout.h"
 #include "cchecks/sdf_c_checks.h"
+#include "check/sdf_check.h"
 #include "check/sdf_check_run.h"
 #include "decode/sdf_decode_run.h"
 #include "diff/sdf_diff.h"
-#include "sdf/sdf_file.h"
 #include "page/sdf_html.h"
+#include "sdf/sdf_file.h"
 
 namespace {
 
@@ -336,7 +338,8 @@ int runHtml(const Options& options) {
     SdfFile newFile;
     if (!load(options.paths[0], oldFile) || !load(options.paths[1], newFile)) return 2;
     SdfDiff diff = diffSdf(oldFile, newFile);
-    print(formatDiffPage(oldFile, fileDisplayName(options.paths[0]), newFile, fileDisplayName(options.paths[1]), diff));
+    print(formatDiffPage(oldFile, fileDisplayName(options.paths[0]), newFile, fileDisplayName(options.paths[1]),
+                         formatDiffJson(diff)));
     return sdfLayoutsEqual(diff) ? 0 : 1;
   }
   SdfFile file;
@@ -347,10 +350,15 @@ int runHtml(const Options& options) {
 
 // The C checks of one file, with the header's names when it is given; 1 when a file is bad.
 int runCChecks(const Options& options) {
-  if (options.paths.size() == 2) return runCChecksCommand(options.paths[0], options.paths[1], options.compilerOptions);
   SdfFile file;
   if (!load(options.paths[0], file)) return 1;
-  print(formatCChecks(file));
+  if (options.paths.size() == 1) {
+    print(formatCChecks(file));
+    return 0;
+  }
+  CLayouts layouts;
+  if (!loadHeaderLayouts(options.paths[1], options.compilerOptions, layouts)) return 1;
+  print(formatCChecks(file, cNamesFromHeader(file, layouts)));
   return 0;
 }
 
