@@ -15,8 +15,8 @@
 #include "cchecks/sdf_c_checks.h"
 #include "decode/sdf_decode.h"
 #include "diff/sdf_diff.h"
-#include "sdf/sdf_file.h"
 #include "page/sdf_html.h"
+#include "sdf/sdf_file.h"
 
 namespace {
 

@@ -1,12 +1,17 @@
-// The C compiler's view of a header: every structure and union that it
+// The reader of C, which the check and the C checks stand on: the C compiler's
+// view of a header through libclang, every structure and union that it
 // defines, with clang's packed record layout (size, alignment, the offset and
 // width of each field) and what the layout model of vx needs to know of each
-// field's type. One parse of the header, one walk of its syntax tree.
+// field's type; one parse of the header, one walk of its syntax tree. Also
+// names as C and vx spell them: the test of a C identifier, the number of
+// characters of a name that vx keeps, and the names C gives a record of a
+// definition file and its members.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // What a field's type is made of, as vx would size it: a count of elements of
@@ -50,3 +55,28 @@ struct CLayouts {
 // header, with the compiler options given (-target i686-linux-gnu unless they
 // name a target). Returns an empty text on success, else why it could not run.
 std::string readCLayouts(const std::string& header, const std::vector<std::string>& options, CLayouts& layouts);
+
+// ---- Names as C and vx spell them ----
+
+// vx keeps 32 characters of a name.
+inline constexpr std::size_t kNameLimit = 32;
+
+// True for a C identifier: a letter or '_', then letters, digits and '_'.
+inline bool isCIdentifier(std::string_view text) {
+  if (text.empty()) return false;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    char c = text[at];
+    bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    if (!letter && !(at > 0 && c >= '0' && c <= '9')) return false;
+  }
+  return true;
+}
+
+// The C names of one structure record and of its members, as the header's
+// syntax tree gives them.
+struct CNamesOfRecord {
+  std::string type;                        // "struct TAG", "union TAG" or a typedef name; empty: none
+  std::string reason;                      // why there is no type name
+  std::vector<std::string> members;        // per member: the name offsetof takes, empty when left out
+  std::vector<std::string> memberReasons;  // why a member is left out
+};

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "c/c_names.h"
-#include "sdf/sdf_layout.h"
+#include "c/c_layout.h"
+#include "sdf/sdf_file.h"
 
 namespace {
 

@@ -1,13 +1,14 @@
-// C checks of the layouts of a structure definition file: one _Static_assert per
-// structure size and per member offset, to be compiled after the header the file
-// was made from, so that a C compiler confirms (or refutes) every offset.
+// The C checks (sdfdump --c) of the layouts of a structure definition file:
+// one _Static_assert per structure size and per member offset, to be compiled
+// after the header the file was made from, so that a C compiler confirms (or
+// refutes) every offset; the names come from the file alone or from the header.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
-#include "c/c_names.h"
+#include "c/c_layout.h"
 #include "sdf/sdf_file.h"
 
 // How C spells the type of structure record `at`: "struct TAG", "union TAG" or a

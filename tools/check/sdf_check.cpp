@@ -8,7 +8,7 @@
 
 #include "check/check_slots.h"
 #include "check/layout_model.h"
-#include "sdf/sdf_layout.h"
+#include "sdf/sdf_file.h"
 
 namespace {
 

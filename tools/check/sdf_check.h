@@ -1,4 +1,5 @@
-// The check of a definition file against the C compiler: each structure record
+// The check of a definition file against the C compiler (sdfdump --check),
+// and the names the header gives its records for the C checks. Each structure record
 // is matched with the structure or union the header defines under its name, and
 // its size and member offsets are compared with clang's packed layout. Where
 // they part, the layout model of vx (float of 8 bytes, bit-field units, array
@@ -12,7 +13,6 @@
 #include <vector>
 
 #include "c/c_layout.h"
-#include "c/c_names.h"
 #include "check/vx_messages.h"
 #include "sdf/sdf_file.h"
 
@@ -62,3 +62,14 @@ std::vector<CNamesOfRecord> cNamesFromHeader(const SdfFile& file, const CLayouts
 
 // The result's name as the JSON output and the summary spell it.
 const char* resultName(CheckResult result);
+
+// sdfdump --check [--json] FILE.sdf HEADER [-- OPTIONS]: prints the check of
+// every structure record; 0 when all checked ones are equal or differ only by
+// the model, 1 when one differs, 2 when a file cannot be read or parsed.
+int runCheckCommand(const char* sdfPath, const char* headerPath, const std::vector<std::string>& compilerOptions,
+                    bool json);
+
+// Parses the header with clang, as readCLayouts does; on a failure says why on
+// standard error. Errors clang found in the header are reported as a warning:
+// the records they touch come out not checkable.
+bool loadHeaderLayouts(const char* path, const std::vector<std::string>& options, CLayouts& layouts);

@@ -1,8 +1,7 @@
-#include "check/sdf_check_run.h"
+#include "check/sdf_check.h"
 
 #include <cstdio>
 
-#include "check/sdf_check.h"
 #include "check/sdf_check_report.h"
 #include "check/vx_messages.h"
 #include "sdf/sdf_file.h"

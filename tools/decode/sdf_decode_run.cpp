@@ -1,4 +1,4 @@
-#include "decode/sdf_decode_run.h"
+#include "decode/sdf_decode.h"
 
 #include <sys/stat.h>
 
@@ -11,9 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "decode/sdf_decode.h"
 #include "sdf/sdf_file.h"
-#include "sdf/sdf_layout.h"
 
 namespace {
 

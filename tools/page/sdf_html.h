@@ -1,5 +1,6 @@
-// Self-contained HTML pages that draw the layouts of definition files: the
-// page's markup, style and script with the layouts embedded as JSON.
+// The layout pages (sdfdump --html): self-contained HTML pages that draw the
+// layouts of definition files, or two files and their diff; the page's markup,
+// style and script (html/) with the layouts embedded as JSON.
 #pragma once
 
 #include <string>

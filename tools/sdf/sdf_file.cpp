@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "sdf/sdf_layout.h"
 #include "sdf_format.h"
 
 namespace {

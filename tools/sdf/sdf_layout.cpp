@@ -1,4 +1,4 @@
-#include "sdf/sdf_layout.h"
+#include "sdf/sdf_file.h"
 
 #include <algorithm>
 #include <array>

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "diff/sdf_diff.h"
-#include "sdf/sdf_file.h"
 #include "page/sdf_html.h"
+#include "sdf/sdf_file.h"
 
 namespace {
 

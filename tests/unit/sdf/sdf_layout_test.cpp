@@ -7,7 +7,6 @@
 
 #include "diff/sdf_diff.h"
 #include "sdf/sdf_file.h"
-#include "sdf/sdf_layout.h"
 #include "sdf/sdf_records.h"
 
 namespace {
