@@ -8,16 +8,6 @@
 
 namespace {
 
-void print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
-
-// Reads the definition file; on a failure says why on standard error.
-bool loadFile(const char* path, SdfFile& file) {
-  std::string error = readSdf(path, file);
-  if (error.empty()) return true;
-  std::fprintf(stderr, "sdfdump: %s: %s\n", fileDisplayName(path).c_str(), error.c_str());
-  return false;
-}
-
 // vx's messages on the header; without vx, a warning and no messages.
 std::vector<VxMessage> vxMessages(const char* header) {
   std::vector<VxMessage> messages;
@@ -48,8 +38,8 @@ int runCheckCommand(const char* sdfPath, const char* headerPath, const std::vect
                     bool json) {
   SdfFile file;
   CLayouts layouts;
-  if (!loadFile(sdfPath, file) || !loadHeaderLayouts(headerPath, compilerOptions, layouts)) return 2;
+  if (!loadSdf(sdfPath, file) || !loadHeaderLayouts(headerPath, compilerOptions, layouts)) return 2;
   std::vector<StructCheck> checks = checkLayouts(file, layouts, vxMessages(headerPath));
-  print(json ? formatCheckJson(checks) : formatCheckText(checks));
+  printText(json ? formatCheckJson(checks) : formatCheckText(checks));
   return checkStatus(checks);
 }

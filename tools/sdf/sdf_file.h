@@ -68,6 +68,13 @@ std::string readSdf(const char* path, SdfFile& file);
 // How messages name a file argument: "standard input" for "-", else the path.
 std::string fileDisplayName(const char* path);
 
+// Reads the file at path as readSdf does; on a failure says why on standard
+// error ("sdfdump: NAME: why") and returns false. For the commands of sdfdump.
+bool loadSdf(const char* path, SdfFile& file);
+
+// Writes text to standard output as it is.
+void printText(const std::string& text);
+
 // Readable text: the header counts, each structure with one line per member,
 // then the type table.
 std::string formatSdfText(const SdfFile& file);
