@@ -11,6 +11,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "sdf_format.h"
+
+// vx keeps the characters of a name that fit its field of the file: 32.
+inline constexpr std::size_t kNameLimit = kNameField - 1;
+
 struct SdfMember {
   std::string name;
   std::string typeName;
