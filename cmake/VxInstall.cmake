@@ -6,7 +6,6 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(VX_INSTALL_CMAKEDIR "lib/cmake/vx" CACHE STRING "Where the CMake package of vx is installed, below the prefix")
-set(VX_LISTING_DIR "${PROJECT_SOURCE_DIR}/tools/listing")
 
 # Fills the version into each page of man/ and compresses the result in the
 # build tree; the list of the compressed pages goes to result.
@@ -29,10 +28,9 @@ vx_compress_manual_pages(vx_compressed_pages vx.1 sdfdump.1 vx-listing.1)
 add_custom_target(manual_pages ALL DEPENDS ${vx_compressed_pages})
 
 install(TARGETS vx sdfdump EXPORT vxTargets RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-install(PROGRAMS "${VX_LISTING_DIR}/vx-listing" DESTINATION "${CMAKE_INSTALL_BINDIR}")
-install(FILES "${VX_LISTING_DIR}/listing.clang-format" DESTINATION "${CMAKE_INSTALL_DATADIR}/vx")
+install(TARGETS vx-listing RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(FILES ${vx_compressed_pages} DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
-install(FILES README.md tests/e2e/tools/prelude.h DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+install(FILES README.md tools/c/prelude.h DESTINATION "${CMAKE_INSTALL_DOCDIR}")
 
 install(EXPORT vxTargets NAMESPACE vx:: DESTINATION "${VX_INSTALL_CMAKEDIR}")
 configure_package_config_file(cmake/vxConfig.cmake.in "${PROJECT_BINARY_DIR}/vxConfig.cmake"

@@ -11,7 +11,7 @@ set(CPACK_PACKAGE_DESCRIPTION
     "preprocessed listing of a 32-bit platform and writes their packed layouts\n"
     "(sizes, member offsets, pointer marks, the type table) into a binary\n"
     "structure definition file. vx-listing turns a real header into the text\n"
-    "vx reads, through the C preprocessor and clang-format. sdfdump prints a\n"
+    "vx reads, from clang's syntax tree of it. sdfdump prints a\n"
     "definition file as text or JSON, compares the layouts of two files, checks\n"
     "them against the C compiler's, draws them on an HTML page and decodes raw\n"
     "data by them. The CMake package gives the function vx_add_definition_file\n"
@@ -22,8 +22,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# vx-listing is a python3 script that runs the C preprocessor and clang-format
-# of the machine; the library dependencies come from dpkg-shlibdeps.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "clang, clang-format")
+# vx-listing and the check parse headers with libclang (a library dependency
+# that dpkg-shlibdeps finds), which needs clang's own headers (stddef.h, ...).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libclang-common-14-dev")
 include(CPack)

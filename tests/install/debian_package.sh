@@ -20,7 +20,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 field Description | grep -q 'structure definition file' || fail "Description: $(field Description)"
 depends=", $(field Depends),"
-for library in libc6 libstdc++6 python3; do
+for library in libc6 libstdc++6 libclang-common-14-dev; do
   [[ $depends == *", $library "* || $depends == *", $library,"* ]] || fail "Depends lacks $library: $(field Depends)"
 done
 
@@ -35,7 +35,6 @@ dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $1, $2, $6}' | LC_ALL=C sort >"$work
   done
   echo "-rwxr-xr-x root/root ./usr/bin/vx-listing"
   echo "-rw-r--r-- root/root ./usr/share/man/man1/vx-listing.1.gz"
-  echo "-rw-r--r-- root/root ./usr/share/vx/listing.clang-format"
 } | LC_ALL=C sort >"$work/expected"
 grep -v 'vxTargets-' "$work/contents" | diff "$work/expected" - || fail "package contents (expected, actual) above"
 grep -q '^-rw-r--r-- root/root ./usr/lib/cmake/vx/vxTargets-[a-z]*\.cmake$' "$work/contents" || fail "no targets file of the build type"

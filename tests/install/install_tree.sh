@@ -23,7 +23,7 @@ expected=(
   share/man/man1/sdfdump.1.gz
   share/man/man1/vx.1.gz
 )
-expected+=(bin/vx-listing share/man/man1/vx-listing.1.gz share/vx/listing.clang-format)
+expected+=(bin/vx-listing share/man/man1/vx-listing.1.gz)
 # The targets file of the build type (vxTargets-relwithdebinfo.cmake) is named by it.
 actual=$(cd "$prefix" && find . -type f ! -name 'vxTargets-*.cmake' | sed 's|^\./||' | LC_ALL=C sort)
 wanted=$(printf '%s\n' "${expected[@]}" | LC_ALL=C sort)

@@ -1,10 +1,10 @@
-#include "listing_emit.h"
+#include "listing/listing_emit.h"
 
 #include <algorithm>
 #include <map>
 #include <set>
 
-#include "c_names.h"
+#include "sdf/sdf_file.h"
 
 namespace {
 

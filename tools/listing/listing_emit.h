@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "c_layout.h"
+#include "c/c_layout.h"
 
 // One line of the listing and the place of the header it came from (an empty
 // file for a line the listing makes up itself).

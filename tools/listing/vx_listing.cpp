@@ -15,8 +15,8 @@
 
 #include <clang-c/Index.h>
 
-#include "c_layout.h"
-#include "listing_emit.h"
+#include "c/c_layout.h"
+#include "listing/listing_emit.h"
 
 namespace {
 

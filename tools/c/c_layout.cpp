@@ -1,0 +1,332 @@
+#include "c/c_layout.h"
+
+#include <clang-c/Index.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "check_prelude.h"
+
+namespace {
+
+// A clang text as a string; the clang text is disposed.
+std::string take(CXString text) {
+  const char* chars = clang_getCString(text);
+  std::string out = chars != nullptr ? chars : "";
+  clang_disposeString(text);
+  return out;
+}
+
+// The state of one walk over a translation unit.
+struct Walk {
+  CXTranslationUnit unit = nullptr;
+  CXFile header = nullptr;
+  CLayouts* layouts = nullptr;
+};
+
+int recordOf(Walk& walk, CXCursor definition);
+
+// The line of a location where the header's text has it; 0 when it lies in another file.
+int headerLine(const Walk& walk, CXSourceLocation location) {
+  CXFile file = nullptr;
+  unsigned line = 0;
+  clang_getExpansionLocation(location, &file, &line, nullptr, nullptr);
+  if (file == nullptr || walk.header == nullptr || !clang_File_isEqual(file, walk.header)) return 0;
+  return static_cast<int>(line);
+}
+
+// Steps through sugar that does not change a type's layout: elaborated and attributed types.
+CXType unsugared(CXType type) {
+  for (;;) {
+    if (type.kind == CXType_Elaborated) {
+      type = clang_Type_getNamedType(type);
+    } else if (type.kind == CXType_Attributed) {
+      type = clang_Type_getModifiedType(type);
+    } else {
+      return type;
+    }
+  }
+}
+
+// Fills what vx's model needs of a field's type: its element kind, element
+// count and element size, and whether a typedef of an array type hid a dimension.
+void describeElement(Walk& walk, CXType type, CField& field) {
+  for (;;) {
+    type = unsugared(type);
+    if (type.kind == CXType_Typedef) {
+      CXType underlying = unsugared(clang_getTypedefDeclUnderlyingType(clang_getTypeDeclaration(type)));
+      // vx gives a typedef of an array the size of its element type.
+      while (underlying.kind == CXType_ConstantArray) {
+        field.typedefDimension = true;
+        underlying = unsugared(clang_getArrayElementType(underlying));
+      }
+      type = underlying;
+    } else if (type.kind == CXType_ConstantArray) {
+      field.elementCount *= clang_getArraySize(type);
+      type = clang_getArrayElementType(type);
+    } else {
+      break;
+    }
+  }
+  long long size = clang_Type_getSizeOf(type);
+  field.elementSize = size > 0 ? size : 0;
+  CXType canonical = clang_getCanonicalType(type);
+  if (canonical.kind == CXType_Float) {
+    field.element = CElementKind::floating;
+  } else if (canonical.kind == CXType_Record) {
+    CXCursor definition = clang_getCursorDefinition(clang_getTypeDeclaration(canonical));
+    if (!clang_Cursor_isNull(definition)) {
+      field.element = CElementKind::record;
+      field.record = recordOf(walk, definition);
+    }
+  }
+}
+
+// The tag of the structure or union a field's type names, directly or through arrays.
+std::string tagOfField(CXType type) {
+  CXType canonical = clang_getCanonicalType(type);
+  while (canonical.kind == CXType_ConstantArray)
+    canonical = clang_getCanonicalType(clang_getArrayElementType(canonical));
+  if (canonical.kind != CXType_Record) return {};
+  CXCursor declaration = clang_getTypeDeclaration(canonical);
+  if (clang_Cursor_isAnonymous(declaration)) return {};
+  return take(clang_getCursorSpelling(declaration));
+}
+
+// One field of a record, as clang lays it out; anonymous members are counted
+// in anonymousCount to name them.
+CField fieldOf(Walk& walk, CXCursor cursor, int& anonymousCount) {
+  CField field;
+  field.cursor = cursor;
+  field.name = take(clang_getCursorSpelling(cursor));
+  CXType type = clang_getCursorType(cursor);
+  field.tag = tagOfField(type);
+  field.bitField = clang_Cursor_isBitField(cursor) != 0;
+  field.anonymous = field.name.empty() && !field.bitField && clang_getCanonicalType(type).kind == CXType_Record;
+  if (field.anonymous) field.name = anonymousMemberName(++anonymousCount);
+  if (field.bitField) field.bitWidth = clang_getFieldDeclBitWidth(cursor);
+  field.padding = field.bitField && field.name.empty();
+  long long offset = clang_Cursor_getOffsetOfField(cursor);
+  field.bitOffset = offset >= 0 ? offset : -1;
+  long long size = clang_Type_getSizeOf(type);
+  if (clang_getCanonicalType(type).kind == CXType_IncompleteArray) size = 0;  // a flexible member takes no bytes
+  field.size = size >= 0 ? size : -1;
+  CXSourceRange extent = clang_getCursorExtent(cursor);
+  field.firstLine = headerLine(walk, clang_getRangeStart(extent));
+  field.lastLine = headerLine(walk, clang_getRangeEnd(extent));
+  describeElement(walk, type, field);
+  return field;
+}
+
+struct FieldVisit {
+  Walk* walk;
+  std::vector<CField>* fields;
+  int anonymousCount = 0;
+};
+
+CXVisitorResult visitField(CXCursor cursor, CXClientData data) {
+  auto* visit = static_cast<FieldVisit*>(data);
+  visit->fields->push_back(fieldOf(*visit->walk, cursor, visit->anonymousCount));
+  return CXVisit_Continue;
+}
+
+// The layout of a record definition: size, alignment and fields, or why clang has none.
+CRecord layoutOf(Walk& walk, CXCursor definition) {
+  CRecord record;
+  record.cursor = definition;
+  if (!clang_Cursor_isAnonymous(definition)) record.tag = take(clang_getCursorSpelling(definition));
+  record.isUnion = clang_getCursorKind(definition) == CXCursor_UnionDecl;
+  CXType type = clang_getCursorType(definition);
+  long long size = clang_Type_getSizeOf(type);
+  long long alignment = clang_Type_getAlignOf(type);
+  if (clang_isInvalidDeclaration(definition) || size < 0) {
+    record.problem = "clang reports errors in its declaration";
+    return record;
+  }
+  record.size = size;
+  record.alignment = alignment;
+  if (alignment > 1) {
+    record.problem =
+        "the header sets its own packing or alignment for it (alignment " + std::to_string(alignment) + ")";
+  }
+  FieldVisit visit{&walk, &record.fields};
+  clang_Type_visitFields(type, visitField, &visit);
+  return record;
+}
+
+// The index of a record definition, entered with its layout the first time it is met.
+int recordOf(Walk& walk, CXCursor definition) {
+  int known = recordIndexOf(*walk.layouts, definition);
+  if (known >= 0) return known;
+  int index = static_cast<int>(walk.layouts->records.size());
+  walk.layouts->records.emplace_back();
+  walk.layouts->recordsByHash[clang_hashCursor(definition)].emplace_back(definition, index);
+  CRecord record = layoutOf(walk, definition);
+  walk.layouts->records[index] = std::move(record);
+  return index;
+}
+
+// Enters a structure or union declaration: its definition by tag, or its tag as declared only.
+void enterRecord(Walk& walk, CXCursor cursor) {
+  if (!clang_isCursorDefinition(cursor)) {
+    if (!clang_Cursor_isAnonymous(cursor)) walk.layouts->declaredTags.push_back(take(clang_getCursorSpelling(cursor)));
+    return;
+  }
+  walk.layouts->declarations.push_back(cursor);
+  int index = recordOf(walk, cursor);
+  const std::string& tag = walk.layouts->records[index].tag;
+  if (!tag.empty()) walk.layouts->tags.emplace(tag, index);
+}
+
+// Enters a typedef whose type is a structure or union.
+void enterTypedef(Walk& walk, CXCursor cursor) {
+  walk.layouts->declarations.push_back(cursor);
+  CXType canonical = clang_getCanonicalType(clang_getTypedefDeclUnderlyingType(cursor));
+  if (canonical.kind != CXType_Record) return;
+  std::string name = take(clang_getCursorSpelling(cursor));
+  CXCursor definition = clang_getCursorDefinition(clang_getTypeDeclaration(canonical));
+  walk.layouts->typedefs.emplace(name, clang_Cursor_isNull(definition) ? -1 : recordOf(walk, definition));
+}
+
+CXChildVisitResult visitDeclaration(CXCursor cursor, CXCursor, CXClientData data) {
+  auto* walk = static_cast<Walk*>(data);
+  CXCursorKind kind = clang_getCursorKind(cursor);
+  if (kind == CXCursor_StructDecl || kind == CXCursor_UnionDecl) {
+    enterRecord(*walk, cursor);
+    return CXChildVisit_Recurse;  // tags declared inside a body are file-scope in C
+  }
+  if (kind == CXCursor_TypedefDecl) enterTypedef(*walk, cursor);
+  if (kind == CXCursor_EnumDecl) walk->layouts->declarations.push_back(cursor);
+  return CXChildVisit_Continue;
+}
+
+// True for a line "#pragma pack...", blanks allowed around '#'.
+bool isPackPragma(const std::string& line) {
+  std::istringstream words(line);
+  std::string first, second;
+  words >> first;
+  if (first == "#") {
+    words >> second;
+  } else if (first.size() > 1 && first[0] == '#') {
+    second = first.substr(1);
+  }
+  std::string third;
+  words >> third;
+  return second == "pragma" && third.rfind("pack", 0) == 0 && (third.size() == 4 || third[4] == '(');
+}
+
+// The header's text with every #pragma pack line left empty, so that pack(1)
+// holds for all of it; lines keep their numbers. False when it cannot be read.
+bool readWithoutPackPragmas(const std::string& path, std::string& text) {
+  std::ifstream stream(path, std::ios::binary);
+  if (!stream) return false;
+  std::string line;
+  while (std::getline(stream, line)) {
+    if (isPackPragma(line)) line.clear();
+    text += line;
+    text += '\n';
+  }
+  return !stream.bad();
+}
+
+// True when the options name a target of their own.
+bool namesTarget(const std::vector<std::string>& options) {
+  for (const std::string& option : options) {
+    if (option == "-target" || option.rfind("--target=", 0) == 0) return true;
+  }
+  return false;
+}
+
+// The errors clang reported, as "line N: message" texts (the line in the file where it was found).
+std::vector<std::string> errorsOf(CXTranslationUnit unit) {
+  std::vector<std::string> errors;
+  unsigned count = clang_getNumDiagnostics(unit);
+  for (unsigned at = 0; at < count; ++at) {
+    CXDiagnostic diagnostic = clang_getDiagnostic(unit, at);
+    if (clang_getDiagnosticSeverity(diagnostic) >= CXDiagnostic_Error) {
+      unsigned line = 0;
+      clang_getSpellingLocation(clang_getDiagnosticLocation(diagnostic), nullptr, &line, nullptr, nullptr);
+      errors.push_back("line " + std::to_string(line) + ": " + take(clang_getDiagnosticSpelling(diagnostic)));
+    }
+    clang_disposeDiagnostic(diagnostic);
+  }
+  return errors;
+}
+
+}  // namespace
+
+std::string anonymousMemberName(int ordinal) { return "__anonymous" + std::to_string(ordinal); }
+
+bool isFillerName(const std::string& name) { return name.rfind("__vx_fill", 0) == 0; }
+
+CUnit::~CUnit() {
+  if (unit != nullptr) clang_disposeTranslationUnit(unit);
+  if (index != nullptr) clang_disposeIndex(index);
+}
+
+std::string parseCUnit(const std::string& mainFile, const std::vector<CUnsaved>& unsaved,
+                       const std::vector<std::string>& arguments, CUnit& parsed) {
+  std::vector<const char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  std::vector<CXUnsavedFile> files;
+  for (const CUnsaved& file : unsaved)
+    files.push_back({file.path.c_str(), file.text.c_str(), static_cast<unsigned long>(file.text.size())});
+  parsed.index = clang_createIndex(0, 0);
+  CXErrorCode code = clang_parseTranslationUnit2(
+      parsed.index, mainFile.c_str(), argv.data(), static_cast<int>(argv.size()), files.data(),
+      static_cast<unsigned>(files.size()), CXTranslationUnit_SkipFunctionBodies | CXTranslationUnit_KeepGoing,
+      &parsed.unit);
+  if (code != CXError_Success || parsed.unit == nullptr) return "clang could not parse it (check the compiler options)";
+  return {};
+}
+
+void walkCUnit(const CUnit& parsed, const std::string& header, CLayouts& layouts) {
+  Walk walk;
+  walk.unit = parsed.unit;
+  walk.header = header.empty() ? nullptr : clang_getFile(parsed.unit, header.c_str());
+  walk.layouts = &layouts;
+  layouts.errors = errorsOf(parsed.unit);
+  clang_visitChildren(clang_getTranslationUnitCursor(parsed.unit), visitDeclaration, &walk);
+}
+
+int recordIndexOf(const CLayouts& layouts, CXCursor definition) {
+  auto found = layouts.recordsByHash.find(clang_hashCursor(definition));
+  if (found == layouts.recordsByHash.end()) return -1;
+  for (const auto& [cursor, index] : found->second) {
+    if (clang_equalCursors(cursor, definition)) return index;
+  }
+  return -1;
+}
+
+std::string readCLayouts(const std::string& header, const std::vector<std::string>& options, CLayouts& layouts) {
+  layouts = CLayouts{};
+  char* resolved = realpath(header.c_str(), nullptr);
+  if (resolved == nullptr) return std::strerror(errno);
+  std::string path = resolved;
+  std::free(resolved);
+  if (path.find_first_of("\"\n") != std::string::npos) return "a path with a quote or a line end cannot be included";
+  const char* mainName = "sdfdump-check.c";
+  std::string text = std::string("#pragma pack(1)\n") + kCheckPrelude + "\n#include \"" + path + "\"\n";
+  // Bit-fields in the platform's units on every target, as the mingw target lays them out.
+  std::vector<std::string> arguments{"-x", "c", "-ferror-limit=0", "-w", "-mms-bitfields"};
+  if (!namesTarget(options)) arguments.insert(arguments.end(), {"-target", "i686-linux-gnu"});
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  std::string headerText;
+  if (!readWithoutPackPragmas(path, headerText)) return "cannot read file";
+  CUnit parsed;
+  std::string error = parseCUnit(mainName, {{mainName, text}, {path, headerText}}, arguments, parsed);
+  if (!error.empty()) return error;
+  walkCUnit(parsed, path, layouts);
+  // The cursors die with the unit.
+  layouts.declarations.clear();
+  layouts.recordsByHash.clear();
+  for (CRecord& record : layouts.records) {
+    record.cursor = clang_getNullCursor();
+    for (CField& field : record.fields) field.cursor = clang_getNullCursor();
+  }
+  return {};
+}
