@@ -6,10 +6,16 @@
 #include <climits>
 #include <cstring>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "check_prelude.h"
+#include "sdf/sdf_file.h"
 
 namespace {
 
@@ -233,6 +239,34 @@ bool readWithoutPackPragmas(const std::string& path, std::string& text) {
   return !stream.bad();
 }
 
+struct InclusionVisit {
+  std::set<std::string>* seen;
+  std::vector<CUnsaved>* copies;
+};
+
+// Keeps a copy of an included file that holds a #pragma pack line, with those lines left empty.
+void visitInclusion(CXFile file, CXSourceLocation*, unsigned, CXClientData data) {
+  auto* visit = static_cast<InclusionVisit*>(data);
+  std::string name = take(clang_getFileName(file));
+  if (name.empty() || !visit->seen->insert(name).second) return;
+  std::ifstream stream(name, std::ios::binary);
+  std::string original((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+  if (original.find("pack") == std::string::npos) return;
+  std::string text;
+  if (readWithoutPackPragmas(name, text) && text.size() != original.size() + (original.empty() || original.back() == '\n' ? 0 : 1))
+    visit->copies->push_back({name, text});
+}
+
+// The files of a parse, besides those given, whose #pragma pack lines are to go.
+std::vector<CUnsaved> packFreeCopies(CXTranslationUnit unit, const std::vector<CUnsaved>& given) {
+  std::set<std::string> seen;
+  for (const CUnsaved& file : given) seen.insert(file.path);
+  std::vector<CUnsaved> copies;
+  InclusionVisit visit{&seen, &copies};
+  clang_getInclusions(unit, visitInclusion, &visit);
+  return copies;
+}
+
 // True when the options name a target of their own.
 bool namesTarget(const std::vector<std::string>& options) {
   for (const std::string& option : options) {
@@ -257,6 +291,82 @@ std::vector<std::string> errorsOf(CXTranslationUnit unit) {
   return errors;
 }
 
+// The directory of the clang command on PATH (its link, not its target), or
+// empty. Given to the parse as clang's own directory, libclang finds the
+// targets' headers (the mingw-w64 ones beside /usr/bin) as that command does.
+std::string clangCommandDirectory() {
+  const char* path = std::getenv("PATH");
+  std::string directories = path != nullptr ? path : "";
+  std::size_t start = 0;
+  while (start <= directories.size()) {
+    std::size_t end = directories.find(':', start);
+    if (end == std::string::npos) end = directories.size();
+    std::string directory = directories.substr(start, end - start);
+    if (!directory.empty() && directory[0] == '/' && access((directory + "/clang").c_str(), X_OK) == 0) return directory;
+    start = end + 1;
+  }
+  return {};
+}
+
+// The name a declaration declares: a tag or a typedef name; empty for none.
+std::string declaredName(CXCursor cursor) {
+  CXCursorKind kind = clang_getCursorKind(cursor);
+  if (kind != CXCursor_StructDecl && kind != CXCursor_UnionDecl && kind != CXCursor_EnumDecl &&
+      kind != CXCursor_TypedefDecl)
+    return {};
+  return take(clang_getCursorSpelling(cursor));
+}
+
+// The names vx stores for the long names of the declarations, and the made
+// names of anonymous records that no typedef names; both entered in the maps.
+void nameForVx(CLayouts& layouts) {
+  std::set<std::string> taken;  // every name that fits, and the cuts made
+  for (const CXCursor& cursor : layouts.declarations) {
+    std::string name = declaredName(cursor);
+    if (name.size() <= kNameLimit) taken.insert(name);
+  }
+  for (const CXCursor& cursor : layouts.declarations) {
+    std::string name = declaredName(cursor);
+    if (name.size() <= kNameLimit || layouts.vxNames.count(name) != 0) continue;
+    std::string cut = name.substr(0, kNameLimit);
+    for (int number = 2; taken.count(cut) != 0; ++number) {
+      std::string suffix = "_" + std::to_string(number);
+      cut = name.substr(0, kNameLimit - suffix.size()) + suffix;
+    }
+    taken.insert(cut);
+    layouts.vxNames.emplace(name, cut);
+  }
+  for (const auto& [name, cut] : layouts.vxNames) {
+    auto tag = layouts.tags.find(name);
+    if (tag != layouts.tags.end()) layouts.tags.emplace(cut, tag->second);
+    auto alias = layouts.typedefs.find(name);
+    if (alias != layouts.typedefs.end()) layouts.typedefs.emplace(cut, alias->second);
+  }
+  std::set<int> named;
+  for (const auto& [name, index] : layouts.typedefs) named.insert(index);
+  int made = 0;
+  for (std::size_t index = 0; index < layouts.records.size(); ++index) {
+    CRecord& record = layouts.records[index];
+    if (!record.tag.empty() || named.count(static_cast<int>(index)) != 0) continue;
+    record.madeName = "__vx_record" + std::to_string(++made);
+    layouts.tags.emplace(record.madeName, static_cast<int>(index));
+  }
+}
+
+// The resource directory of the clang command in directory (its own headers:
+// stddef.h, mm_malloc.h, ...), beside the program it links to; empty when none.
+std::string clangResourceDirectory(const std::string& directory) {
+  char* resolved = realpath((directory + "/clang").c_str(), nullptr);
+  if (resolved == nullptr) return {};
+  std::filesystem::path base = std::filesystem::path(resolved).parent_path().parent_path() / "lib" / "clang";
+  std::free(resolved);
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(base, error)) {
+    if (std::filesystem::exists(entry.path() / "include" / "stddef.h", error)) return entry.path().string();
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string anonymousMemberName(int ordinal) { return "__anonymous" + std::to_string(ordinal); }
@@ -270,7 +380,10 @@ CUnit::~CUnit() {
 
 std::string parseCUnit(const std::string& mainFile, const std::vector<CUnsaved>& unsaved,
                        const std::vector<std::string>& arguments, CUnit& parsed) {
+  static const std::string clangDirectory = clangCommandDirectory();
+  static const std::string resources = clangDirectory.empty() ? "" : clangResourceDirectory(clangDirectory);
   std::vector<const char*> argv;
+  if (!resources.empty()) argv.insert(argv.end(), {"-ccc-install-dir", clangDirectory.c_str(), "-resource-dir", resources.c_str()});
   for (const std::string& argument : arguments) argv.push_back(argument.c_str());
   std::vector<CXUnsavedFile> files;
   for (const CUnsaved& file : unsaved)
@@ -291,6 +404,7 @@ void walkCUnit(const CUnit& parsed, const std::string& header, CLayouts& layouts
   walk.layouts = &layouts;
   layouts.errors = errorsOf(parsed.unit);
   clang_visitChildren(clang_getTranslationUnitCursor(parsed.unit), visitDeclaration, &walk);
+  nameForVx(layouts);
 }
 
 int recordIndexOf(const CLayouts& layouts, CXCursor definition) {
@@ -317,10 +431,19 @@ std::string readCLayouts(const std::string& header, const std::vector<std::strin
   arguments.insert(arguments.end(), options.begin(), options.end());
   std::string headerText;
   if (!readWithoutPackPragmas(path, headerText)) return "cannot read file";
-  CUnit parsed;
-  std::string error = parseCUnit(mainName, {{mainName, text}, {path, headerText}}, arguments, parsed);
+  std::vector<CUnsaved> files{{mainName, text}, {path, headerText}};
+  CUnit first;
+  std::string error = parseCUnit(mainName, files, arguments, first);
   if (!error.empty()) return error;
-  walkCUnit(parsed, path, layouts);
+  // pack(1) holds for the included files too: a second parse without their pack lines.
+  std::vector<CUnsaved> copies = packFreeCopies(first.unit, files);
+  CUnit second;
+  if (!copies.empty()) {
+    files.insert(files.end(), copies.begin(), copies.end());
+    error = parseCUnit(mainName, files, arguments, second);
+    if (!error.empty()) return error;
+  }
+  walkCUnit(copies.empty() ? first : second, path, layouts);
   // The cursors die with the unit.
   layouts.declarations.clear();
   layouts.recordsByHash.clear();

@@ -49,6 +49,9 @@ struct CField {
 
 struct CRecord {
   std::string tag;  // empty for an anonymous structure or union
+  // The listing's name of an anonymous record that no typedef names: it is
+  // written at the top level under "__vx_recordN" when it cannot be nested.
+  std::string madeName;
   CXCursor cursor{};  // the definition, valid while the parsed unit lives
   bool isUnion = false;
   int64_t size = -1;  // negative when clang gives no layout
@@ -67,6 +70,11 @@ struct CLayouts {
   // text (nested ones where they stand), valid while the parsed unit lives.
   std::vector<CXCursor> declarations;
   std::map<unsigned, std::vector<std::pair<CXCursor, int>>> recordsByHash;  // definition cursor -> record
+  // Tags and typedef names longer than vx keeps, with the name vx stores for
+  // each: the first 32 characters, and for a later name cut alike the first
+  // ones and "_2", "_3", ... (in the order of the text). The tags and
+  // typedefs above know each under this name too, and the made names of records.
+  std::map<std::string, std::string> vxNames;
 };
 
 // A parsed translation unit, disposed with its index when it goes.

@@ -118,24 +118,14 @@ class Emitter {
 
   // --- Names --------------------------------------------------------------
 
-  // A name as vx stores it: 32 characters at most; a longer name cut alike
-  // with another gets a number in its last characters, with a warning.
+  // A name as vx stores it: 32 characters at most, as the C reader cut it (a
+  // name cut alike with an earlier one gets a number; a warning says so).
   std::string vxName(const std::string& name, CXCursor cursor) {
-    if (name.size() <= kNameLimit) {
-      taken_.insert(name);
-      return name;
-    }
-    auto known = cut_.find(name);
-    if (known != cut_.end()) return known->second;
-    std::string cut = name.substr(0, kNameLimit);
-    for (int number = 2; taken_.count(cut) != 0; ++number) {
-      std::string suffix = "_" + std::to_string(number);
-      cut = name.substr(0, kNameLimit - suffix.size()) + suffix;
-    }
-    if (cut.compare(0, kNameLimit, name, 0, kNameLimit) != 0)
-      warn(cursor, "the name " + name + " is cut like another to 32 characters; it is written " + cut);
-    taken_.insert(cut);
-    cut_.emplace(name, cut);
+    if (name.size() <= kNameLimit) return name;
+    auto known = layouts_.vxNames.find(name);
+    std::string cut = known != layouts_.vxNames.end() ? known->second : name.substr(0, kNameLimit);
+    if (cut.compare(0, kNameLimit, name, 0, kNameLimit) != 0 && warnedNames_.insert(name).second)
+      warn(cursor, "the name " + name + " is cut like an earlier one to 32 characters; it is written " + cut);
     return cut;
   }
 
@@ -452,7 +442,7 @@ class Emitter {
         return spelling;
       }
       case CXType_Record:
-        return spellRecord(type, where);
+        return spellRecord(type);
       case CXType_Enum: {
         std::string tag = enumTag(type);
         spelling.ok = true;
@@ -478,7 +468,7 @@ class Emitter {
     return spelling;
   }
 
-  Spelling spellRecord(CXType type, CXCursor where) {
+  Spelling spellRecord(CXType type) {
     Spelling spelling;
     CXCursor declaration = clang_getTypeDeclaration(type);
     int index = recordIndexOf(layouts_, clang_getCursorDefinition(declaration));
@@ -487,7 +477,7 @@ class Emitter {
       return spelling;
     }
     if (layouts_.records[index].tag.empty() && records_[index].aliases.empty() && records_[index].name.empty())
-      records_[index].name = vxName("__vx_record" + std::to_string(++hoisted_), where);
+      records_[index].name = layouts_.records[index].madeName;
     ensureRecord(index);
     const RecordState& state = records_[index];
     if (!state.recordable) {
@@ -707,9 +697,7 @@ class Emitter {
   std::map<std::string, TypedefForm> forms_;  // a map: references stay valid as it grows
   std::set<std::string> registered_;  // typedef names whose line is written
   std::set<std::string> enums_;
-  std::map<std::string, std::string> cut_;
-  std::set<std::string> taken_;
-  int hoisted_ = 0;
+  std::set<std::string> warnedNames_;
   Listing out_;
 };
 
