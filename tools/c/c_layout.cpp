@@ -369,6 +369,8 @@ std::string clangResourceDirectory(const std::string& directory) {
 
 }  // namespace
 
+const char* vxPrelude() { return kCheckPrelude; }
+
 std::string anonymousMemberName(int ordinal) { return "__anonymous" + std::to_string(ordinal); }
 
 bool isFillerName(const std::string& name) { return name.rfind("__vx_fill", 0) == 0; }

@@ -77,6 +77,11 @@ struct CLayouts {
   std::map<std::string, std::string> vxNames;
 };
 
+// What a header for vx takes as given, as C: vx's built-in type names and the
+// pointer and calling-convention words, put before the header by the check
+// and the listing alike.
+const char* vxPrelude();
+
 // A parsed translation unit, disposed with its index when it goes.
 struct CUnit {
   CXIndex index = nullptr;

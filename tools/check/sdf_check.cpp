@@ -189,6 +189,15 @@ class Checker {
     std::string reason;
   };
 
+  // The name C declares for a name of the maps: itself, or the long name vx cut to it.
+  std::string cNameOf(const std::string& name) const {
+    if (name.size() != kNameLimit) return name;
+    for (const auto& [full, cut] : layouts_.vxNames) {
+      if (cut == name) return full;
+    }
+    return name;
+  }
+
   // The C record of a top-level structure record: by tag or typedef name, as vx's file suggests.
   Resolution byName(std::size_t at) {
     Resolution found;
@@ -204,12 +213,12 @@ class Checker {
     bool haveAlias = alias != layouts_.typedefs.end() && alias->second >= 0;
     if (haveTag && (tagFirst || !haveAlias)) {
       found.index = tag->second;
-      found.spelling = (layouts_.records[tag->second].isUnion ? "union " : "struct ") + tag->first;
+      found.spelling = (layouts_.records[tag->second].isUnion ? "union " : "struct ") + cNameOf(tag->first);
       found.cName = found.spelling;
       found.path = found.spelling;
     } else if (haveAlias) {
       found.index = alias->second;
-      found.spelling = alias->first;
+      found.spelling = cNameOf(alias->first);
       found.cName = found.spelling;
       found.path = found.spelling;
     } else if (alias != layouts_.typedefs.end() || std::find(layouts_.declaredTags.begin(), layouts_.declaredTags.end(),

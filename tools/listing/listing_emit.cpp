@@ -173,10 +173,11 @@ class Emitter {
         return "double";
       case CXType_LongDouble:
         return size == 8 ? "double" : "";
+      case CXType_UInt:
+        return size == 4 ? "UINT" : unsignedWord(size);
       case CXType_Char16:
       case CXType_UShort:
       case CXType_Char32:
-      case CXType_UInt:
       case CXType_ULong:
       case CXType_ULongLong:
         return unsignedWord(size);
@@ -566,7 +567,13 @@ class Emitter {
     const CRecord& record = layouts_.records[index];
     CXCursor end = records_[index].aliases.empty() ? record.cursor : records_[index].aliases.front();
     if (names.empty()) {
-      emit("};", record.cursor);
+      ListingLine line = placed("};", record.cursor);
+      CXFile file = nullptr;
+      unsigned number = 0;
+      clang_getPresumedLocation(clang_getRangeEnd(clang_getCursorExtent(record.cursor)), nullptr, &number, nullptr);
+      (void)file;
+      if (number != 0) line.line = number;
+      out_.lines.push_back(line);
       return;
     }
     const std::string& last = names.back();

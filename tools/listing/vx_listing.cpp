@@ -23,6 +23,8 @@ namespace {
 constexpr const char* kProgram = "vx-listing";
 constexpr const char* kDefaultTarget = "i686-linux-gnu";
 constexpr const char* kStandardInputName = "<stdin>";
+// The prelude of vx's built-in names, read before the header from memory.
+constexpr const char* kPreludeName = "/vx-listing/prelude.h";
 // The most rounds of stand-ins for includes that cannot be found.
 constexpr int kMaxStandInRounds = 1000;
 
@@ -193,7 +195,9 @@ class HeaderParse {
  private:
   // The main file (standard input read into memory) and the scratch directory of stand-ins.
   bool prepare() {
-    if (options_.header == "-") {
+    mainPath_ = options_.header;
+    unsaved_.push_back({kPreludeName, vxPrelude()});
+    if (mainPath_ == "-") {
       std::string text((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
       mainPath_ = kStandardInputName;
       unsaved_.push_back({mainPath_, text});
@@ -204,7 +208,6 @@ class HeaderParse {
                      std::strerror(errno != 0 ? errno : EISDIR));
         return false;
       }
-      mainPath_ = options_.header;
     }
     char pattern[] = "/tmp/vx-listing-XXXXXX";
     if (mkdtemp(pattern) == nullptr) {
@@ -216,7 +219,7 @@ class HeaderParse {
   }
 
   std::vector<std::string> arguments() const {
-    std::vector<std::string> out{"-x", "c", "-ferror-limit=0", "-w", "-target", options_.target};
+    std::vector<std::string> out{"-x", "c", "-ferror-limit=0", "-w", "-target", options_.target, "-include", kPreludeName};
     for (const std::string& directory : options_.includes) out.push_back("-I" + directory);
     out.insert(out.end(), options_.macros.begin(), options_.macros.end());
     out.insert(out.end(), options_.extra.begin(), options_.extra.end());
@@ -315,7 +318,7 @@ struct InclusionVisit {
 void visitInclusion(CXFile file, CXSourceLocation*, unsigned, CXClientData data) {
   auto* visit = static_cast<InclusionVisit*>(data);
   std::string name = take(clang_getFileName(file));
-  if (name.empty() || name == kStandardInputName || name.rfind(*visit->standIns + "/", 0) == 0) return;
+  if (name.empty() || name == kStandardInputName || name == kPreludeName || name.rfind(*visit->standIns + "/", 0) == 0) return;
   if (visit->seen->insert(name).second) visit->files->push_back(name);
 }
 
