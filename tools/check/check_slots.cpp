@@ -65,7 +65,7 @@ Slot slotOf(const SdfStruct& record, const SdfMember& member, std::string_view d
   Slot slot;
   slot.text = member.name;
   slot.member = static_cast<std::size_t>(&member - record.members.data());
-  slot.holder = member.name == member.typeName;
+  slot.holder = member.name == member.typeName && member.pointerDepth == 0;
   slot.anonymous = anonymous;
   slot.name = anonymous ? std::string(declarator) : before(declarator, "[:");
   slot.place.present = true;

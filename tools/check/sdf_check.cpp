@@ -110,7 +110,7 @@ std::vector<std::pair<int, std::size_t>> holdersOf(const SdfFile& file) {
     const SdfStruct& record = file.structs[at];
     for (std::size_t m = record.members.size(); m-- > 0;) {
       const SdfMember& member = record.members[m];
-      if (member.name != member.typeName) continue;
+      if (member.name != member.typeName || member.pointerDepth != 0) continue;  // a pointer holds no body
       for (std::size_t u = unclaimed.size(); u-- > 0;) {
         if (file.structs[unclaimed[u]].name != member.name) continue;
         holders[unclaimed[u]] = {static_cast<int>(at), m};

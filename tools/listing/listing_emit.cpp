@@ -613,7 +613,20 @@ class Emitter {
     return index >= 0 && records_[index].aliases.empty();
   }
 
+  // True for a member of a record type that takes no bytes (its members are flexible arrays).
+  static bool emptyRecord(const CField& field) {
+    CXType type = clang_getCanonicalType(clang_getCursorType(field.cursor));
+    while (type.kind == CXType_ConstantArray || type.kind == CXType_IncompleteArray)
+      type = clang_getCanonicalType(clang_getArrayElementType(type));
+    return field.size == 0 && type.kind == CXType_Record;
+  }
+
   void writeField(const CField& field, Body& body) {
+    if (emptyRecord(field)) {  // vx gives every record a byte at least: bytes of none
+      body.lines.push_back(placed(body.indent + "char " + field.name + "[0];", field.cursor));
+      ++body.members;
+      return;
+    }
     if (nestsInline(field)) {
       writeNested(field, body);
       return;

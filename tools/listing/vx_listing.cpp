@@ -209,8 +209,9 @@ class HeaderParse {
         return false;
       }
     }
-    char pattern[] = "/tmp/vx-listing-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
+    std::error_code ignored;
+    std::string pattern = (std::filesystem::temp_directory_path(ignored) / "vx-listing-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
       std::fprintf(stderr, "%s: error: cannot make a scratch directory: %s\n", kProgram, std::strerror(errno));
       return false;
     }

@@ -24,3 +24,15 @@ struct packet {
     } *items, one;
     struct item last;
 };
+/* A record member of no bytes (flexible arrays only) is bytes of none; a
+   pointer named like its target is no nested body. */
+struct tail {
+    unsigned long count;
+    union {
+        unsigned long words[0];
+        unsigned char bytes[0];
+    } data;
+};
+struct link {
+    struct tail *tail;
+};
