@@ -22,8 +22,6 @@ command -v node >/dev/null || packages+=(nodejs)
 command -v npm >/dev/null || packages+=(npm)
 [ -f /usr/share/mingw-w64/include/windows.h ] || packages+=(mingw-w64-i686-dev)
 [ -f /usr/include/nlohmann/json.hpp ] || packages+=(nlohmann-json3-dev)
-# The listing step (vx-listing); the figures on real headers use the mingw-w64 headers above.
-command -v clang-format >/dev/null || packages+=(clang-format)
 if [ ${#packages[@]} -gt 0 ]; then
   apt-get update -q
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${packages[@]}"
