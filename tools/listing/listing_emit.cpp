@@ -648,7 +648,8 @@ class Emitter {
     const CRecord& record = layouts_.records[index];
     Body nested;
     nested.isUnion = record.isUnion;
-    nested.indent = body.indent + "    ";
+    // Deep nesting stops indenting, so that member lines stay within vx's read of 298 characters.
+    nested.indent = body.indent.size() < kMaxIndent ? body.indent + "    " : body.indent;
     writeFields(record, nested);
     if (nested.members == 0) {
       warn(field.cursor, "the member " + field.name + " is left out: its structure has no member vx can lay out");
@@ -710,6 +711,8 @@ class Emitter {
 
   // The longest text of alias names on a closing line (vx reads a member line of 298 characters).
   static constexpr std::size_t kClosingLimit = 240;
+  // The deepest indentation of a member line.
+  static constexpr std::size_t kMaxIndent = 32;
 
   const CLayouts& layouts_;
   ListingRules rules_;
