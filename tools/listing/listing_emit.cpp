@@ -312,7 +312,7 @@ class Emitter {
           form.why = "an array typedef";
           return form;
         }
-        Spelling element = spell(type, cursor);
+        Spelling element = spell(type);
         if (!element.ok || element.stars != 0) {
           form.kind = TypedefForm::none;
           return form;
@@ -369,7 +369,7 @@ class Emitter {
       if (formOf(inner).kind != TypedefForm::none) return ensureTypedef(inner);
       type = stripped(clang_getTypedefDeclUnderlyingType(inner));
     }
-    if (type.kind == CXType_ConstantArray || type.kind == CXType_IncompleteArray) return spell(type, cursor).ok;
+    if (type.kind == CXType_ConstantArray || type.kind == CXType_IncompleteArray) return spell(type).ok;
     return true;
   }
 
@@ -416,7 +416,7 @@ class Emitter {
   }
 
   // The spelling of a member's type; the types it names are written first.
-  Spelling spell(CXType type, CXCursor where) {
+  Spelling spell(CXType type) {
     type = stripped(type);
     Spelling spelling;
     switch (type.kind) {
@@ -427,7 +427,7 @@ class Emitter {
           spelling.word = safeWord(vxName(take(clang_getCursorSpelling(declaration)), declaration));
           return spelling;
         }
-        return spell(clang_getTypedefDeclUnderlyingType(declaration), where);
+        return spell(clang_getTypedefDeclUnderlyingType(declaration));
       }
       case CXType_Pointer:
       case CXType_BlockPointer:
@@ -437,7 +437,7 @@ class Emitter {
       case CXType_ConstantArray:
       case CXType_IncompleteArray: {
         long long count = type.kind == CXType_ConstantArray ? clang_getArraySize(type) : 0;
-        spelling = spell(clang_getArrayElementType(type), where);
+        spelling = spell(clang_getArrayElementType(type));
         spelling.count *= count;
         spelling.array = true;
         return spelling;
@@ -568,10 +568,8 @@ class Emitter {
     CXCursor end = records_[index].aliases.empty() ? record.cursor : records_[index].aliases.front();
     if (names.empty()) {
       ListingLine line = placed("};", record.cursor);
-      CXFile file = nullptr;
-      unsigned number = 0;
+      unsigned number = 0;  // the line of the closing brace
       clang_getPresumedLocation(clang_getRangeEnd(clang_getCursorExtent(record.cursor)), nullptr, &number, nullptr);
-      (void)file;
       if (number != 0) line.line = number;
       out_.lines.push_back(line);
       return;
@@ -631,7 +629,7 @@ class Emitter {
       writeNested(field, body);
       return;
     }
-    Spelling spelling = spell(clang_getCursorType(field.cursor), field.cursor);
+    Spelling spelling = spell(clang_getCursorType(field.cursor));
     if (!spelling.ok) {
       warn(field.cursor, "the member " + field.name + " is left out: " + spelling.why);
       return;
