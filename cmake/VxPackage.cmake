@@ -25,4 +25,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # vx-listing and the check parse headers with libclang (a library dependency
 # that dpkg-shlibdeps finds), which needs clang's own headers (stddef.h, ...).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libclang-common-14-dev")
+# With the clang command, libclang finds the headers of other targets as clang
+# does (the mingw-w64 ones for --target i686-w64-mingw32).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "clang")
 include(CPack)
