@@ -418,21 +418,13 @@ int recordIndexOf(const CLayouts& layouts, CXCursor definition) {
   return -1;
 }
 
-std::string readCLayouts(const std::string& header, const std::vector<std::string>& options, CLayouts& layouts) {
-  layouts = CLayouts{};
-  char* resolved = realpath(header.c_str(), nullptr);
-  if (resolved == nullptr) return std::strerror(errno);
-  std::string path = resolved;
-  std::free(resolved);
-  if (path.find_first_of("\"\n") != std::string::npos) return "a path with a quote or a line end cannot be included";
+namespace {
+
+// One parse of the header for the check, with or without the prelude, walked into layouts.
+std::string layoutsOf(const std::string& path, const std::string& headerText, const std::vector<std::string>& arguments,
+                      bool withPrelude, CLayouts& layouts) {
   const char* mainName = "sdfdump-check.c";
-  std::string text = std::string("#pragma pack(1)\n") + kCheckPrelude + "\n#include \"" + path + "\"\n";
-  // Bit-fields in the platform's units on every target, as the mingw target lays them out.
-  std::vector<std::string> arguments{"-x", "c", "-ferror-limit=0", "-w", "-mms-bitfields"};
-  if (!namesTarget(options)) arguments.insert(arguments.end(), {"-target", "i686-linux-gnu"});
-  arguments.insert(arguments.end(), options.begin(), options.end());
-  std::string headerText;
-  if (!readWithoutPackPragmas(path, headerText)) return "cannot read file";
+  std::string text = std::string("#pragma pack(1)\n") + (withPrelude ? kCheckPrelude : "") + "\n#include \"" + path + "\"\n";
   std::vector<CUnsaved> files{{mainName, text}, {path, headerText}};
   CUnit first;
   std::string error = parseCUnit(mainName, files, arguments, first);
@@ -453,5 +445,29 @@ std::string readCLayouts(const std::string& header, const std::vector<std::strin
     record.cursor = clang_getNullCursor();
     for (CField& field : record.fields) field.cursor = clang_getNullCursor();
   }
+  return {};
+}
+
+}  // namespace
+
+std::string readCLayouts(const std::string& header, const std::vector<std::string>& options, CLayouts& layouts) {
+  layouts = CLayouts{};
+  char* resolved = realpath(header.c_str(), nullptr);
+  if (resolved == nullptr) return std::strerror(errno);
+  std::string path = resolved;
+  std::free(resolved);
+  if (path.find_first_of("\"\n") != std::string::npos) return "a path with a quote or a line end cannot be included";
+  // Bit-fields in the platform's units on every target, as the mingw target lays them out.
+  std::vector<std::string> arguments{"-x", "c", "-ferror-limit=0", "-w", "-mms-bitfields"};
+  if (!namesTarget(options)) arguments.insert(arguments.end(), {"-target", "i686-linux-gnu"});
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  std::string headerText;
+  if (!readWithoutPackPragmas(path, headerText)) return "cannot read file";
+  std::string error = layoutsOf(path, headerText, arguments, true, layouts);
+  if (!error.empty() || layouts.errors.empty()) return error;
+  // A header that gives vx's built-in names meanings of its own clashes with
+  // the prelude: without it, as the listing reads it then, when that is clean.
+  CLayouts plain;
+  if (layoutsOf(path, headerText, arguments, false, plain).empty() && plain.errors.empty()) layouts = std::move(plain);
   return {};
 }

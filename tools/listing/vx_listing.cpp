@@ -177,8 +177,16 @@ class HeaderParse {
       std::vector<std::string> errors;
       if (!collect(attempt.unit, added, errors)) return false;
       if (added > 0) continue;
+      if (!errors.empty() && withPrelude_) {
+        // A header that gives vx's built-in names meanings of its own (typedef int LONG;)
+        // clashes with the prelude: it is read once more without it.
+        withPrelude_ = false;
+        firstErrors_ = errors;
+        continue;
+      }
       if (!errors.empty()) {
-        for (const std::string& text : errors) std::fprintf(stderr, "%s\n", text.c_str());
+        for (const std::string& text : firstErrors_.empty() ? errors : firstErrors_)
+          std::fprintf(stderr, "%s\n", text.c_str());
         return false;
       }
       std::swap(parsed.index, attempt.index);
@@ -220,7 +228,8 @@ class HeaderParse {
   }
 
   std::vector<std::string> arguments() const {
-    std::vector<std::string> out{"-x", "c", "-ferror-limit=0", "-w", "-target", options_.target, "-include", kPreludeName};
+    std::vector<std::string> out{"-x", "c", "-ferror-limit=0", "-w", "-target", options_.target};
+    if (withPrelude_) out.insert(out.end(), {"-include", kPreludeName});
     for (const std::string& directory : options_.includes) out.push_back("-I" + directory);
     out.insert(out.end(), options_.macros.begin(), options_.macros.end());
     out.insert(out.end(), options_.extra.begin(), options_.extra.end());
@@ -283,6 +292,8 @@ class HeaderParse {
   std::vector<CUnsaved> unsaved_;
   std::string standIns_;
   std::set<std::string> stoodIn_;
+  bool withPrelude_ = true;
+  std::vector<std::string> firstErrors_;  // the errors with the prelude, reported when both parses fail
 };
 
 // The listing's text: one line each.
