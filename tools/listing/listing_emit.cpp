@@ -482,7 +482,15 @@ class Emitter {
     ensureRecord(index);
     const RecordState& state = records_[index];
     if (!state.recordable) {
-      spelling.why = "its structure has no member vx can lay out";
+      long long size = layouts_.records[index].size;
+      if (size <= 0) {
+        spelling.why = "its structure has no member vx can lay out";
+        return spelling;
+      }
+      spelling.ok = true;  // the record's bytes, where vx cannot hold the record itself
+      spelling.word = "char";
+      spelling.count = size;
+      spelling.array = true;
       return spelling;
     }
     spelling.ok = true;
@@ -511,7 +519,8 @@ class Emitter {
     std::vector<ListingLine> lines;
     Unit unit;
     int fillers = 0;
-    int members = 0;
+    int members = 0;      // the header's members written
+    std::size_t records = 0;  // vx's member records of this body: members, fillers, nested holders
   };
 
   void ensureRecord(int index) {
@@ -530,6 +539,12 @@ class Emitter {
     body.indent = "    ";
     writeFields(record, body);
     if (body.members == 0) return;
+    if (body.records > kMemberLimit) {
+      warn(record.cursor, "the structure " + (record.tag.empty() ? state.name : record.tag) + " is left out: it has " +
+                              std::to_string(body.records) + " members, vx holds " +
+                              std::to_string(kMemberLimit) + "; members of its type are written as bytes");
+      return;
+    }
     state.recordable = true;
     std::vector<std::string> names = aliasNames(index);
     if (state.name.empty() && names.empty()) {
@@ -623,6 +638,7 @@ class Emitter {
     if (emptyRecord(field)) {  // vx gives every record a byte at least: bytes of none
       body.lines.push_back(placed(body.indent + "char " + field.name + "[0];", field.cursor));
       ++body.members;
+      ++body.records;
       return;
     }
     if (nestsInline(field)) {
@@ -638,6 +654,7 @@ class Emitter {
     if (spelling.array) text += "[" + std::to_string(spelling.count) + "]";
     body.lines.push_back(placed(text + ";", field.cursor));
     ++body.members;
+    ++body.records;
   }
 
   void writeNested(const CField& field, Body& body) {
@@ -653,10 +670,18 @@ class Emitter {
       warn(field.cursor, "the member " + field.name + " is left out: its structure has no member vx can lay out");
       return;
     }
+    if (nested.records > kMemberLimit) {
+      warn(field.cursor, "the member " + field.name + " is written as bytes: its structure has more members than vx holds");
+      body.lines.push_back(placed(body.indent + "char " + field.name + "[" + std::to_string(record.size) + "];", field.cursor));
+      ++body.members;
+      ++body.records;
+      return;
+    }
     body.lines.push_back(placed(body.indent + (record.isUnion ? "union {" : "struct {"), record.cursor));
     for (ListingLine& line : nested.lines) body.lines.push_back(std::move(line));
     body.lines.push_back(placed(body.indent + "} " + field.name + ";", field.cursor));
     ++body.members;
+    ++body.records;
   }
 
   // The word of a bit-field's unit: its type's own when vx takes it as a plain type of that size.
@@ -691,6 +716,7 @@ class Emitter {
     std::string name = field.padding ? fillerName(body) : field.name;
     body.lines.push_back(placed(body.indent + unit.word + " " + name + " : " + std::to_string(width) + ";", field.cursor));
     unit.bits += width;
+    ++body.records;
     if (!field.padding) ++body.members;
     if (body.isUnion) closeUnit(body);  // every member of a union begins at bit 0
   }
@@ -705,10 +731,13 @@ class Emitter {
     if (rest <= 0) return;
     body.lines.push_back(
         placed(body.indent + unit.word + " " + fillerName(body) + " : " + std::to_string(rest) + ";", unit.cursor));
+    ++body.records;
   }
 
   // The longest text of alias names on a closing line (vx reads a member line of 298 characters).
   static constexpr std::size_t kClosingLimit = 240;
+  // The most members vx holds in one record (a nested body's lines count in its own).
+  static constexpr std::size_t kMemberLimit = 500;
   // The deepest indentation of a member line.
   static constexpr std::size_t kMaxIndent = 32;
 
