@@ -1,0 +1,131 @@
+#include "header_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+ScratchDirectory::ScratchDirectory() {
+  const char* temporary = std::getenv("TMPDIR");
+  std::string pattern = std::string(temporary != nullptr && *temporary ? temporary : "/tmp") + "/vx-header-XXXXXX";
+  if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+}
+
+ScratchDirectory::~ScratchDirectory() {
+  std::error_code ignored;
+  if (!path_.empty()) fs::remove_all(path_, ignored);
+}
+
+std::string readWholeFile(const fs::path& path, std::string& text) {
+  std::ifstream stream(path, std::ios::binary);
+  if (!stream) return std::strerror(errno);
+  std::ostringstream content;
+  content << stream.rdbuf();
+  if (stream.bad()) return std::strerror(errno);
+  text = content.str();
+  return {};
+}
+
+std::string writeWholeFile(const fs::path& path, const std::string& text) {
+  std::ofstream stream(path, std::ios::binary | std::ios::trunc);
+  if (!stream) return std::strerror(errno);
+  stream << text;
+  stream.close();
+  if (!stream) return std::strerror(errno);
+  return {};
+}
+
+std::vector<std::string> rulePrerequisites(const std::string& rule) {
+  std::vector<std::string> paths;
+  std::string path;
+  bool pastTarget = false;
+  for (std::size_t at = 0; at < rule.size(); ++at) {
+    char c = rule[at];
+    bool escaped = c == '\\' && at + 1 < rule.size() && rule[at + 1] != '\n';
+    if (c == '\\' && at + 1 < rule.size() && rule[at + 1] == '\n') {
+      c = ' ';
+      ++at;
+    } else if (escaped) {
+      path += rule[++at];
+      continue;
+    } else if (c == '$' && at + 1 < rule.size() && rule[at + 1] == '$') {
+      path += '$';
+      ++at;
+      continue;
+    }
+    if (!pastTarget && c == ':' && (at + 1 >= rule.size() || std::isspace(static_cast<unsigned char>(rule[at + 1])))) {
+      pastTarget = true;
+      path.clear();
+    } else if (std::isspace(static_cast<unsigned char>(c))) {
+      if (pastTarget && !path.empty()) paths.push_back(path);
+      path.clear();
+    } else {
+      path += c;
+    }
+  }
+  if (pastTarget && !path.empty()) paths.push_back(path);
+  return paths;
+}
+
+namespace {
+
+// A path as a make rule spells it.
+std::string makePath(const std::string& path) {
+  std::string spelled;
+  for (char c : path) {
+    if (c == ' ' || c == '\t' || c == '#' || c == '\\') spelled += '\\';
+    spelled += c == '$' ? std::string("$$") : std::string(1, c);
+  }
+  return spelled;
+}
+
+// Copies source into the open file descriptor; empty on success, else the reason.
+std::string copyInto(const fs::path& source, int descriptor) {
+  std::string bytes;
+  if (std::string error = readWholeFile(source, bytes); !error.empty()) return error;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t count = write(descriptor, bytes.data() + done, bytes.size() - done);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return std::strerror(errno);
+    done += static_cast<std::size_t>(count);
+  }
+  if (fsync(descriptor) != 0) return std::strerror(errno);
+  return {};
+}
+
+// The permissions a new file gets under the process's umask.
+mode_t newFileMode() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+std::string makeRule(const std::string& target, const std::vector<std::string>& prerequisites) {
+  std::string rule = makePath(target) + ":";
+  for (const std::string& path : prerequisites) rule += " \\\n  " + makePath(path);
+  return rule + "\n";
+}
+
+std::string replaceWhole(const fs::path& source, const fs::path& output) {
+  fs::path directory = output.parent_path().empty() ? fs::path(".") : output.parent_path();
+  std::string pattern = (directory / ("." + output.filename().string() + ".XXXXXX")).string();
+  int descriptor = mkstemp(pattern.data());
+  if (descriptor < 0) return std::strerror(errno);
+  std::string error = copyInto(source, descriptor);
+  if (error.empty() && fchmod(descriptor, newFileMode()) != 0) error = std::strerror(errno);
+  if (close(descriptor) != 0 && error.empty()) error = std::strerror(errno);
+  if (error.empty() && std::rename(pattern.c_str(), output.c_str()) != 0) error = std::strerror(errno);
+  if (!error.empty()) unlink(pattern.c_str());
+  return error;
+}
