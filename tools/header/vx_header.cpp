@@ -324,7 +324,7 @@ int main(int argc, char** argv) {
     return kSuccess;
   }
   if (run.options.version) {
-    std::printf("%s %s\n", kProgram, VX_VERSION);
+    std::printf("%s (vx) %s\n", kProgram, VX_VERSION);
     return kSuccess;
   }
   return runHeader(run);
