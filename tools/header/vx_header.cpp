@@ -59,9 +59,12 @@ void fail(HeaderRun& run, int status, const std::string& reason) {
   run.status = status;
 }
 
-// The file name diagnostics give a file of the map: standard input by its name.
+// The file name diagnostics give a file of the map: standard input by its
+// name, any other without "./" and "dir/.." steps.
 std::string displayFile(const HeaderRun& run, const std::string& file) {
-  return !run.stdinCopy.empty() && file == run.stdinCopy ? kStdinName : file;
+  if (!run.stdinCopy.empty() && file == run.stdinCopy) return kStdinName;
+  std::string normal = fs::path(file).lexically_normal().string();
+  return normal.empty() ? file : normal;
 }
 
 // Prints one diagnostic of the header; a warning is an error under --werror,
@@ -146,7 +149,7 @@ std::string needProgram(HeaderRun& run, const char* name) {
 // header read from standard input this directory for its quoted includes.
 std::vector<std::string> compilerOptions(const HeaderRun& run) {
   std::vector<std::string> options = run.options.compilerArgs;
-  if (!run.stdinCopy.empty()) options.insert(options.end(), {"-iquote", fs::current_path().string()});
+  if (!run.stdinCopy.empty()) options.insert(options.end(), {"-iquote", "."});
   return options;
 }
 
