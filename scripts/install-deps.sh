@@ -24,6 +24,8 @@ command -v npm >/dev/null || packages+=(npm)
 [ -f /usr/include/nlohmann/json.hpp ] || packages+=(nlohmann-json3-dev)
 # The listing step (vx-listing); the figures on real headers use the mingw-w64 headers above.
 command -v clang-format >/dev/null || packages+=(clang-format)
+# The consumer test builds the listing form with both the Makefile and the Ninja generator.
+command -v ninja >/dev/null || packages+=(ninja-build)
 if [ ${#packages[@]} -gt 0 ]; then
   apt-get update -q
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${packages[@]}"

@@ -67,6 +67,7 @@ std::vector<std::string> rulePrerequisites(const std::string& rule) {
     } else if (std::isspace(static_cast<unsigned char>(c))) {
       if (pastTarget && !path.empty()) paths.push_back(path);
       path.clear();
+      if (pastTarget && c == '\n') return paths;
     } else {
       path += c;
     }
@@ -114,7 +115,9 @@ mode_t newFileMode() {
 std::string makeRule(const std::string& target, const std::vector<std::string>& prerequisites) {
   std::string rule = makePath(target) + ":";
   for (const std::string& path : prerequisites) rule += " \\\n  " + makePath(path);
-  return rule + "\n";
+  rule += "\n";
+  for (const std::string& path : prerequisites) rule += "\n" + makePath(path) + ":\n";
+  return rule;
 }
 
 std::string replaceWhole(const fs::path& source, const fs::path& output) {

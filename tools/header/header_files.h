@@ -27,11 +27,13 @@ std::string readWholeFile(const std::filesystem::path& path, std::string& text);
 // Writes text to path, replacing it; empty on success, else the system's reason.
 std::string writeWholeFile(const std::filesystem::path& path, const std::string& text);
 
-// The paths of a make rule's prerequisites (`TARGET: A B\ C ...`, continued
-// lines joined, escapes undone).
+// The paths of the prerequisites of a make rule's first target (`TARGET: A
+// B\ C ...`, continued lines joined, escapes undone).
 std::vector<std::string> rulePrerequisites(const std::string& rule);
 
-// A make rule `target: prerequisites...` with blanks, '#' and '$' escaped.
+// A make rule `target: prerequisites...` with blanks, '#' and '$' escaped,
+// and an empty rule for each prerequisite, so that make goes on when one of
+// them is deleted.
 std::string makeRule(const std::string& target, const std::vector<std::string>& prerequisites);
 
 // Copies source to a temporary file beside output and renames it over output,

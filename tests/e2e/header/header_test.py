@@ -77,10 +77,11 @@ def read_bytes(path):
         return stream.read()
 
 
-# The prerequisites of a make rule, escapes undone, as real paths.
+# The target and the prerequisites of the first rule of a make file, escapes
+# undone, as real paths.
 def rule_files(rule, directory):
-    body = rule.replace("\\\n", " ")
-    target, _, rest = body.partition(": ")
+    first = rule.replace("\\\n", " ").split("\n")[0]
+    target, _, rest = first.partition(": ")
     files = [re.sub(r"\\(.)", r"\1", item) for item in re.findall(r"(?:\\.|[^\s\\])+", rest)]
     return target, {os.path.realpath(os.path.join(directory, file)) for file in files}
 
