@@ -1,4 +1,4 @@
-#include "child_process.h"
+#include "header/vx_header.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "header_diagnostics.h"
+#include "header/vx_header.h"
 
 #include <cctype>
 #include <regex>

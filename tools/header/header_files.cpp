@@ -1,4 +1,4 @@
-#include "header_files.h"
+#include "header/vx_header.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

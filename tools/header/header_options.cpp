@@ -1,4 +1,4 @@
-#include "header_options.h"
+#include "header/vx_header.h"
 
 #include <cstddef>
 

@@ -15,11 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
-#include "header_diagnostics.h"
-#include "header_files.h"
-#include "header_options.h"
-#include "sdf_file.h"
+#include "header/vx_header.h"
+#include "sdf/sdf_file.h"
 
 namespace fs = std::filesystem;
 
