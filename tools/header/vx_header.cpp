@@ -74,17 +74,21 @@ void emit(HeaderRun& run, Diagnostic diagnostic) {
 }
 
 // Passes a child's standard error on: warnings counted (errors under
-// --werror), dropped under -q. A program's own diagnostics are given a place
-// so that they parse like the others: "PROGRAM: warning: FILE:LINE:COL: TEXT"
-// becomes "FILE:LINE:COL: warning: TEXT", "PROGRAM: FILE: warning: TEXT" becomes
-// "FILE:0: warning: TEXT" and "PROGRAM: warning: TEXT" "HEADER:0: warning: PROGRAM: TEXT".
+// --werror), dropped under -q; errors counted. A program's own diagnostics are
+// given a place so that they parse like the others: "PROGRAM: warning:
+// FILE:LINE:COL: TEXT" becomes "FILE:LINE:COL: warning: TEXT", "PROGRAM: FILE:
+// warning: TEXT" "FILE:0: warning: TEXT", and "PROGRAM: warning: TEXT"
+// "HEADER:0: warning: PROGRAM: TEXT". The files are named as in vx's diagnostics.
 void passOnErrors(HeaderRun& run, const std::string& text) {
   static const std::regex placedLater(R"(^[\w.+-]+: (warning|error): ([^ :][^ ]*:\d+(?::\d+)?): (.*)$)");
   static const std::regex fileFirst(R"(^[\w.+-]+: ([^ :][^ ]*): (warning|error): (.*)$)");
   static const std::regex unplaced(R"(^([\w.+-]+): (warning|error): (.*)$)");
+  static const std::regex placed(R"(^([^ :][^:]*)(:\d+(?::\d+)?: (?:warning|error|fatal error|note): .*)$)");
   std::string header = displayFile(run, run.headerPath);
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
+    for (std::size_t at; !run.stdinCopy.empty() && (at = line.find(run.stdinCopy)) != std::string::npos;)
+      line.replace(at, run.stdinCopy.size(), kStdinName);
     std::smatch part;
     if (std::regex_match(line, part, placedLater))
       line = part[2].str() + ": " + part[1].str() + ": " + part[3].str();
@@ -92,6 +96,8 @@ void passOnErrors(HeaderRun& run, const std::string& text) {
       line = displayFile(run, part[1].str()) + ":0: " + part[2].str() + ": " + part[3].str();
     else if (std::regex_match(line, part, unplaced))
       line = header + ":0: " + part[2].str() + ": " + part[1].str() + ": " + part[3].str();
+    if (std::regex_match(line, part, placed)) line = displayFile(run, part[1].str()) + part[2].str();
+    if (line.find(": error: ") != std::string::npos || line.find(": fatal error: ") != std::string::npos) ++run.errors;
     std::size_t warning = line.find(": warning: ");
     if (warning != std::string::npos) {
       ++(run.options.werror ? run.errors : run.warnings);
@@ -187,7 +193,7 @@ void writeDependencies(HeaderRun& run) {
   std::string error = readWholeFile(run.scratch.path() / "header.d", rule);
   std::vector<std::string> files;
   for (const std::string& file : rulePrerequisites(rule))
-    if (file != run.stdinCopy) files.push_back(file);
+    if (file != run.stdinCopy) files.push_back(displayFile(run, file));
   if (error.empty()) error = writeWholeFile(run.options.depfile, makeRule(run.options.output, files));
   if (!error.empty()) fail(run, kFailed, "cannot write the dependency file " + run.options.depfile + ": " + error);
 }
