@@ -115,6 +115,10 @@ else
   listing_form "$other"
 fi
 
+cmake -S "$tests/consumer_listing" -B "$work/listing-wrong" -DCMAKE_PREFIX_PATH="$prefix" -DLISTING_SOURCE="$source" \
+  -DLISTING_WITHOUT_KEYWORD=ON >"$work/log" 2>&1 && fail "CHECK without LISTING was accepted"
+grep -q "CHECK belongs to the listing form: add LISTING" "$work/log" || { fail "no message for CHECK without LISTING:"; cat "$work/log"; }
+
 # The pattern rule of listing.mk: the dependency file is read back, so touching units.h rebuilds.
 mkdir -p "$work/make-listing"
 cp "$source/plot.h" "$work/make-listing/plot.h"
