@@ -40,6 +40,7 @@ struct HeaderRun {
   LineMap map;                // and its line map
   int warnings = 0;
   int errors = 0;
+  int promoted = 0;           // of the errors, the warnings --werror made errors
   int structures = 0;
   std::string checkCounts;    // the check's closing counts line
   std::string reason;         // why the run failed; empty while it has not
@@ -68,7 +69,10 @@ std::string displayFile(const HeaderRun& run, const std::string& file) {
 // and only errors are printed under -q.
 void emit(HeaderRun& run, Diagnostic diagnostic) {
   diagnostic.file = displayFile(run, diagnostic.file);
-  if (!diagnostic.error && run.options.werror) diagnostic.error = true;
+  if (!diagnostic.error && run.options.werror) {
+    diagnostic.error = true;
+    ++run.promoted;
+  }
   ++(diagnostic.error ? run.errors : run.warnings);
   if (diagnostic.error || !run.options.quiet) std::fputs(formatDiagnostic(diagnostic).c_str(), stderr);
 }
@@ -101,6 +105,7 @@ void passOnErrors(HeaderRun& run, const std::string& text) {
     std::size_t warning = line.find(": warning: ");
     if (warning != std::string::npos) {
       ++(run.options.werror ? run.errors : run.warnings);
+      run.promoted += run.options.werror;
       if (run.options.werror) line.replace(warning, 11, ": error: ");
       else if (run.options.quiet) continue;
     }
@@ -288,8 +293,9 @@ void printSummary(const HeaderRun& run) {
 // Puts the definition file in place when the run succeeded; otherwise says
 // why not, and that OUT was left as it was.
 void finish(HeaderRun& run) {
-  if (run.reason.empty() && run.options.werror && run.errors > 0)
-    fail(run, kFailed, std::to_string(run.errors) + " warning(s) made errors by --werror");
+  // An error reported fails the run even when every program ended with 0.
+  if (run.promoted > 0) fail(run, kFailed, std::to_string(run.promoted) + " warning(s) made errors by --werror");
+  if (run.errors > 0) fail(run, kFailed, std::to_string(run.errors) + " error(s) reported");
   if (run.reason.empty()) {
     std::string error = replaceWhole(run.scratch.path() / "header.sdf", run.options.output);
     if (!error.empty()) fail(run, kFailed, "cannot write " + run.options.output + ": " + error);
