@@ -1,7 +1,8 @@
 #include "header/vx_header.h"
 
 #include <cctype>
-#include <regex>
+#include <charconv>
+#include <cstring>
 #include <sstream>
 
 namespace {
@@ -46,29 +47,64 @@ std::string trimmed(const std::string& text) {
   return start == std::string::npos ? std::string() : text.substr(start);
 }
 
+// The line number a message names; 0 for one too large for any listing.
+int lineNumber(const std::string& digits) {
+  int number = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  return error == std::errc() && end == digits.data() + digits.size() ? number : 0;
+}
+
+// The digits at text[at...] as a line number into number, and where they end;
+// npos when there are none.
+std::size_t readNumber(const std::string& text, std::size_t at, int& number) {
+  std::size_t end = at;
+  while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+  if (end == at) return std::string::npos;
+  number = lineNumber(text.substr(at, end - at));
+  return end;
+}
+
+// Whether text continues with word at at.
+bool continuesWith(const std::string& text, std::size_t at, const char* word) {
+  return text.compare(at, std::strlen(word), word) == 0;
+}
+
+// Reads "HEAD on line N,C: T", "HEAD on line N: T" or "HEAD on line N" at the
+// first " on line " that one of them fits into message; false when none does.
+bool readOnLine(const std::string& line, ConsoleMessage& message) {
+  for (std::size_t at = line.find(" on line "); at != std::string::npos; at = line.find(" on line ", at + 1)) {
+    int number = 0;
+    std::size_t end = readNumber(line, at + 9, number);
+    if (end == std::string::npos) continue;
+    std::string head = line.substr(0, at);
+    int column = 0;
+    std::size_t columnEnd = end < line.size() && line[end] == ',' ? readNumber(line, end + 1, column) : std::string::npos;
+    if (columnEnd != std::string::npos && continuesWith(line, columnEnd, ": ")) {
+      message.text = head + ": " + line.substr(columnEnd + 2) + " (column " + line.substr(end + 1, columnEnd - end - 1) + ")";
+    } else if (continuesWith(line, end, ": ")) {
+      message.text = head + ": " + trimmed(line.substr(end + 2));
+    } else if (end == line.size()) {
+      message.text = head;
+    } else {
+      continue;
+    }
+    message.listingLine = number;
+    return true;
+  }
+  return false;
+}
+
 // Takes the line number out of a message: "X on line N,C: T" is "X: T
 // (column C)", "X on line N: T" is "X: T", "X on line N" is "X", "Unknown
 // line N: T" is "Unknown line: T". A message with no number keeps its text.
 ConsoleMessage messageOf(const std::string& line) {
-  static const std::regex withColumn(R"(^(.*?) on line (\d+),(\d+): (.*)$)");
-  static const std::regex withText(R"(^(.*?) on line (\d+): (.*)$)");
-  static const std::regex bare(R"(^(.*?) on line (\d+)$)");
-  static const std::regex unknownLine(R"(^Unknown line (\d+): (.*)$)");
   ConsoleMessage message;
-  std::smatch part;
-  if (std::regex_match(line, part, withColumn)) {
-    message.listingLine = std::stoi(part[2]);
-    message.text = part[1].str() + ": " + part[4].str() + " (column " + part[3].str() + ")";
-  } else if (std::regex_match(line, part, withText)) {
-    message.listingLine = std::stoi(part[2]);
-    message.text = part[1].str() + ": " + trimmed(part[3].str());
-  } else if (std::regex_match(line, part, bare)) {
-    message.listingLine = std::stoi(part[2]);
-    message.text = part[1].str();
-  } else if (std::regex_match(line, part, unknownLine)) {
-    message.listingLine = std::stoi(part[1]);
-    message.text = "Unknown line: " + trimmed(part[2].str());
-  } else {
+  int number = 0;
+  std::size_t end = continuesWith(line, 0, "Unknown line ") ? readNumber(line, 13, number) : std::string::npos;
+  if (end != std::string::npos && continuesWith(line, end, ": ")) {
+    message.listingLine = number;
+    message.text = "Unknown line: " + trimmed(line.substr(end + 2));
+  } else if (!readOnLine(line, message)) {
     message.text = line;
   }
   message.fatal = isFatal(message.text);
@@ -148,15 +184,16 @@ std::map<std::string, int> definitionLines(const std::string& listing) {
 }
 
 std::vector<CheckLine> parseCheckReport(const std::string& report, std::string& counts) {
-  static const std::regex record(R"re(^(equal|differs|model-difference|not-checkable) "((?:[^"\\]|\\.)*)".*$)re");
+  static const char* const kResults[] = {"equal \"", "differs \"", "model-difference \"", "not-checkable \""};
   std::vector<CheckLine> lines;
   for (const std::string& line : linesOf(report)) {
-    std::smatch part;
-    if (std::regex_match(line, part, record)) {
-      lines.push_back({part[1].str(), part[2].str(), line});
-    } else if (line.find(" structure records: ") != std::string::npos) {
-      counts = line;
+    for (const char* result : kResults) {
+      if (!continuesWith(line, 0, result)) continue;
+      std::size_t start = std::strlen(result), end = start;
+      while (end < line.size() && line[end] != '"') end += line[end] == '\\' ? 2 : 1;
+      if (end < line.size()) lines.push_back({std::string(result, start - 2), line.substr(start, end - start), line});
     }
+    if (line.find(" structure records: ") != std::string::npos) counts = line;
   }
   return lines;
 }

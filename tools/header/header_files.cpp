@@ -82,7 +82,7 @@ namespace {
 std::string makePath(const std::string& path) {
   std::string spelled;
   for (char c : path) {
-    if (c == ' ' || c == '\t' || c == '#' || c == '\\') spelled += '\\';
+    if (std::isspace(static_cast<unsigned char>(c)) || c == '#' || c == '\\') spelled += '\\';
     spelled += c == '$' ? std::string("$$") : std::string(1, c);
   }
   return spelled;

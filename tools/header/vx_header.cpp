@@ -24,6 +24,8 @@ namespace {
 
 const char kProgram[] = "vx-header";
 const char kStdinName[] = "<stdin>";
+// The longest line of a program's standard error that is given a place.
+constexpr std::size_t kLongestRewrittenLine = 4096;
 
 // Exit statuses.
 constexpr int kSuccess = 0;
@@ -77,30 +79,37 @@ void emit(HeaderRun& run, Diagnostic diagnostic) {
   if (diagnostic.error || !run.options.quiet) std::fputs(formatDiagnostic(diagnostic).c_str(), stderr);
 }
 
-// Passes a child's standard error on: warnings counted (errors under
-// --werror), dropped under -q; errors counted. A program's own diagnostics are
-// given a place so that they parse like the others: "PROGRAM: warning:
-// FILE:LINE:COL: TEXT" becomes "FILE:LINE:COL: warning: TEXT", "PROGRAM: FILE:
-// warning: TEXT" "FILE:0: warning: TEXT", and "PROGRAM: warning: TEXT"
-// "HEADER:0: warning: PROGRAM: TEXT". The files are named as in vx's diagnostics.
-void passOnErrors(HeaderRun& run, const std::string& text) {
+// A line of a program's standard error with its place as vx-header gives
+// places: "PROGRAM: warning: FILE:LINE:COL: TEXT" becomes "FILE:LINE:COL:
+// warning: TEXT", "PROGRAM: FILE: warning: TEXT" "FILE:0: warning: TEXT",
+// "PROGRAM: warning: TEXT" "HEADER:0: warning: PROGRAM: TEXT", and the files
+// are named as in vx's diagnostics. std::regex recurses per character, so a
+// line longer than any diagnostic (a source snippet) is left as it is.
+std::string placedLine(const HeaderRun& run, std::string line) {
   static const std::regex placedLater(R"(^[\w.+-]+: (warning|error): ([^ :][^ ]*:\d+(?::\d+)?): (.*)$)");
   static const std::regex fileFirst(R"(^[\w.+-]+: ([^ :][^ ]*): (warning|error): (.*)$)");
   static const std::regex unplaced(R"(^([\w.+-]+): (warning|error): (.*)$)");
   static const std::regex placed(R"(^([^ :][^:]*)(:\d+(?::\d+)?: (?:warning|error|fatal error|note): .*)$)");
-  std::string header = displayFile(run, run.headerPath);
+  for (std::size_t at; !run.stdinCopy.empty() && (at = line.find(run.stdinCopy)) != std::string::npos;)
+    line.replace(at, run.stdinCopy.size(), kStdinName);
+  if (line.size() > kLongestRewrittenLine) return line;
+  std::smatch part;
+  if (std::regex_match(line, part, placedLater))
+    line = part[2].str() + ": " + part[1].str() + ": " + part[3].str();
+  else if (std::regex_match(line, part, fileFirst))
+    line = displayFile(run, part[1].str()) + ":0: " + part[2].str() + ": " + part[3].str();
+  else if (std::regex_match(line, part, unplaced))
+    line = displayFile(run, run.headerPath) + ":0: " + part[2].str() + ": " + part[1].str() + ": " + part[3].str();
+  if (std::regex_match(line, part, placed)) line = displayFile(run, part[1].str()) + part[2].str();
+  return line;
+}
+
+// Passes a child's standard error on, each line placed: errors counted,
+// warnings counted (errors under --werror) and dropped under -q.
+void passOnErrors(HeaderRun& run, const std::string& text) {
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
-    for (std::size_t at; !run.stdinCopy.empty() && (at = line.find(run.stdinCopy)) != std::string::npos;)
-      line.replace(at, run.stdinCopy.size(), kStdinName);
-    std::smatch part;
-    if (std::regex_match(line, part, placedLater))
-      line = part[2].str() + ": " + part[1].str() + ": " + part[3].str();
-    else if (std::regex_match(line, part, fileFirst))
-      line = displayFile(run, part[1].str()) + ":0: " + part[2].str() + ": " + part[3].str();
-    else if (std::regex_match(line, part, unplaced))
-      line = header + ":0: " + part[2].str() + ": " + part[1].str() + ": " + part[3].str();
-    if (std::regex_match(line, part, placed)) line = displayFile(run, part[1].str()) + part[2].str();
+    line = placedLine(run, line);
     if (line.find(": error: ") != std::string::npos || line.find(": fatal error: ") != std::string::npos) ++run.errors;
     std::size_t warning = line.find(": warning: ");
     if (warning != std::string::npos) {
