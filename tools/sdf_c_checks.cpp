@@ -1,6 +1,7 @@
 #include "sdf_c_checks.h"
 
 #include <string_view>
+#include <unordered_map>
 
 #include "c_names.h"
 
@@ -29,10 +30,8 @@ std::string_view trimmedEnd(std::string_view text) {
 
 // The first type of the table with that name, or nullptr.
 const SdfType* typeNamed(const SdfFile& file, const std::string& name) {
-  for (const SdfType& type : file.types) {
-    if (type.name == name) return &type;
-  }
-  return nullptr;
+  auto found = file.typeIndex.find(name);
+  return found != file.typeIndex.end() ? &file.types[found->second] : nullptr;
 }
 
 // True when a declarator list gave this name to an aggregate: the type table
@@ -48,44 +47,57 @@ bool holdsNested(const SdfMember& member, const std::string& name) {
   return member.name == name && member.typeName == name;
 }
 
-// True when record `at` is a nested aggregate: a later record holds it as a member.
-bool isNestedRecord(const SdfFile& file, std::size_t at) {
-  const std::string& name = file.structs[at].name;
-  for (std::size_t later = at + 1; later < file.structs.size(); ++later) {
-    for (const SdfMember& member : file.structs[later].members) {
-      if (holdsNested(member, name)) return true;
-    }
-  }
-  return false;
-}
-
 // True when one of the records before record `at` has that name.
 bool recordBefore(const SdfFile& file, std::size_t at, const std::string& name) {
-  for (std::size_t earlier = 0; earlier < at; ++earlier) {
-    if (file.structs[earlier].name == name) return true;
-  }
-  return false;
+  auto found = file.structIndex.find(name);
+  return found != file.structIndex.end() && found->second.front() < at;
 }
 
-// True when two records have one size and the same members at the same offsets.
-bool sameMembers(const SdfStruct& one, const SdfStruct& other) {
-  if (one.size != other.size || one.members.size() != other.members.size()) return false;
-  for (std::size_t at = 0; at < one.members.size(); ++at) {
-    const SdfMember& a = one.members[at];
-    const SdfMember& b = other.members[at];
-    if (a.name != b.name || a.typeName != b.typeName || a.size != b.size || a.offset != b.offset) return false;
+// For each record: true when a later record holds a member of its name (it is a nested aggregate).
+std::vector<bool> nestedRecords(const SdfFile& file) {
+  std::unordered_map<std::string, std::size_t> lastHolder;  // nested name -> last record that holds it
+  for (std::size_t at = 0; at < file.structs.size(); ++at) {
+    for (const SdfMember& member : file.structs[at].members) {
+      if (holdsNested(member, member.name)) lastHolder[member.name] = at;
+    }
   }
-  return true;
+  std::vector<bool> nested(file.structs.size());
+  for (std::size_t at = 0; at < file.structs.size(); ++at) {
+    auto found = lastHolder.find(file.structs[at].name);
+    nested[at] = found != lastHolder.end() && found->second > at;
+  }
+  return nested;
 }
 
-// True when record `at` repeats an earlier record of another name member for
-// member: the copy that a typedef of a known structure writes under its new name.
-bool isTypedefCopy(const SdfFile& file, std::size_t at) {
-  const SdfStruct& record = file.structs[at];
-  for (std::size_t earlier = 0; earlier < at; ++earlier) {
-    if (file.structs[earlier].name != record.name && sameMembers(file.structs[earlier], record)) return true;
+// A record's size and its members' names, type names, sizes and offsets as
+// one text: two records have the same text when they have the same members.
+std::string membersKey(const SdfStruct& record) {
+  std::string key = std::to_string(record.size);
+  for (const SdfMember& member : record.members) {
+    key += '\0' + member.name + '\0' + member.typeName + '\0' + std::to_string(member.size) + ':' +
+           std::to_string(member.offset);
   }
-  return false;
+  return key;
+}
+
+// For each record: true when it repeats an earlier record of another name
+// member for member (the copy that a typedef of a known structure writes under
+// its new name).
+std::vector<bool> typedefCopies(const SdfFile& file) {
+  struct Seen {
+    std::string firstName;
+    bool otherNames = false;  // an earlier record of the same members had another name than the first
+  };
+  std::unordered_map<std::string, Seen> seen;
+  std::vector<bool> copies(file.structs.size());
+  for (std::size_t at = 0; at < file.structs.size(); ++at) {
+    const std::string& name = file.structs[at].name;
+    auto [entry, added] = seen.try_emplace(membersKey(file.structs[at]), Seen{name});
+    if (added) continue;
+    copies[at] = entry->second.otherNames || entry->second.firstName != name;
+    if (entry->second.firstName != name) entry->second.otherNames = true;
+  }
+  return copies;
 }
 
 // "union TAG" for a record marked as a union, else "struct TAG".
@@ -112,9 +124,9 @@ std::string assertion(const std::string& expression, int32_t value) {
 }
 
 // The names of record `at` and its members as the file alone tells them.
-CNamesOfRecord namesFromFile(const SdfFile& file, std::size_t at) {
+CNamesOfRecord namesFromFile(const SdfFile& file, const RecordFacts& facts, std::size_t at) {
   CNamesOfRecord names;
-  names.type = cTypeOfRecord(file, at, names.reason);
+  names.type = cTypeOfRecord(file, facts, at, names.reason);
   for (const SdfMember& member : file.structs[at].members) {
     std::string reason;
     names.members.push_back(cNameOfMember(file, at, member, reason));
@@ -144,7 +156,9 @@ std::string recordChecks(const SdfFile& file, std::size_t at, const CNamesOfReco
 
 }  // namespace
 
-std::string cTypeOfRecord(const SdfFile& file, std::size_t at, std::string& reason) {
+RecordFacts recordFactsOf(const SdfFile& file) { return {nestedRecords(file), typedefCopies(file)}; }
+
+std::string cTypeOfRecord(const SdfFile& file, const RecordFacts& facts, std::size_t at, std::string& reason) {
   const SdfStruct& record = file.structs[at];
   if (!isCIdentifier(record.name)) {
     reason = "its name is not a C name";
@@ -152,7 +166,7 @@ std::string cTypeOfRecord(const SdfFile& file, std::size_t at, std::string& reas
   }
   // A nested aggregate's declarators are member names in C, not typedefs:
   // only a nested aggregate that kept its own tag can be named.
-  bool nested = isNestedRecord(file, at);
+  bool nested = facts.nested[at];
   if (nested && namedByDeclarator(file, record.name)) {
     reason = "a nested aggregate named by its declarator has no tag in C";
     return {};
@@ -166,7 +180,7 @@ std::string cTypeOfRecord(const SdfFile& file, std::size_t at, std::string& reas
     reason = "not surely a tag: a word of the compiler (the header names it: sdfdump --c FILE.sdf HEADER)";
   } else if (record.name.size() >= kNameLimit) {
     reason = "not surely a tag: vx may have cut the name (the header names it: sdfdump --c FILE.sdf HEADER)";
-  } else if (!nested && isTypedefCopy(file, at)) {
+  } else if (!nested && facts.typedefCopy[at]) {
     reason = "not surely a tag or a typedef name: a typedef's copy or a structure of its own "
              "(the header names it: sdfdump --c FILE.sdf HEADER)";
   } else {
@@ -175,9 +189,9 @@ std::string cTypeOfRecord(const SdfFile& file, std::size_t at, std::string& reas
   return {};
 }
 
-bool prefersTypedefName(const SdfFile& file, std::size_t at) {
+bool prefersTypedefName(const SdfFile& file, const RecordFacts& facts, std::size_t at) {
   const SdfType* type = typeNamed(file, file.structs[at].name);
-  return (type != nullptr && type->pointerDepth == 0) || isTypedefCopy(file, at);
+  return (type != nullptr && type->pointerDepth == 0) || facts.typedefCopy[at];
 }
 
 std::string cNameOfMember(const SdfFile& file, std::size_t at, const SdfMember& member, std::string& reason) {
@@ -201,8 +215,9 @@ std::string cNameOfMember(const SdfFile& file, std::size_t at, const SdfMember& 
 }
 
 std::string formatCChecks(const SdfFile& file) {
+  RecordFacts facts = recordFactsOf(file);
   std::vector<CNamesOfRecord> names;
-  for (std::size_t at = 0; at < file.structs.size(); ++at) names.push_back(namesFromFile(file, at));
+  for (std::size_t at = 0; at < file.structs.size(); ++at) names.push_back(namesFromFile(file, facts, at));
   return formatCChecks(file, names);
 }
 
@@ -210,7 +225,9 @@ std::string formatCChecks(const SdfFile& file, const std::vector<CNamesOfRecord>
   std::string out =
       "/* Layout checks: compile after the header that declares these structures,\n"
       "   with #pragma pack(1) in force for it. */\n"
-      "#include <stddef.h>\n";
+      "#ifndef offsetof\n"
+      "#define offsetof(type, member) __builtin_offsetof(type, member)\n"
+      "#endif\n";
   for (std::size_t at = 0; at < file.structs.size(); ++at) {
     out += '\n';
     out += recordChecks(file, at, names[at]);

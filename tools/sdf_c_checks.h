@@ -9,15 +9,27 @@
 
 #include "sdf_file.h"
 
+// What the C checks need to know of every record of a file, found in one pass
+// over it: which records are nested aggregates (a later record holds them) and
+// which repeat an earlier record of another name member for member (the copy
+// that typedef struct X Y; writes, or a structure of its own).
+struct RecordFacts {
+  std::vector<bool> nested;
+  std::vector<bool> typedefCopy;
+};
+
+// The facts of every record of file.
+RecordFacts recordFactsOf(const SdfFile& file);
+
 // How C spells the type of structure record `at`: "struct TAG", "union TAG" or a
 // typedef name; empty, with the reason in reason, when C has no name for it or
 // the file alone does not tell it for sure.
-std::string cTypeOfRecord(const SdfFile& file, std::size_t at, std::string& reason);
+std::string cTypeOfRecord(const SdfFile& file, const RecordFacts& facts, std::size_t at, std::string& reason);
 
 // True when the file suggests a typedef name rather than a tag for record `at`:
 // a type of that name, or a record with the members of an earlier one (the copy
 // that typedef struct X Y; writes). A guess, for when C has both names.
-bool prefersTypedefName(const SdfFile& file, std::size_t at);
+bool prefersTypedefName(const SdfFile& file, const RecordFacts& facts, std::size_t at);
 
 // The name by which C's offsetof reaches member of structure record `at`; empty,
 // with the reason in reason, for a member that C cannot name.

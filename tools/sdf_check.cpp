@@ -128,7 +128,7 @@ std::vector<std::pair<int, std::size_t>> holdersOf(const SdfFile& file) {
 class Checker {
  public:
   Checker(const SdfFile& file, const CLayouts& layouts, const std::vector<VxMessage>& messages)
-      : file_(file), layouts_(layouts), models_(layouts), holders_(holdersOf(file)), resolved_(file.structs.size()) {
+      : file_(file), facts_(recordFactsOf(file)), layouts_(layouts), models_(layouts), holders_(holdersOf(file)), resolved_(file.structs.size()) {
     for (const VxMessage& message : messages) messages_.emplace(message.line, &message);
     // A holder always comes after the records it holds, so resolving from the
     // last record down finds every holder resolved already: no recursion
@@ -199,7 +199,7 @@ class Checker {
       found.reason = "its name is not a C name";
       return found;
     }
-    bool tagFirst = !prefersTypedefName(file_, at);
+    bool tagFirst = !prefersTypedefName(file_, facts_, at);
     auto tag = findName(layouts_.tags, name);
     auto alias = findName(layouts_.typedefs, name);
     bool haveTag = tag != layouts_.tags.end();
@@ -298,6 +298,7 @@ class Checker {
   }
 
   const SdfFile& file_;
+  RecordFacts facts_;
   const CLayouts& layouts_;
   ModelBuilder models_;
   std::vector<std::pair<int, std::size_t>> holders_;

@@ -341,7 +341,7 @@ TEST(SdfCChecksTest, SpellingOfTheRecords) {
   };
   for (const Case& c : cases) {
     std::string reason;
-    EXPECT_EQ(cTypeOfRecord(file, c.at, reason), c.spelling) << file.structs[c.at].name;
+    EXPECT_EQ(cTypeOfRecord(file, recordFactsOf(file), c.at, reason), c.spelling) << file.structs[c.at].name;
     EXPECT_EQ(reason, c.reason) << file.structs[c.at].name;
   }
   std::string reason;
@@ -352,7 +352,7 @@ TEST(SdfCChecksTest, SpellingOfTheRecords) {
 }
 
 TEST(SdfCChecksTest, MembersThatCCannotName) {
-  SdfFile file = fileOf({structure("_IN", 4, {member("v", "ULONG", 4, 0)})}, {});
+  SdfFile file = derivedFileOf({structure("_IN", 4, {member("v", "ULONG", 4, 0)})}, {});
   struct Case {
     SdfMember member;
     const char* name;
@@ -385,7 +385,9 @@ TEST(SdfCChecksTest, WholeTextWithChecksAndCommentsLeftOut) {
   EXPECT_EQ(formatCChecks(file),
             "/* Layout checks: compile after the header that declares these structures,\n"
             "   with #pragma pack(1) in force for it. */\n"
-            "#include <stddef.h>\n"
+            "#ifndef offsetof\n"
+            "#define offsetof(type, member) __builtin_offsetof(type, member)\n"
+            "#endif\n"
             "\n"
             "/* struct _FDATE */\n"
             "_Static_assert(sizeof(struct _FDATE) == 2, \"sizeof(struct _FDATE) == 2\");\n"
