@@ -156,7 +156,18 @@ std::string recordChecks(const SdfFile& file, std::size_t at, const CNamesOfReco
 
 }  // namespace
 
-RecordFacts recordFactsOf(const SdfFile& file) { return {nestedRecords(file), typedefCopies(file)}; }
+RecordFacts recordFactsOf(const SdfFile& file) {
+  RecordFacts facts{nestedRecords(file), typedefCopies(file), {}, {}};
+  for (const SdfType& type : file.types) {
+    if (type.pointerDepth != 0 || type.baseName.empty()) continue;
+    if (type.baseName == type.name) {
+      facts.declaratorNames.insert(type.name);
+    } else {
+      facts.typedefNames.try_emplace(type.baseName, type.name);
+    }
+  }
+  return facts;
+}
 
 std::string cTypeOfRecord(const SdfFile& file, const RecordFacts& facts, std::size_t at, std::string& reason) {
   const SdfStruct& record = file.structs[at];
@@ -167,12 +178,22 @@ std::string cTypeOfRecord(const SdfFile& file, const RecordFacts& facts, std::si
   // A nested aggregate's declarators are member names in C, not typedefs:
   // only a nested aggregate that kept its own tag can be named.
   bool nested = facts.nested[at];
-  if (nested && namedByDeclarator(file, record.name)) {
+  if (nested && facts.declaratorNames.count(record.name) != 0) {
     reason = "a nested aggregate named by its declarator has no tag in C";
     return {};
   }
+  // vx enters no second type of a name it knows, so a nested aggregate named
+  // like a type may have that name from its declarator as well.
+  if (nested && typeNamed(file, record.name) != nullptr) {
+    reason = "not surely a tag: a nested aggregate named like a type, maybe by its declarator";
+    return {};
+  }
   // A record without a tag of its own took a typedef name from its declarator list.
-  if (!nested && namedByDeclarator(file, record.name)) return record.name;
+  if (!nested && namedByDeclarator(file, record.name)) {
+    if (record.name.size() < kNameLimit) return record.name;
+    reason = "not surely a typedef name: vx may have cut the name (the header names it: sdfdump --c FILE.sdf HEADER)";
+    return {};
+  }
   // Otherwise the name is the word behind struct or union, which C takes for
   // a tag unless it is a word of the compiler, a name vx cut, or the name of a
   // copy that a typedef of a known structure wrote.
@@ -183,6 +204,16 @@ std::string cTypeOfRecord(const SdfFile& file, const RecordFacts& facts, std::si
   } else if (!nested && facts.typedefCopy[at]) {
     reason = "not surely a tag or a typedef name: a typedef's copy or a structure of its own "
              "(the header names it: sdfdump --c FILE.sdf HEADER)";
+  } else if (record.members.size() == 1) {
+    // One member: C may have it as a structure or a union; a typedef name
+    // spells either.
+    auto alias = facts.typedefNames.find(record.name);
+    if (alias != facts.typedefNames.end() && isCIdentifier(alias->second) && alias->second.size() < kNameLimit &&
+        !nested) {
+      return alias->second;
+    }
+    reason = "not surely a structure or a union: a record of one member (the header names it: sdfdump --c FILE.sdf "
+             "HEADER)";
   } else {
     return tagSpelling(record);
   }

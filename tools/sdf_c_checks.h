@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "sdf_file.h"
@@ -13,9 +15,14 @@
 // over it: which records are nested aggregates (a later record holds them) and
 // which repeat an earlier record of another name member for member (the copy
 // that typedef struct X Y; writes, or a structure of its own).
+// Also the names a declarator list gave to an aggregate (a type of that name
+// with itself as base name), and for a name of the file the first typedef name
+// of its type without a pointer.
 struct RecordFacts {
   std::vector<bool> nested;
   std::vector<bool> typedefCopy;
+  std::unordered_set<std::string> declaratorNames;
+  std::unordered_map<std::string, std::string> typedefNames;
 };
 
 // The facts of every record of file.
