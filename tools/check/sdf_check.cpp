@@ -1,7 +1,6 @@
 #include "check/sdf_check.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <string_view>
 #include <utility>
@@ -54,10 +53,9 @@ constexpr int kLineDrift = 64;
 
 // True when text holds name as a whole word.
 bool holdsWord(const std::string& text, const std::string& name) {
-  auto isWordCharacter = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
   for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
-    bool starts = at == 0 || !isWordCharacter(text[at - 1]);
-    bool ends = at + name.size() >= text.size() || !isWordCharacter(text[at + name.size()]);
+    bool starts = at == 0 || !isCIdentifierCharacter(text[at - 1]);
+    bool ends = at + name.size() >= text.size() || !isCIdentifierCharacter(text[at + name.size()]);
     if (starts && ends) return true;
   }
   return false;

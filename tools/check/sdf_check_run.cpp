@@ -19,16 +19,6 @@
 
 namespace {
 
-void print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
-
-// Reads the definition file; on a failure says why on standard error.
-bool loadFile(const char* path, SdfFile& file) {
-  std::string error = readSdf(path, file);
-  if (error.empty()) return true;
-  std::fprintf(stderr, "sdfdump: %s: %s\n", fileDisplayName(path).c_str(), error.c_str());
-  return false;
-}
-
 // vx's messages on the header; without vx, a warning and no messages.
 std::vector<VxMessage> vxMessages(const char* header) {
   std::vector<VxMessage> messages;
@@ -193,13 +183,13 @@ bool loadHeaderLayouts(const char* path, const std::vector<std::string>& options
 int runCheckCommand(const char* sdfPath, const char* headerPath, const CheckCommand& command) {
   SdfFile file;
   CLayouts layouts;
-  if (!loadFile(sdfPath, file) || !parseHeader(headerPath, command.compilerOptions, layouts)) return 2;
+  if (!loadSdf(sdfPath, file) || !parseHeader(headerPath, command.compilerOptions, layouts)) return 2;
   if (!layouts.errors.empty() && !command.allowNotCheckable) {
     refuseHeaderWithErrors(headerPath, layouts.errors);
     return 2;
   }
   warnOfErrors(headerPath, layouts.errors);
   std::vector<StructCheck> checks = checkLayouts(file, layouts, vxMessages(headerPath), command.selection);
-  print(command.json ? formatCheckJson(checks) : formatCheckText(checks));
+  printText(command.json ? formatCheckJson(checks) : formatCheckText(checks));
   return checkStatus(checks, command.allowNotCheckable);
 }

@@ -11,6 +11,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "sdf_format.h"
+
+// vx keeps the characters of a name that fit its field of the file: 32.
+inline constexpr std::size_t kNameLimit = kNameField - 1;
+
 struct SdfMember {
   std::string name;
   std::string typeName;
@@ -72,6 +77,13 @@ std::string readSdf(const char* path, SdfFile& file);
 
 // How messages name a file argument: "standard input" for "-", else the path.
 std::string fileDisplayName(const char* path);
+
+// Reads the file at path as readSdf does; on a failure says why on standard
+// error ("sdfdump: NAME: why") and returns false. For the commands of sdfdump.
+bool loadSdf(const char* path, SdfFile& file);
+
+// Writes text to standard output as it is.
+void printText(const std::string& text);
 
 // Readable text: the header counts, each structure with one line per member,
 // then the type table.

@@ -298,17 +298,6 @@ bool parseArguments(int argc, char** argv, Options& options) {
   return checkModifiers(options) && checkFiles(options);
 }
 
-// Reads a file; on a failure says why on standard error.
-bool load(const char* path, SdfFile& file) {
-  std::string error = readSdf(path, file);
-  if (error.empty()) return true;
-  std::fprintf(stderr, "sdfdump: %s: %s\n", fileDisplayName(path).c_str(), error.c_str());
-  return false;
-}
-
-// Writes text to standard output as it is.
-void print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
-
 // The structures named name, as text or as {"structs": [...]}; empty when there is none.
 std::string selectStructs(const SdfFile& file, const char* name, bool json) {
   std::string out;
@@ -338,18 +327,18 @@ std::string typesJson(const SdfFile& file) {
 // The dump of one file, whole or filtered; 1 when the file is bad or the structure missing.
 int runDump(const Options& options) {
   SdfFile file;
-  if (!load(options.paths[0], file)) return 1;
+  if (!loadSdf(options.paths[0], file)) return 1;
   if (options.structName != nullptr) {
     std::string text = selectStructs(file, options.structName, options.json);
     if (text.empty()) {
       std::fprintf(stderr, "sdfdump: %s: no structure named %s\n", fileDisplayName(options.paths[0]).c_str(), options.structName);
       return 1;
     }
-    print(text);
+    printText(text);
   } else if (options.typesOnly) {
-    print(options.json ? typesJson(file) : formatTypesText(file));
+    printText(options.json ? typesJson(file) : formatTypesText(file));
   } else {
-    print(options.json ? formatSdfJson(file) : formatSdfText(file));
+    printText(options.json ? formatSdfJson(file) : formatSdfText(file));
   }
   return 0;
 }
@@ -358,9 +347,9 @@ int runDump(const Options& options) {
 int runDiff(const Options& options) {
   SdfFile oldFile;
   SdfFile newFile;
-  if (!load(options.paths[0], oldFile) || !load(options.paths[1], newFile)) return 2;
+  if (!loadSdf(options.paths[0], oldFile) || !loadSdf(options.paths[1], newFile)) return 2;
   SdfDiff diff = diffSdf(oldFile, newFile);
-  print(options.json ? formatDiffJson(diff) : formatDiffText(diff));
+  printText(options.json ? formatDiffJson(diff) : formatDiffText(diff));
   return sdfLayoutsEqual(diff) ? 0 : 1;
 }
 
@@ -369,29 +358,29 @@ int runHtml(const Options& options) {
   if (options.mode == Mode::diff) {
     SdfFile oldFile;
     SdfFile newFile;
-    if (!load(options.paths[0], oldFile) || !load(options.paths[1], newFile)) return 2;
+    if (!loadSdf(options.paths[0], oldFile) || !loadSdf(options.paths[1], newFile)) return 2;
     SdfDiff diff = diffSdf(oldFile, newFile);
-    print(formatDiffPage(oldFile, fileDisplayName(options.paths[0]), newFile, fileDisplayName(options.paths[1]),
+    printText(formatDiffPage(oldFile, fileDisplayName(options.paths[0]), newFile, fileDisplayName(options.paths[1]),
                          formatDiffJson(diff)));
     return sdfLayoutsEqual(diff) ? 0 : 1;
   }
   SdfFile file;
-  if (!load(options.paths[0], file)) return 1;
-  print(formatLayoutPage(file, fileDisplayName(options.paths[0])));
+  if (!loadSdf(options.paths[0], file)) return 1;
+  printText(formatLayoutPage(file, fileDisplayName(options.paths[0])));
   return 0;
 }
 
 // The C checks of one file, with the header's names when it is given; 1 when a file is bad.
 int runCChecks(const Options& options) {
   SdfFile file;
-  if (!load(options.paths[0], file)) return 1;
+  if (!loadSdf(options.paths[0], file)) return 1;
   if (options.paths.size() == 1) {
-    print(formatCChecks(file));
+    printText(formatCChecks(file));
     return 0;
   }
   CLayouts layouts;
   if (!loadHeaderLayouts(options.paths[1], options.compilerOptions, layouts)) return 1;
-  print(formatCChecks(file, cNamesFromHeader(file, layouts)));
+  printText(formatCChecks(file, cNamesFromHeader(file, layouts)));
   return 0;
 }
 

@@ -10,6 +10,8 @@ vx=$1 sdfdump=$2 here=$3 update=${4:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
+expected=$here/expected
+. "$(dirname "$0")/../results.sh"
 
 # compile HEADER: vx compiles the header in the work directory.
 compile() {
@@ -22,18 +24,8 @@ check() {
   local name=$1
   shift
   (cd "$work" && "$@" >out 2>err </dev/null; echo $? >status)
-  {
-    cat "$work/out"
-    if [ -s "$work/err" ]; then echo "[stderr]"; cat "$work/err"; fi
-    echo "[status $(cat "$work/status")]"
-  } >"$work/result"
-  if [ "$update" = --update ]; then
-    cp "$work/result" "$here/expected/$name"
-  elif ! cmp -s "$work/result" "$here/expected/$name"; then
-    echo "FAIL $name: $* (expected, actual):"
-    diff "$here/expected/$name" "$work/result"
-    failed=1
-  fi
+  results >"$work/result"
+  compare "$name" "$*"
 }
 
 for header in "$here"/headers/*.h "$here/../sdfdump/headers/differences.h"; do compile "$header"; done
