@@ -184,14 +184,20 @@ std::map<std::string, int> definitionLines(const std::string& listing) {
 }
 
 std::vector<CheckLine> parseCheckReport(const std::string& report, std::string& counts) {
-  static const char* const kResults[] = {"equal \"", "differs \"", "model-difference \"", "not-checkable \""};
+  static const char* const kResults[] = {"equal \"", "differs \"", "model-difference \"", "not-checkable \"",
+                                         "missing \""};
   std::vector<CheckLine> lines;
   for (const std::string& line : linesOf(report)) {
     for (const char* result : kResults) {
       if (!continuesWith(line, 0, result)) continue;
       std::size_t start = std::strlen(result), end = start;
       while (end < line.size() && line[end] != '"') end += line[end] == '\\' ? 2 : 1;
-      if (end < line.size()) lines.push_back({std::string(result, start - 2), line.substr(start, end - start), line});
+      if (end >= line.size()) continue;
+      CheckLine record{std::string(result, start - 2), line.substr(start, end - start), line, 0};
+      // missing "NAME" (struct NAME) line N: ...
+      std::size_t at = record.result == "missing" ? line.find(") line ", end) : std::string::npos;
+      if (at != std::string::npos) readNumber(line, at + 7, record.headerLine);
+      lines.push_back(record);
     }
     if (line.find(" structure records: ") != std::string::npos) counts = line;
   }

@@ -265,29 +265,42 @@ std::vector<std::string> checkCompilerOptions(const HeaderRun& run) {
   return options;
 }
 
-// Runs sdfdump --check on vx's file against the header: every record that
-// differs is an error at its definition, one not checkable a warning.
+// The header's place of a record line of the check: a missing structure at
+// the header line the check names, any other at the listing line that defines it.
+Diagnostic checkPlace(const HeaderRun& run, const CheckLine& line, const std::map<std::string, int>& definitions) {
+  if (line.headerLine > 0) return {run.headerPath, line.headerLine, false, {}};
+  auto definition = definitions.find(line.name);
+  return placeOf(run.map, definition == definitions.end() ? 0 : definition->second, run.headerPath);
+}
+
+// Runs sdfdump --check on vx's file against the header (kept to the names of
+// --structs): a record that differs and a structure the file misses are
+// errors that fail the run, one that cannot be checked a warning.
 void checkLayouts(HeaderRun& run, const std::string& program) {
-  std::vector<std::string> args{program, "--check", (run.scratch.path() / "header.sdf").string(), run.headerPath, "--"};
+  std::vector<std::string> args{program, "--check", "--allow-not-checkable"};
+  for (const std::string& name : run.options.structs) args.insert(args.end(), {"--structs", name});
+  args.insert(args.end(), {(run.scratch.path() / "header.sdf").string(), run.headerPath, "--"});
   std::vector<std::string> options = checkCompilerOptions(run);
   args.insert(args.end(), options.begin(), options.end());
   ChildRun child = runProgram(program, args, {});
   if (!child.started) return fail(run, kWrongInput, child.error);
   passOnErrors(run, child.err);
   std::map<std::string, int> definitions = definitionLines(run.listing);
-  int differing = 0;
+  int differing = 0, missing = 0;
   for (const CheckLine& line : parseCheckReport(child.out, run.checkCounts)) {
-    if (line.result != "differs" && line.result != "not-checkable") continue;
-    auto definition = definitions.find(line.name);
-    Diagnostic diagnostic = placeOf(run.map, definition == definitions.end() ? 0 : definition->second, run.headerPath);
-    diagnostic.error = line.result == "differs";
+    if (line.result != "differs" && line.result != "missing" && line.result != "not-checkable") continue;
+    Diagnostic diagnostic = checkPlace(run, line, definitions);
+    diagnostic.error = line.result != "not-checkable";
     diagnostic.text = "check: " + line.text;
-    differing += diagnostic.error;
+    differing += line.result == "differs";
+    missing += line.result == "missing";
     emit(run, diagnostic);
   }
-  if (child.status == 1)
-    fail(run, kFailed, "the check failed: " + (differing > 0 ? std::to_string(differing) + " structure(s) differ from C"
-                                                             : std::string("no structure could be checked")));
+  if (child.status == 1 && differing + missing > 0)
+    fail(run, kFailed, "the check failed: " + std::to_string(differing) + " structure(s) differ from C, " +
+                           std::to_string(missing) + " missing from the file");
+  else if (child.status == 1)
+    fail(run, kFailed, "the check failed: no structure could be checked");
   else if (child.status != 0)
     fail(run, kFailed, "the check could not run (sdfdump status " + std::to_string(child.status) + ")");
 }

@@ -107,11 +107,13 @@ std::string formatDiagnostic(const Diagnostic& diagnostic);
 // defines it: `struct NAME {`, `union NAME {`, or a closing `} ... NAME ...;`.
 std::map<std::string, int> definitionLines(const std::string& listing);
 
-// One record line of sdfdump --check: its result word, the record's name and the whole line.
+// One record line of sdfdump --check: its result word, the record's name, the
+// whole line, and for a missing structure the header line the check names.
 struct CheckLine {
   std::string result;
   std::string name;
   std::string text;
+  int headerLine = 0;  // a missing structure's line in the header, else 0
 };
 
 // The record lines of the check's text report, and its closing counts line

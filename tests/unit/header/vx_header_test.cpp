@@ -77,12 +77,17 @@ TEST(VxHeaderCheck, RecordLinesAndCountsOfTheReport) {
       "equal \"_A\" size 4\n"
       "differs \"_B\" (struct _B) member \"x\": file none, C offset 4 (0x4) size 1: other\n"
       "not-checkable \"say \\\"hi\\\"\": a name that is not a C name\n"
+      "missing \"P\" (struct P) line 4: the file has no record of it\n"
       "3 structure records: 1 equal, 1 differs, 0 model-difference, 1 not-checkable\n",
       counts);
-  ASSERT_EQ(lines.size(), 3u);
+  ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[1].result, "differs");
   EXPECT_EQ(lines[1].name, "_B");
   EXPECT_EQ(lines[2].result, "not-checkable");
+  EXPECT_EQ(lines[2].name, "say \\\"hi\\\"");
+  EXPECT_EQ(lines[3].result, "missing");
+  EXPECT_EQ(lines[3].headerLine, 4);
+  EXPECT_EQ(lines[1].headerLine, 0);
   EXPECT_EQ(counts, "3 structure records: 1 equal, 1 differs, 0 model-difference, 1 not-checkable");
 }
 
