@@ -236,6 +236,9 @@ bool compileListing(HeaderRun& run, const std::string& program) {
   return true;
 }
 
+// The structure name of a --structs value: vx's /s: takes "NAME;description".
+std::string selectionName(const std::string& value) { return value.substr(0, value.find(';')); }
+
 // Reads the definition file vx wrote and checks that every --structs name is in it.
 bool checkStructures(HeaderRun& run) {
   SdfFile file;
@@ -244,7 +247,8 @@ bool checkStructures(HeaderRun& run) {
     return fail(run, kFailed, "vx wrote no valid definition file: " + error), false;
   run.structures = file.numStructs;
   int missing = 0;
-  for (const std::string& name : run.options.structs) {
+  for (const std::string& value : run.options.structs) {
+    std::string name = selectionName(value);
     bool found = false;
     for (const SdfStruct& record : file.structs) found = found || record.name == name;
     if (found) continue;
@@ -278,7 +282,7 @@ Diagnostic checkPlace(const HeaderRun& run, const CheckLine& line, const std::ma
 // errors that fail the run, one that cannot be checked a warning.
 void checkLayouts(HeaderRun& run, const std::string& program) {
   std::vector<std::string> args{program, "--check", "--allow-not-checkable"};
-  for (const std::string& name : run.options.structs) args.insert(args.end(), {"--structs", name});
+  for (const std::string& value : run.options.structs) args.insert(args.end(), {"--structs", selectionName(value)});
   args.insert(args.end(), {(run.scratch.path() / "header.sdf").string(), run.headerPath, "--"});
   std::vector<std::string> options = checkCompilerOptions(run);
   args.insert(args.end(), options.begin(), options.end());
