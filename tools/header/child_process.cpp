@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The program runProgram is running, for stopRunningProgram.
+volatile pid_t runningChild = 0;
 
 // True for a regular file this process may run.
 bool runnable(const fs::path& path) {
@@ -30,6 +34,7 @@ fs::path ownDirectory() {
 // The child's side after fork: its standard streams, its directory, then the program.
 [[noreturn]] void becomeChild(const std::string& program, std::vector<char*>& argv, const std::string& directory,
                               int outWrite, int errWrite, int reportWrite) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, SIG_DFL);
   int nothing = open("/dev/null", O_RDONLY);
   dup2(nothing, 0);
   dup2(outWrite, 1);
@@ -96,6 +101,13 @@ std::string findProgram(const std::string& name) {
   return {};
 }
 
+void stopRunningProgram(int signal) {
+  pid_t child = runningChild;
+  if (child <= 0) return;
+  kill(child, signal);
+  waitpid(child, nullptr, 0);
+}
+
 ChildRun runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& directory) {
   ChildRun run;
   std::vector<char*> argv;
@@ -117,6 +129,7 @@ ChildRun runProgram(const std::string& program, const std::vector<std::string>& 
     close(report[0]);
     becomeChild(program, argv, directory, out[1], err[1], report[1]);
   }
+  runningChild = child;
   close(out[1]);
   close(err[1]);
   close(report[1]);
@@ -125,6 +138,7 @@ ChildRun runProgram(const std::string& program, const std::vector<std::string>& 
   bool failedExec = read(report[0], &reason, sizeof reason) == static_cast<ssize_t>(sizeof reason);
   close(report[0]);
   run.status = waitFor(child);
+  runningChild = 0;
   if (failedExec) {
     run.error = "cannot run " + program + ": " + std::strerror(reason);
     return run;

@@ -1,11 +1,13 @@
 #include "header/vx_header.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -13,15 +15,87 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The files a run writes in its scratch directory.
+const char* const kScratchFiles[] = {"stdin.h", "header.lst", "header.lst.map", "header.d", "header.sdf"};
+constexpr std::size_t kScratchFileCount = sizeof kScratchFiles / sizeof kScratchFiles[0];
+constexpr std::size_t kPathBytes = 4096;
+
+// What a signal handler removes, as paths made in advance: the scratch
+// directory, its files, and the temporary output of replaceWhole while it exists.
+struct ScratchPaths {
+  char directory[kPathBytes] = "";
+  char files[kScratchFileCount][kPathBytes] = {};
+  char output[kPathBytes] = "";
+};
+ScratchPaths scratchPaths;
+
+// The signals that end the program and that it can catch, with their handling before.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr std::size_t kEndingSignalCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
+struct sigaction previousActions[kEndingSignalCount];
+
+// A signal that ends the program: the running program gets it too, the scratch
+// files go, then the signal takes its default course so that the status tells of it.
+void endOnSignal(int signal) {
+  stopRunningProgram(signal);
+  for (const char* file : scratchPaths.files) unlink(file);
+  if (scratchPaths.output[0] != '\0') unlink(scratchPaths.output);
+  rmdir(scratchPaths.directory);
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+  raise(signal);
+}
+
+// Makes the paths of the scratch directory for the handler and catches the
+// ending signals; one the program was started ignoring stays ignored.
+void guardScratch(const fs::path& directory) {
+  std::snprintf(scratchPaths.directory, kPathBytes, "%s", directory.c_str());
+  for (std::size_t at = 0; at < kScratchFileCount; ++at)
+    std::snprintf(scratchPaths.files[at], kPathBytes, "%s/%s", directory.c_str(), kScratchFiles[at]);
+  struct sigaction action {};
+  action.sa_handler = endOnSignal;
+  sigemptyset(&action.sa_mask);
+  for (int signal : kEndingSignals) sigaddset(&action.sa_mask, signal);
+  for (std::size_t at = 0; at < kEndingSignalCount; ++at) {
+    sigaction(kEndingSignals[at], nullptr, &previousActions[at]);
+    if (previousActions[at].sa_handler != SIG_IGN) sigaction(kEndingSignals[at], &action, nullptr);
+  }
+}
+
+// Gives the ending signals back their handling before guardScratch.
+void releaseScratch() {
+  for (std::size_t at = 0; at < kEndingSignalCount; ++at) sigaction(kEndingSignals[at], &previousActions[at], nullptr);
+}
+
+// Sets (or with nullptr clears) the temporary output the handler removes, with the ending signals held.
+void guardOutput(const char* path) {
+  sigset_t ending, previous;
+  sigemptyset(&ending);
+  for (int signal : kEndingSignals) sigaddset(&ending, signal);
+  sigprocmask(SIG_BLOCK, &ending, &previous);
+  std::snprintf(scratchPaths.output, kPathBytes, "%s", path != nullptr ? path : "");
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+}  // namespace
+
 ScratchDirectory::ScratchDirectory() {
   const char* temporary = std::getenv("TMPDIR");
   std::string pattern = std::string(temporary != nullptr && *temporary ? temporary : "/tmp") + "/vx-header-XXXXXX";
-  if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  if (pattern.size() + 32 >= kPathBytes || mkdtemp(pattern.data()) == nullptr) return;
+  path_ = pattern;
+  guardScratch(path_);
 }
 
 ScratchDirectory::~ScratchDirectory() {
+  if (path_.empty()) return;
   std::error_code ignored;
-  if (!path_.empty()) fs::remove_all(path_, ignored);
+  fs::remove_all(path_, ignored);
+  releaseScratch();
 }
 
 std::string readWholeFile(const fs::path& path, std::string& text) {
@@ -125,10 +199,12 @@ std::string replaceWhole(const fs::path& source, const fs::path& output) {
   std::string pattern = (directory / ("." + output.filename().string() + ".XXXXXX")).string();
   int descriptor = mkstemp(pattern.data());
   if (descriptor < 0) return std::strerror(errno);
+  guardOutput(pattern.size() < kPathBytes ? pattern.c_str() : nullptr);
   std::string error = copyInto(source, descriptor);
   if (error.empty() && fchmod(descriptor, newFileMode()) != 0) error = std::strerror(errno);
   if (close(descriptor) != 0 && error.empty()) error = std::strerror(errno);
   if (error.empty() && std::rename(pattern.c_str(), output.c_str()) != 0) error = std::strerror(errno);
   if (!error.empty()) unlink(pattern.c_str());
+  guardOutput(nullptr);
   return error;
 }

@@ -62,6 +62,10 @@ std::string findProgram(const std::string& name);
 // one), standard input from /dev/null, and collects both outputs.
 ChildRun runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& directory);
 
+// Passes signal on to the program runProgram is running, if any, and waits
+// for it to end (so that it clears up what it made); safe in a signal handler.
+void stopRunningProgram(int signal);
+
 // ---- header_diagnostics.cpp ----
 // vx's console text and the check's report turned into the diagnostics of the
 // header: FILE:LINE: warning: TEXT (or error:), FILE and LINE the header's own
@@ -127,7 +131,10 @@ std::vector<CheckLine> parseCheckReport(const std::string& report, std::string& 
 
 
 // A scratch directory of the run's own under TMPDIR (or /tmp), removed with its
-// contents when the object goes.
+// contents when the object goes. While it exists, a signal that ends the
+// program (SIGINT, SIGTERM, SIGHUP, SIGQUIT) stops the running program and
+// removes the directory, the files a run writes in it and a temporary output
+// of replaceWhole, then takes its default course.
 class ScratchDirectory {
  public:
   ScratchDirectory();
