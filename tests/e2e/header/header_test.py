@@ -10,7 +10,8 @@ Each run copies the fixtures into a fresh temporary directory and runs there:
             with another and a member without its ';': the diagnostics name
             the places of expected.places, and the run leaves OUT as it was;
   wrong/    a layout vx gets wrong under --16: the check fails the run;
-  aligned/  a record the check cannot vouch for: a warning, an error under --werror.
+  aligned/  a record the check cannot vouch for: a warning, an error under --werror;
+and a run ended by a signal clears its scratch directory.
 Every diagnostic line must parse as compilers write them.
 
 usage: header_test.py VX_HEADER VX VX_LISTING SDFDUMP
@@ -19,9 +20,11 @@ usage: header_test.py VX_HEADER VX VX_LISTING SDFDUMP
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.realpath(__file__))
 DIAGNOSTIC = re.compile(r"^(.*):(\d+): (warning|error): (.*)$")
@@ -199,6 +202,45 @@ def test_aligned(tools, work):
         fail("aligned --werror: a failed run wrote its definition file")
 
 
+# A signal that ends the run while vx runs (a stand-in that waits): the
+# stand-in gets the signal too, the scratch directory goes, OUT stays as it
+# was, and the status tells of the signal.
+def test_signal(tools, work):
+    directory = os.path.join(work, "signal")
+    os.makedirs(os.path.join(directory, "tmp"))
+    for name in ("vx-listing", "listing.clang-format"):
+        source = os.path.join(os.path.dirname(tools["listing"]), name)
+        if os.path.exists(source):
+            shutil.copy(source, directory)
+    shutil.copy(tools["header"], directory)
+    with open(os.path.join(directory, "vx"), "w") as stream:
+        stream.write("#!/bin/sh\ntouch '%s'\nexec sleep 30\n" % os.path.join(directory, "started"))
+    os.chmod(os.path.join(directory, "vx"), 0o755)
+    shutil.copy(os.path.join(work, "clean", "geometry.h"), directory)
+    with open(os.path.join(directory, "geometry.sdf"), "wb") as stream:
+        stream.write(b"previous")
+    environment = dict(os.environ, TMPDIR=os.path.join(directory, "tmp"))
+    process = subprocess.Popen([os.path.join(directory, "vx-header"), "geometry.h", "-o", "geometry.sdf"],
+                               cwd=directory, env=environment, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    scratch = os.path.join(directory, "tmp")
+    started = False
+    for _ in range(200):
+        started = os.path.exists(os.path.join(directory, "started"))
+        if started or process.poll() is not None:
+            break
+        time.sleep(0.05)
+    process.send_signal(signal.SIGTERM)
+    status = process.wait(timeout=20)
+    if not started:
+        fail("signal: vx never started")
+    if status != -signal.SIGTERM:
+        fail("signal: status %d, not the end by SIGTERM" % status)
+    if os.listdir(scratch):
+        fail("signal: the scratch directory was left: %s" % os.listdir(scratch))
+    if read_bytes(os.path.join(directory, "geometry.sdf")) != b"previous":
+        fail("signal: OUT was changed")
+
+
 # Wrong arguments and unreadable input: status 2 and what is wrong, on standard error.
 ARGUMENT_CASES = [
     (["layout.h"], "no output given"),
@@ -239,6 +281,7 @@ def main(argv):
         test_wrong(tools, work)
         test_aligned(tools, work)
         test_arguments(tools, work)
+        test_signal(tools, work)
     if failures:
         return 1
     print("PASS")
