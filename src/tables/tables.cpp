@@ -122,6 +122,9 @@ static Probe probeBucket(const NameIndex& index, std::string_view name, uint64_t
 }
 
 void clearNameIndex(NameIndex& index) {
+  // An index that no name ever took is all zero already, as at the start of the
+  // process: writing it again would only bring in its pages.
+  if (index.bucketsUsed == 0) return;
   std::memset(static_cast<void*>(index.buckets.data()), 0, sizeof index.buckets);
   index.bucketsUsed = 0;
 }
