@@ -41,6 +41,9 @@ struct CRecord {
   int64_t alignment = 1;
   std::string problem;  // why the record has no usable layout, else empty
   std::vector<CField> fields;
+  int firstLine = 0;  // lines of the header its definition spans; 0 when it lies in another file or the prelude
+  int lastLine = 0;
+  std::vector<std::string> typedefNames;  // the names typedefs give it, in the order of the header
 };
 
 struct CLayouts {
@@ -48,7 +51,7 @@ struct CLayouts {
   std::map<std::string, int> tags;        // tag -> record, first definition
   std::map<std::string, int> typedefs;    // typedef name -> record; -1 for a name of an incomplete one
   std::vector<std::string> declaredTags;  // tags declared but never defined
-  std::vector<std::string> errors;        // clang's error messages on the header
+  std::vector<std::string> errors;        // clang's error messages on the header: "FILE:LINE: message"
 };
 
 // Parses header with clang: #pragma pack(1) and the prelude first, then the

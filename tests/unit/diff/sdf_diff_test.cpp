@@ -162,6 +162,28 @@ TEST(SdfDiffTest, JsonCarriesOldAndNewValuesAndWholeRecords) {
             "{\"baseName\": {\"old\": \"USHORT\", \"new\": \"SHORT\"}}}]}\n");
 }
 
+// The facts derived from the records are fields of the diff: a bit position,
+// an element count, the union mark.
+TEST(SdfDiffTest, DerivedFactsAreDifferences) {
+  const std::vector<SdfType> types = {type("USHORT", 2), type("ULONG", 4)};
+  SdfFile oldFile = derivedFileOf({structure("_F", 6, {member("a : 3", "USHORT", 2, 0), member("b : 5", "USHORT", 2, 0),
+                                              member("aul", "ULONG", 4, 2)}),
+                             structure("_S", 4, {member("x", "USHORT", 2, 0), member("y", "USHORT", 2, 2)})},
+                            types);
+  SdfFile newFile = derivedFileOf({structure("_F", 14, {member("a : 4", "USHORT", 2, 0), member("b : 5", "USHORT", 2, 0),
+                                               member("aul", "ULONG", 12, 2)}),
+                             structure("_S", 2, {member("x", "USHORT", 2, 0), member("y", "USHORT", 2, 0)})},
+                            types);
+  EXPECT_EQ(formatDiffText(diffSdf(oldFile, newFile)),
+            "~ struct \"_F\" size 6 -> 14\n"
+            "+   member \"a : 4\" offset 0 (0x0) size 2 type \"USHORT\" pointerDepth 0\n"
+            "~   member \"b : 5\" bit 3 -> 4\n"
+            "~   member \"aul\" size 4 -> 12 elements 0 -> 3\n"
+            "-   member \"a : 3\" offset 0 (0x0) size 2 type \"USHORT\" pointerDepth 0\n"
+            "~ struct \"_S\" size 4 -> 2 union 0 -> 1\n"
+            "~   member \"y\" offset 2 (0x2) -> 0 (0x0)\n");
+}
+
 TEST(SdfDiffTest, RecordsOfOneNameMatchInTheirOrder) {
   // The second _S (a structure selected twice, or two of one name) grows; the
   // member "a" given twice in one body matches its own second occurrence.
