@@ -1,6 +1,6 @@
 # The install tree: the commands, their manual pages (the version filled in and
 # compressed at build time), the documentation, and the CMake package that gives
-# vx::vx, vx::sdfdump and vx_add_definition_file to projects that call
+# vx::vx, vx::sdfdump, vx::vx-header and vx_add_definition_file to projects that call
 # find_package(vx).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -24,11 +24,10 @@ function(vx_compress_manual_pages result)
   set(${result} "${pages}" PARENT_SCOPE)
 endfunction()
 
-vx_compress_manual_pages(vx_compressed_pages vx.1 sdfdump.1 vx-listing.1)
+vx_compress_manual_pages(vx_compressed_pages vx.1 sdfdump.1 vx-listing.1 vx-header.1)
 add_custom_target(manual_pages ALL DEPENDS ${vx_compressed_pages})
 
-install(TARGETS vx sdfdump EXPORT vxTargets RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-install(TARGETS vx-listing RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+install(TARGETS vx sdfdump vx-header vx-listing EXPORT vxTargets RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(FILES ${vx_compressed_pages} DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 install(FILES README.md tools/c/prelude.h DESTINATION "${CMAKE_INSTALL_DOCDIR}")
 

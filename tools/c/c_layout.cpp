@@ -27,6 +27,9 @@ std::string take(CXString text) {
   return out;
 }
 
+// The name of the text that includes the prelude and the header.
+constexpr char kMainName[] = "sdfdump-check.c";
+
 // The state of one walk over a translation unit.
 struct Walk {
   CXTranslationUnit unit = nullptr;
@@ -155,6 +158,9 @@ CRecord layoutOf(Walk& walk, CXCursor definition) {
   }
   record.size = size;
   record.alignment = alignment;
+  CXSourceRange extent = clang_getCursorExtent(definition);
+  record.firstLine = headerLine(walk, clang_getRangeStart(extent));
+  record.lastLine = headerLine(walk, clang_getRangeEnd(extent));
   if (alignment > 1) {
     record.problem =
         "the header sets its own packing or alignment for it (alignment " + std::to_string(alignment) + ")";
@@ -195,7 +201,10 @@ void enterTypedef(Walk& walk, CXCursor cursor) {
   if (canonical.kind != CXType_Record) return;
   std::string name = take(clang_getCursorSpelling(cursor));
   CXCursor definition = clang_getCursorDefinition(clang_getTypeDeclaration(canonical));
-  walk.layouts->typedefs.emplace(name, clang_Cursor_isNull(definition) ? -1 : recordOf(walk, definition));
+  int index = clang_Cursor_isNull(definition) ? -1 : recordOf(walk, definition);
+  if (walk.layouts->typedefs.emplace(name, index).second && index >= 0) {
+    walk.layouts->records[index].typedefNames.push_back(name);
+  }
 }
 
 CXChildVisitResult visitDeclaration(CXCursor cursor, CXCursor, CXClientData data) {
@@ -275,16 +284,21 @@ bool namesTarget(const std::vector<std::string>& options) {
   return false;
 }
 
-// The errors clang reported, as "line N: message" texts (the line in the file where it was found).
-std::vector<std::string> errorsOf(CXTranslationUnit unit) {
+// The errors clang reported, as "FILE:LINE: message" texts: the header by
+// the name it was given, the prelude and the options as "(prelude)".
+std::vector<std::string> errorsOf(CXTranslationUnit unit, CXFile header, const std::string& headerName) {
   std::vector<std::string> errors;
   unsigned count = clang_getNumDiagnostics(unit);
   for (unsigned at = 0; at < count; ++at) {
     CXDiagnostic diagnostic = clang_getDiagnostic(unit, at);
     if (clang_getDiagnosticSeverity(diagnostic) >= CXDiagnostic_Error) {
+      CXFile file = nullptr;
       unsigned line = 0;
-      clang_getSpellingLocation(clang_getDiagnosticLocation(diagnostic), nullptr, &line, nullptr, nullptr);
-      errors.push_back("line " + std::to_string(line) + ": " + take(clang_getDiagnosticSpelling(diagnostic)));
+      clang_getSpellingLocation(clang_getDiagnosticLocation(diagnostic), &file, &line, nullptr, nullptr);
+      std::string where = file == nullptr ? "(prelude)" : take(clang_getFileName(file));
+      if (file != nullptr && header != nullptr && clang_File_isEqual(file, header)) where = headerName;
+      if (where == kMainName) where = "(prelude)";
+      errors.push_back(where + ":" + std::to_string(line) + ": " + take(clang_getDiagnosticSpelling(diagnostic)));
     }
     clang_disposeDiagnostic(diagnostic);
   }
@@ -399,12 +413,12 @@ std::string parseCUnit(const std::string& mainFile, const std::vector<CUnsaved>&
   return {};
 }
 
-void walkCUnit(const CUnit& parsed, const std::string& header, CLayouts& layouts) {
+void walkCUnit(const CUnit& parsed, const std::string& header, CLayouts& layouts, const std::string& shownAs) {
   Walk walk;
   walk.unit = parsed.unit;
   walk.header = header.empty() ? nullptr : clang_getFile(parsed.unit, header.c_str());
   walk.layouts = &layouts;
-  layouts.errors = errorsOf(parsed.unit);
+  layouts.errors = errorsOf(parsed.unit, walk.header, shownAs.empty() ? header : shownAs);
   clang_visitChildren(clang_getTranslationUnitCursor(parsed.unit), visitDeclaration, &walk);
   nameForVx(layouts);
 }
@@ -421,9 +435,9 @@ int recordIndexOf(const CLayouts& layouts, CXCursor definition) {
 namespace {
 
 // One parse of the header for the check, with or without the prelude, walked into layouts.
-std::string layoutsOf(const std::string& path, const std::string& headerText, const std::vector<std::string>& arguments,
-                      bool withPrelude, CLayouts& layouts) {
-  const char* mainName = "sdfdump-check.c";
+std::string layoutsOf(const std::string& path, const std::string& shownAs, const std::string& headerText,
+                      const std::vector<std::string>& arguments, bool withPrelude, CLayouts& layouts) {
+  const char* mainName = kMainName;
   std::string text = std::string("#pragma pack(1)\n") + (withPrelude ? kCheckPrelude : "") + "\n#include \"" + path + "\"\n";
   std::vector<CUnsaved> files{{mainName, text}, {path, headerText}};
   CUnit first;
@@ -437,7 +451,7 @@ std::string layoutsOf(const std::string& path, const std::string& headerText, co
     error = parseCUnit(mainName, files, arguments, second);
     if (!error.empty()) return error;
   }
-  walkCUnit(copies.empty() ? first : second, path, layouts);
+  walkCUnit(copies.empty() ? first : second, path, layouts, shownAs);
   // The cursors die with the unit.
   layouts.declarations.clear();
   layouts.recordsByHash.clear();
@@ -463,11 +477,11 @@ std::string readCLayouts(const std::string& header, const std::vector<std::strin
   arguments.insert(arguments.end(), options.begin(), options.end());
   std::string headerText;
   if (!readWithoutPackPragmas(path, headerText)) return "cannot read file";
-  std::string error = layoutsOf(path, headerText, arguments, true, layouts);
+  std::string error = layoutsOf(path, header, headerText, arguments, true, layouts);
   if (!error.empty() || layouts.errors.empty()) return error;
   // A header that gives vx's built-in names meanings of its own clashes with
   // the prelude: without it, as the listing reads it then, when that is clean.
   CLayouts plain;
-  if (layoutsOf(path, headerText, arguments, false, plain).empty() && plain.errors.empty()) layouts = std::move(plain);
+  if (layoutsOf(path, header, headerText, arguments, false, plain).empty() && plain.errors.empty()) layouts = std::move(plain);
   return {};
 }

@@ -58,6 +58,9 @@ struct CRecord {
   int64_t alignment = 1;
   std::string problem;  // why the record has no usable layout, else empty
   std::vector<CField> fields;
+  int firstLine = 0;  // lines of the header its definition spans; 0 when it lies in another file or the prelude
+  int lastLine = 0;
+  std::vector<std::string> typedefNames;  // the names typedefs give it, in the order of the header
 };
 
 struct CLayouts {
@@ -65,7 +68,7 @@ struct CLayouts {
   std::map<std::string, int> tags;        // tag -> record, first definition
   std::map<std::string, int> typedefs;    // typedef name -> record; -1 for a name of an incomplete one
   std::vector<std::string> declaredTags;  // tags declared but never defined
-  std::vector<std::string> errors;        // clang's error messages on the header
+  std::vector<std::string> errors;        // clang's error messages on the header: "FILE:LINE: message"
   // Every typedef, enumeration and record definition in the order of the
   // text (nested ones where they stand), valid while the parsed unit lives.
   std::vector<CXCursor> declarations;
@@ -105,8 +108,9 @@ std::string parseCUnit(const std::string& mainFile, const std::vector<CUnsaved>&
 
 // The one walk of a parsed unit: every record with clang's layout, the tags
 // and typedefs, and the declarations in their order. Lines are counted in
-// the file named header (none when it is empty).
-void walkCUnit(const CUnit& parsed, const std::string& header, CLayouts& layouts);
+// the file named header (none when it is empty), which the errors name shownAs
+// (the path itself when empty).
+void walkCUnit(const CUnit& parsed, const std::string& header, CLayouts& layouts, const std::string& shownAs = {});
 
 // The index of the record of a definition cursor met by the walk, or -1.
 int recordIndexOf(const CLayouts& layouts, CXCursor definition);

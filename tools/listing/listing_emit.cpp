@@ -62,7 +62,7 @@ struct Spelling {
 
 // How a typedef name is carried into the listing.
 struct TypedefForm {
-  enum Kind { unknown, none, builtin, line, recordAlias, enumName } kind = unknown;
+  enum Kind { unknown, none, builtin, line, recordAlias } kind = unknown;
   std::string text;  // the line of a line form
   int record = -1;   // the record of a record alias
   std::string why;
@@ -231,18 +231,6 @@ class Emitter {
     return word.empty() ? unsignedWord(clang_Type_getSizeOf(type)) : word;
   }
 
-  // --- Enumerations -------------------------------------------------------
-
-  // The word of an enumeration with a tag and vx's 4 bytes, its "enum TAG ;" line written once; empty otherwise.
-  std::string enumTag(CXType type) {
-    CXCursor declaration = clang_getTypeDeclaration(type);
-    if (unnamed(declaration) || clang_Type_getSizeOf(type) != 4) return "";
-    std::string tag = vxName(take(clang_getCursorSpelling(declaration)), declaration);
-    if (looksLikeKeyword(tag)) return "";
-    if (enums_.insert(tag).second) emit("enum " + tag + " ;", declaration);
-    return tag;
-  }
-
   // --- Typedefs -----------------------------------------------------------
 
   const TypedefForm& formOf(CXCursor typedefCursor) {
@@ -289,20 +277,14 @@ class Emitter {
         }
         return form;
       }
-      case CXType_Enum: {
-        if (clang_Type_getSizeOf(type) == 4 && unnamed(clang_getTypeDeclaration(type))) {
-          form.kind = TypedefForm::enumName;
-          form.text = "enum " + vx + " ;";
-          return form;
-        }
-        form.kind = TypedefForm::unknown;  // the enumeration's line is written when the typedef is
+      case CXType_Enum:  // an enumeration is the integer of its size and sign
+        form.text = "typedef " + integerWord(type) + " " + vx + ";";
         return form;
-      }
       case CXType_Pointer:
       case CXType_BlockPointer: {
         int stars = 0;
         std::string word = pointeeWord(type, stars);
-        form.text = "typedef " + safeWord(word) + " " + std::string(stars, '*') + vx + ";";
+        form.text = "typedef " + word + " " + std::string(stars, '*') + vx + ";";
         return form;
       }
       case CXType_ConstantArray:
@@ -345,13 +327,6 @@ class Emitter {
       return records_[form.record].recordable && registered_.count(name) != 0;
     }
     if (!registered_.insert(name).second) return true;
-    if (form.kind == TypedefForm::unknown) {  // an enumeration
-      CXType type = clang_getCanonicalType(clang_getTypedefDeclUnderlyingType(cursor));
-      std::string tag = enumTag(type);
-      std::string word = tag.empty() ? integerWord(type) : tag;
-      emit("typedef " + word + " " + vxName(name, cursor) + ";", cursor);
-      return true;
-    }
     if (!ensureDependencies(cursor)) {
       registered_.erase(name);
       forms_[name].kind = TypedefForm::none;
@@ -388,23 +363,32 @@ class Emitter {
         stars = 1;  // a function pointer is one pointer of 4 bytes
         return "void";
       case CXType_Typedef: {
+        // A typedef name the listing can have; else what it stands for, so that the listing stays C.
+        // A pointer never makes a record be written (records point at each other): the name of
+        // a record written already, else the record's tag.
         CXCursor declaration = clang_getTypeDeclaration(type);
-        return vxName(take(clang_getCursorSpelling(declaration)), declaration);
+        std::string name = take(clang_getCursorSpelling(declaration));
+        const TypedefForm& form = formOf(declaration);
+        bool usable = form.kind == TypedefForm::recordAlias ? registered_.count(name) != 0 && records_[form.record].recordable
+                                                            : ensureTypedef(declaration);
+        if (usable) return safeWord(vxName(name, declaration));
+        CXType underlying = stripped(clang_getTypedefDeclUnderlyingType(declaration));
+        int more = 0;
+        std::string word = pointeeWord(underlying, more);
+        CXTypeKind kind = clang_getCanonicalType(underlying).kind;
+        stars = kind == CXType_FunctionProto || kind == CXType_FunctionNoProto ? 1 : stars + more;
+        return word;
       }
       case CXType_Record: {
         CXCursor declaration = clang_getTypeDeclaration(type);
-        if (!unnamed(declaration))
-          return vxName(take(clang_getCursorSpelling(declaration)), declaration);
+        const char* keyword = clang_getCursorKind(declaration) == CXCursor_UnionDecl ? "union " : "struct ";
+        if (!unnamed(declaration)) return keyword + vxName(take(clang_getCursorSpelling(declaration)), declaration);
         int index = recordIndexOf(layouts_, clang_getCursorDefinition(declaration));
-        if (index >= 0 && !records_[index].aliases.empty())
-          return vxName(take(clang_getCursorSpelling(records_[index].aliases.front())), records_[index].aliases.front());
+        if (index >= 0 && !records_[index].primary.empty()) return safeWord(records_[index].primary);
         return "void";
       }
-      case CXType_Enum: {
-        CXCursor declaration = clang_getTypeDeclaration(type);
-        if (!unnamed(declaration)) return vxName(take(clang_getCursorSpelling(declaration)), declaration);
-        return "int";
-      }
+      case CXType_Enum:
+        return integerWord(type);
       case CXType_ConstantArray:
       case CXType_IncompleteArray:
         return "void";
@@ -432,7 +416,7 @@ class Emitter {
       case CXType_Pointer:
       case CXType_BlockPointer:
         spelling.ok = true;
-        spelling.word = safeWord(pointeeWord(type, spelling.stars));
+        spelling.word = pointeeWord(type, spelling.stars);
         return spelling;
       case CXType_ConstantArray:
       case CXType_IncompleteArray: {
@@ -444,12 +428,10 @@ class Emitter {
       }
       case CXType_Record:
         return spellRecord(type);
-      case CXType_Enum: {
-        std::string tag = enumTag(type);
+      case CXType_Enum:
         spelling.ok = true;
-        spelling.word = tag.empty() ? integerWord(type) : "enum " + tag;
+        spelling.word = integerWord(type);
         return spelling;
-      }
       default:
         break;
     }
@@ -746,7 +728,6 @@ class Emitter {
   std::vector<RecordState> records_;
   std::map<std::string, TypedefForm> forms_;  // a map: references stay valid as it grows
   std::set<std::string> registered_;  // typedef names whose line is written
-  std::set<std::string> enums_;
   std::set<std::string> warnedNames_;
   Listing out_;
 };
