@@ -279,6 +279,24 @@ class Checker {
     std::string reason;
   };
 
+  // True when C declares name itself as a tag or a typedef name of a record (not only as a cut).
+  bool isOwnName(const std::string& name) const {
+    int tag = exactName(layouts_.tags, name);
+    if (tag >= 0 && layouts_.records[tag].tag == name) return true;
+    int alias = exactName(layouts_.typedefs, name);
+    if (alias < 0) return false;
+    const std::vector<std::string>& names = layouts_.records[alias].typedefNames;
+    return std::find(names.begin(), names.end(), name) != names.end();
+  }
+
+  // True when no other top-level record of the file has the name of record at.
+  bool onlyRecordNamed(std::size_t at) const {
+    for (std::size_t other = 0; other < file_.structs.size(); ++other) {
+      if (other != at && holders_[other].first < 0 && file_.structs[other].name == file_.structs[at].name) return false;
+    }
+    return true;
+  }
+
   // True for a name the listing wrote for a long C name cut like an earlier
   // one ("..._2"): it is no start of a C name.
   bool isListingName(const std::string& name) const {
@@ -307,7 +325,10 @@ class Checker {
     }
     // A name the listing wrote for a long C name is that name's; another of 32
     // characters is the start of C names vx cut alike.
-    if (name.size() == kNameLimit && !isListingName(name) && byCutName(at, found)) return found;
+    // A C name of exactly 32 characters that one record of the file has is that record's.
+    if (name.size() == kNameLimit && !isListingName(name) && !(isOwnName(name) && onlyRecordNamed(at)) &&
+        byCutName(at, found))
+      return found;
     bool tagFirst = !prefersTypedefName(file_, at);
     int tag = exactName(layouts_.tags, name);
     int alias = exactName(layouts_.typedefs, name);

@@ -15,3 +15,11 @@ struct holder {
     ULONG_WITH_A_VERY_LONG_NAME_OF_ITS_OWN value;
     long a_member_name_that_is_longer_than_vx_keeps;
 };
+/* A name of exactly 32 characters, and a longer one that begins with it. */
+typedef struct DISPLAY_TARGET_DEVICE_NAME_OF_32_FLAGS {
+    unsigned long value;
+} DISPLAY_TARGET_DEVICE_NAME_OF_32_FLAGS;
+typedef struct DISPLAY_TARGET_DEVICE_NAME_OF_32 {
+    DISPLAY_TARGET_DEVICE_NAME_OF_32_FLAGS flags;
+    unsigned short id;
+} DISPLAY_TARGET_DEVICE_NAME_OF_32;
