@@ -1,5 +1,6 @@
 # The Debian package of the install tree: `cpack -G DEB` in the build directory.
-# Its library dependencies are computed by dpkg-shlibdeps from the installed commands.
+# Its library dependencies are computed by dpkg-shlibdeps from the installed
+# commands; its copyright file is the one of the install tree's documentation.
 set(VX_PACKAGE_MAINTAINER "vx developers <vx-dev@example.org>" CACHE STRING "Maintainer field of the Debian package")
 
 set(CPACK_PACKAGE_NAME vx)
@@ -22,8 +23,8 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# vx-listing is a python3 script that runs the C preprocessor and clang-format
-# of the machine; the library dependencies come from dpkg-shlibdeps.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "clang, clang-format")
+# The programs the commands run, beside the libraries dpkg-shlibdeps finds:
+# vx-listing is a python3 script that runs clang's preprocessor and clang-format.
+set(VX_PACKAGE_DEPENDS python3 clang clang-format)
+list(JOIN VX_PACKAGE_DEPENDS ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 include(CPack)
