@@ -49,7 +49,7 @@ install(PROGRAMS "${VX_LISTING_DIR}/vx-listing" DESTINATION "${CMAKE_INSTALL_BIN
 install(FILES "${VX_LISTING_DIR}/listing.clang-format" DESTINATION "${CMAKE_INSTALL_DATADIR}/vx")
 install(FILES ${vx_compressed_pages} DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 vx_write_copyright_file("${PROJECT_BINARY_DIR}/copyright")
-install(FILES README.md LICENSE "${PROJECT_BINARY_DIR}/copyright" tests/e2e/tools/prelude.h
+install(FILES README.md LICENSE "${PROJECT_BINARY_DIR}/copyright" tools/c/prelude.h
         DESTINATION "${CMAKE_INSTALL_DOCDIR}")
 
 install(EXPORT vxTargets NAMESPACE vx:: DESTINATION "${VX_INSTALL_CMAKEDIR}")

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "sdf_c_checks.h"
-#include "sdf_decode.h"
-#include "sdf_diff.h"
-#include "sdf_file.h"
-#include "sdf_html.h"
+#include "cchecks/sdf_c_checks.h"
+#include "decode/sdf_decode.h"
+#include "diff/sdf_diff.h"
+#include "sdf/sdf_file.h"
+#include "page/sdf_html.h"
 
 namespace {
 

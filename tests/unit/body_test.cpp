@@ -8,7 +8,7 @@
 
 #include "driver/driver.h"
 #include "layout/layout.h"
-#include "sdf_file.h"
+#include "sdf/sdf_file.h"
 #include "output/output.h"
 #include "test_support.h"
 
