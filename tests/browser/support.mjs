@@ -95,7 +95,7 @@ export async function scrollThrough(page) {
 export async function typeFilter(page, text) {
   const needle = text.trim().toLowerCase();
   await page.evaluate((needle) => {
-    const filter = document.getElementById('filter');
+    const filter = document.getElementById('filter-text');
     const root = document.documentElement;
     window.filterTiming = { lastKey: 0, drawn: null };
     filter.oninput = () => { window.filterTiming.lastKey = performance.now(); };
@@ -106,7 +106,7 @@ export async function typeFilter(page, text) {
     });
     watch.observe(root, { attributes: true, attributeFilter: ['data-filtered'] });
   }, needle);
-  await page.focus('#filter');
+  await page.focus('#filter-text');
   await page.keyboard.down('Control');
   await page.keyboard.press('a');
   await page.keyboard.up('Control');

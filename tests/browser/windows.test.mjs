@@ -73,7 +73,8 @@ test('the windows.h page opens and answers the filter within 2 s, drawing struct
   await page.waitForFunction((index) => document.querySelectorAll('section[data-struct]')[index].querySelector('.figure'),
                              {}, far);
   assert.ok(await drawn() < 200, `${await drawn()} drawn after one jump`);
-  const blocks = (await readBlocks(page)).filter((block) => block.sectionId === `s${far}`);
+  const farId = await page.evaluate((index) => document.querySelectorAll('section[data-struct]')[index].id, far);
+  const blocks = (await readBlocks(page)).filter((block) => block.sectionId === farId);
   assert.ok(blocks.length > 0);
   assert.deepEqual(blocks.flatMap((block) => geometryFaults(block)), []);
   assert.deepEqual(errors, []);

@@ -926,14 +926,11 @@ function startDiffPage(data) {
 
 // ---- start ------------------------------------------------------------------
 
-// Draws the section that the page's address names (page.html#_POINT) and
-// brings it to the top of the view, which the sections drawn above it would
-// otherwise push away.
+// Draws the section that the page's address names (page.html#_POINT), both
+// sides of it on the diff page; the browser brings it into view.
 function showLinkedSection() {
   const target = location.hash ? document.getElementById(location.hash.slice(1)) : null;
-  if (!target) return;
-  for (const body of target.querySelectorAll('.body')) drawNow(body);
-  target.scrollIntoView();
+  if (target) for (const body of target.querySelectorAll('.body')) drawNow(body);
 }
 
 // Reads the embedded data and draws its page.
