@@ -2,7 +2,8 @@
 
 #include <string_view>
 
-#include "c/c_names.h"
+#include "c/c_layout.h"
+#include "sdf/sdf_file.h"
 
 namespace {
 
@@ -27,14 +28,6 @@ std::string_view trimmedEnd(std::string_view text) {
   return text;
 }
 
-// The first type of the table with that name, or nullptr.
-const SdfType* typeNamed(const SdfFile& file, const std::string& name) {
-  for (const SdfType& type : file.types) {
-    if (type.name == name) return &type;
-  }
-  return nullptr;
-}
-
 // True when a declarator list gave this name to an aggregate: the type table
 // then holds the name with itself as base name.
 bool namedByDeclarator(const SdfFile& file, const std::string& name) {
@@ -48,44 +41,10 @@ bool holdsNested(const SdfMember& member, const std::string& name) {
   return member.name == name && member.typeName == name;
 }
 
-// True when record `at` is a nested aggregate: a later record holds it as a member.
-bool isNestedRecord(const SdfFile& file, std::size_t at) {
-  const std::string& name = file.structs[at].name;
-  for (std::size_t later = at + 1; later < file.structs.size(); ++later) {
-    for (const SdfMember& member : file.structs[later].members) {
-      if (holdsNested(member, name)) return true;
-    }
-  }
-  return false;
-}
-
 // True when one of the records before record `at` has that name.
 bool recordBefore(const SdfFile& file, std::size_t at, const std::string& name) {
-  for (std::size_t earlier = 0; earlier < at; ++earlier) {
-    if (file.structs[earlier].name == name) return true;
-  }
-  return false;
-}
-
-// True when two records have one size and the same members at the same offsets.
-bool sameMembers(const SdfStruct& one, const SdfStruct& other) {
-  if (one.size != other.size || one.members.size() != other.members.size()) return false;
-  for (std::size_t at = 0; at < one.members.size(); ++at) {
-    const SdfMember& a = one.members[at];
-    const SdfMember& b = other.members[at];
-    if (a.name != b.name || a.typeName != b.typeName || a.size != b.size || a.offset != b.offset) return false;
-  }
-  return true;
-}
-
-// True when record `at` repeats an earlier record of another name member for
-// member: the copy that a typedef of a known structure writes under its new name.
-bool isTypedefCopy(const SdfFile& file, std::size_t at) {
-  const SdfStruct& record = file.structs[at];
-  for (std::size_t earlier = 0; earlier < at; ++earlier) {
-    if (file.structs[earlier].name != record.name && sameMembers(file.structs[earlier], record)) return true;
-  }
-  return false;
+  auto found = file.structIndex.find(name);
+  return found != file.structIndex.end() && found->second.front() < at;
 }
 
 // "union TAG" for a record marked as a union, else "struct TAG".
@@ -152,13 +111,23 @@ std::string cTypeOfRecord(const SdfFile& file, std::size_t at, std::string& reas
   }
   // A nested aggregate's declarators are member names in C, not typedefs:
   // only a nested aggregate that kept its own tag can be named.
-  bool nested = isNestedRecord(file, at);
+  bool nested = record.nested;
   if (nested && namedByDeclarator(file, record.name)) {
     reason = "a nested aggregate named by its declarator has no tag in C";
     return {};
   }
+  // vx enters no second type of a name it knows, so a nested aggregate named
+  // like a type may have that name from its declarator as well.
+  if (nested && typeNamed(file, record.name) != nullptr) {
+    reason = "not surely a tag: a nested aggregate named like a type, maybe by its declarator";
+    return {};
+  }
   // A record without a tag of its own took a typedef name from its declarator list.
-  if (!nested && namedByDeclarator(file, record.name)) return record.name;
+  if (!nested && namedByDeclarator(file, record.name)) {
+    if (record.name.size() < kNameLimit) return record.name;
+    reason = "not surely a typedef name: vx may have cut the name (the header names it: sdfdump --c FILE.sdf HEADER)";
+    return {};
+  }
   // Otherwise the name is the word behind struct or union, which C takes for
   // a tag unless it is a word of the compiler, a name vx cut, or the name of a
   // copy that a typedef of a known structure wrote.
@@ -169,15 +138,19 @@ std::string cTypeOfRecord(const SdfFile& file, std::size_t at, std::string& reas
   } else if (!nested && isTypedefCopy(file, at)) {
     reason = "not surely a tag or a typedef name: a typedef's copy or a structure of its own "
              "(the header names it: sdfdump --c FILE.sdf HEADER)";
+  } else if (record.members.size() == 1) {
+    // One member: C may have it as a structure or a union; a typedef name
+    // spells either.
+    const SdfType* alias = typedefOf(file, record.name);
+    if (alias != nullptr && !nested && isCIdentifier(alias->name) && alias->name.size() < kNameLimit) {
+      return alias->name;
+    }
+    reason = "not surely a structure or a union: a record of one member (the header names it: sdfdump --c FILE.sdf "
+             "HEADER)";
   } else {
     return tagSpelling(record);
   }
   return {};
-}
-
-bool prefersTypedefName(const SdfFile& file, std::size_t at) {
-  const SdfType* type = typeNamed(file, file.structs[at].name);
-  return (type != nullptr && type->pointerDepth == 0) || isTypedefCopy(file, at);
 }
 
 std::string cNameOfMember(const SdfFile& file, std::size_t at, const SdfMember& member, std::string& reason) {
@@ -210,7 +183,9 @@ std::string formatCChecks(const SdfFile& file, const std::vector<CNamesOfRecord>
   std::string out =
       "/* Layout checks: compile after the header that declares these structures,\n"
       "   with #pragma pack(1) in force for it. */\n"
-      "#include <stddef.h>\n";
+      "#ifndef offsetof\n"
+      "#define offsetof(type, member) __builtin_offsetof(type, member)\n"
+      "#endif\n";
   for (std::size_t at = 0; at < file.structs.size(); ++at) {
     out += '\n';
     out += recordChecks(file, at, names[at]);

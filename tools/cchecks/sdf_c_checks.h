@@ -1,12 +1,14 @@
-// C checks of the layouts of a structure definition file: one _Static_assert per
-// structure size and per member offset, to be compiled after the header the file
-// was made from, so that a C compiler confirms (or refutes) every offset.
+// The C checks (sdfdump --c) of the layouts of a structure definition file:
+// one _Static_assert per structure size and per member offset, to be compiled
+// after the header the file was made from, so that a C compiler confirms (or
+// refutes) every offset; the names come from the file alone or from the header.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
+#include "c/c_layout.h"
 #include "sdf/sdf_file.h"
 
 // How C spells the type of structure record `at`: "struct TAG", "union TAG" or a
@@ -14,27 +16,13 @@
 // the file alone does not tell it for sure.
 std::string cTypeOfRecord(const SdfFile& file, std::size_t at, std::string& reason);
 
-// True when the file suggests a typedef name rather than a tag for record `at`:
-// a type of that name, or a record with the members of an earlier one (the copy
-// that typedef struct X Y; writes). A guess, for when C has both names.
-bool prefersTypedefName(const SdfFile& file, std::size_t at);
-
 // The name by which C's offsetof reaches member of structure record `at`; empty,
 // with the reason in reason, for a member that C cannot name.
 std::string cNameOfMember(const SdfFile& file, std::size_t at, const SdfMember& member, std::string& reason);
 
-// The whole C text: a comment on its use, <stddef.h>, then for every structure
+// The whole C text: a comment on its use, offsetof where no header defined it, then for every structure
 // record its checks, or comments for what is left out.
 std::string formatCChecks(const SdfFile& file);
-
-// The C names of one structure record and of its members, as the header's
-// syntax tree gives them.
-struct CNamesOfRecord {
-  std::string type;                        // "struct TAG", "union TAG" or a typedef name; empty: none
-  std::string reason;                      // why there is no type name
-  std::vector<std::string> members;        // per member: the name offsetof takes, empty when left out
-  std::vector<std::string> memberReasons;  // why a member is left out
-};
 
 // The same text with the names taken from the header (one entry per record).
 std::string formatCChecks(const SdfFile& file, const std::vector<CNamesOfRecord>& names);

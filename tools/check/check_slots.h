@@ -1,3 +1,4 @@
+// Inside the check (included only by tools/check/; the room offers sdf_check.h).
 // The members of a structure record and of a C record as the check compares
 // them: one slot per declarator with its place, paired in order by name, and
 // the first point where two such lists part.
@@ -9,7 +10,6 @@
 #include <vector>
 
 #include "c/c_layout.h"
-#include "c/c_names.h"
 #include "check/sdf_check.h"
 #include "sdf/sdf_file.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "sdf/sdf_layout.h"
+#include "sdf/sdf_file.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
-// Raw data read through a structure record of a definition file: every member's
-// value, recursively through nested records, arrays, unions and bit-fields.
+// The decoder (sdfdump --decode): raw data read through a structure record of a
+// definition file, every member's value, recursively through nested records,
+// arrays, unions and bit-fields; as text or JSON; and the command that reads
+// the data, picks the records and prints them.
 #pragma once
 
 #include <cstddef>
@@ -71,3 +73,19 @@ std::string formatDecodedText(const SdfDecodedRecord& record);
 
 // One record as a JSON object, an element of the array of records.
 std::string formatDecodedJson(const SdfDecodedRecord& record);
+
+// What sdfdump --decode was asked for.
+struct SdfDecodeOptions {
+  const char* name = nullptr;       // the structure record or type to decode by
+  const char* seek = nullptr;       // --seek BYTES, or nullptr for 0
+  const char* skip = nullptr;       // --skip RECORDS, or nullptr for 0
+  const char* count = nullptr;      // --count N, or nullptr for 1
+  bool json = false;
+  const char* sdfPath = nullptr;
+  const char* dataPath = nullptr;   // "-" for standard input
+};
+
+// Decodes the records asked for and prints them. Returns 0 when every record
+// was whole, 1 when the data ended inside one or before one, 2 for an unknown
+// name, a malformed number, a seek past the end, or a file that cannot be read.
+int runDecode(const SdfDecodeOptions& options);

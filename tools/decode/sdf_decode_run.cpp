@@ -1,4 +1,4 @@
-#include "decode/sdf_decode_run.h"
+#include "decode/sdf_decode.h"
 
 #include <sys/stat.h>
 
@@ -11,9 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "decode/sdf_decode.h"
 #include "sdf/sdf_file.h"
-#include "sdf/sdf_layout.h"
 
 namespace {
 
@@ -161,9 +159,6 @@ std::optional<uint64_t> multiplyAdd(uint64_t a, uint64_t b, uint64_t c) {
   return sum;
 }
 
-// Writes text to standard output as it is.
-void print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
-
 // What the decoding of the records found.
 struct Outcome {
   int status = 0;
@@ -191,9 +186,9 @@ Outcome decodeRecords(const SdfFile& file, std::size_t at, const SdfDecodeOption
     SdfDecodeBudget budget;
     SdfDecodedRecord decoded = decodeRecord(file, at, offset, view, budget);
     if (options.json) {
-      print((index ? ",\n  " : "  ") + formatDecodedJson(decoded));
+      printText((index ? ",\n  " : "  ") + formatDecodedJson(decoded));
     } else {
-      print(formatDecodedText(decoded));
+      printText(formatDecodedText(decoded));
     }
     ++outcome.decoded;
     if (budget.reached) {
@@ -223,10 +218,7 @@ int runDecode(const SdfDecodeOptions& options) {
   Numbers numbers;
   if (!readNumbers(options, numbers)) return kBadInput;
   SdfFile file;
-  if (std::string error = readSdf(options.sdfPath, file); !error.empty()) {
-    report(fileDisplayName(options.sdfPath) + ": " + error);
-    return kBadInput;
-  }
+  if (!loadSdf(options.sdfPath, file)) return kBadInput;
   std::optional<std::size_t> at = recordToDecode(file, options);
   if (!at) return kBadInput;
   int32_t size = file.structs[*at].size;
@@ -247,11 +239,11 @@ int runDecode(const SdfDecodeOptions& options) {
   if (data.base < *start) {
     report(fileDisplayName(options.dataPath) + ": the data ends after " + std::to_string(data.base) +
            " bytes, inside the " + std::to_string(numbers.skip) + " records that --skip passes over");
-    if (options.json) print("[]\n");
+    if (options.json) printText("[]\n");
     return kDataShort;
   }
-  if (options.json) print("[\n");
+  if (options.json) printText("[\n");
   Outcome outcome = decodeRecords(file, *at, options, numbers, data);
-  if (options.json) print(outcome.decoded ? "\n]\n" : "]\n");
+  if (options.json) printText(outcome.decoded ? "\n]\n" : "]\n");
   return outcome.status;
 }

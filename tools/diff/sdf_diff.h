@@ -1,5 +1,6 @@
-// Layout differences between two structure definition files: the structures,
-// members and types that were added, removed or changed.
+// The diff (sdfdump --diff): layout differences between two structure
+// definition files, the structures, members and types that were added, removed
+// or changed, as text or JSON.
 #pragma once
 
 #include <cstddef>

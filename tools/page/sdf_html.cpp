@@ -58,7 +58,7 @@ std::string formatLayoutPage(const SdfFile& file, const std::string& source) {
 }
 
 std::string formatDiffPage(const SdfFile& oldFile, const std::string& oldSource, const SdfFile& newFile,
-                           const std::string& newSource, const SdfDiff& diff) {
+                           const std::string& newSource, const std::string& diffJson) {
   return pageOf("{\"page\": \"diff\", \"old\": " + fileJson(oldFile, oldSource) +
-                ",\n \"new\": " + fileJson(newFile, newSource) + ",\n \"diff\": " + formatDiffJson(diff) + "}");
+                ",\n \"new\": " + fileJson(newFile, newSource) + ",\n \"diff\": " + diffJson + "}");
 }

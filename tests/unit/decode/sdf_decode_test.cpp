@@ -8,7 +8,6 @@
 
 #include "decode/sdf_decode.h"
 #include "sdf/sdf_file.h"
-#include "sdf/sdf_layout.h"
 #include "sdf/sdf_records.h"
 
 namespace {

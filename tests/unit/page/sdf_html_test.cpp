@@ -6,8 +6,8 @@
 #include <string>
 
 #include "diff/sdf_diff.h"
-#include "sdf/sdf_file.h"
 #include "page/sdf_html.h"
+#include "sdf/sdf_file.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ TEST(SdfHtmlTest, DiffPageHoldsBothFilesAndTheirDiff) {
   SdfFile newFile = oldFile;
   newFile.structs[0].members[0].offset = 2;
   SdfDiff diff = diffSdf(oldFile, newFile);
-  std::string page = formatDiffPage(oldFile, "old.sdf", newFile, "new.sdf", diff);
+  std::string page = formatDiffPage(oldFile, "old.sdf", newFile, "new.sdf", formatDiffJson(diff));
   EXPECT_EQ(countOf(page, "</script"), 2u);
   nlohmann::json data = dataOf(page);
   EXPECT_EQ(data["page"], "diff");

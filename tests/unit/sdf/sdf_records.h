@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "sdf/sdf_file.h"
-#include "sdf/sdf_layout.h"
 
 // A present member; a pointer depth also gives the pointer kind of a run without options.
 inline SdfMember member(const char* name, const char* typeName, int32_t size, int32_t offset, int pointerDepth = 0,
