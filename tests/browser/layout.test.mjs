@@ -252,6 +252,7 @@ describe('section ids', () => {
     assert.deepEqual(ids, [
       ['u', 'u', 'u-h'], ['_A', '_A', '_A-h'], ['u', 'u-2', 'u-2-h'], ['_B', '_B', '_B-h'],
       ['filter', 'filter', 'filter-h'], ['u-2', 'u-2-2', 'u-2-2-h'], ['a~b%c', 'a~7eb~25c', 'a~7eb~25c-h'],
+      ['caf\u00c3\u00a9', 'caf~c3~a9', 'caf~c3~a9-h'],
     ]);
     await scrollThrough(page);
     const links = Object.fromEntries((await readBlocks(page)).map((block) => [`${block.struct}.${block.member}`, block.href]));
@@ -261,7 +262,7 @@ describe('section ids', () => {
     // Opened at a section's name (in a low window, so that the page scrolls):
     // that section is drawn at the top of the view, or as near as the end of
     // the page lets it come.
-    for (const id of ['u-2', '_B', 'a~7eb~25c']) {
+    for (const id of ['u-2', '_B', 'a~7eb~25c', 'caf~c3~a9']) {
       const opened = await browser.newPage();
       await opened.setViewport({ width: 1000, height: 300 });
       await opened.goto(pathToFileURL(path).href + '#' + id, { waitUntil: 'load' });

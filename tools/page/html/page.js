@@ -743,11 +743,13 @@ const takenIds = new Set([...document.querySelectorAll('[id]')].map((node) => no
 
 // The id of the section of the occurrence-th record of a name, which a URL
 // carries as it is (page.html#_POINT): the name, each character other than a
-// letter, digit, "_", "." or "-" written as "~" and its code in hex, then
-// "-2", "-3" for the second and third record of that name. An id already
-// taken gets a further "-2", "-3"; the id with "-h" goes to the heading.
+// letter, digit, "_", "." or "-" written as "~" and its code in two hex digits
+// (the characters of a name are the bytes of the file), then "-2", "-3" for
+// the second and third record of that name. An id already taken gets a
+// further "-2", "-3"; the id with "-h" goes to the heading.
 function sectionId(name, occurrence) {
-  const safe = [...name].map((c) => (/[A-Za-z0-9_.-]/.test(c) ? c : '~' + c.codePointAt(0).toString(16))).join('');
+  let safe = '';
+  for (const c of name) safe += /[A-Za-z0-9_.-]/.test(c) ? c : '~' + c.charCodeAt(0).toString(16).padStart(2, '0');
   const base = (safe || '~') + (occurrence > 1 ? '-' + occurrence : '');
   let id = base;
   for (let extra = 2; takenIds.has(id) || takenIds.has(id + '-h'); extra++) id = `${base}-${extra}`;
