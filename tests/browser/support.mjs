@@ -189,11 +189,12 @@ export function readBlocks(page) {
   });
 }
 
-// Saves a screenshot of the whole page among the test artifacts; its path.
-export async function saveScreenshot(page, name) {
+// Saves a screenshot of the whole page (or of the view only, when fullPage is
+// false) among the test artifacts; its path.
+export async function saveScreenshot(page, name, fullPage = true) {
   mkdirSync(artifacts, { recursive: true });
   const path = join(artifacts, name);
-  await page.screenshot({ path, fullPage: true });
+  await page.screenshot({ path, fullPage });
   return path;
 }
 

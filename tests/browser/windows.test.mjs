@@ -104,7 +104,8 @@ test('with every section drawn, the sections follow the filter within 300 ms aft
   assert.deepEqual(timings.filter(([, ms]) => ms >= followBudgetMs), [], `over ${followBudgetMs} ms: ${text}`);
   await typeFilter(page, 'rect');
   await page.evaluate(() => window.scrollTo(0, 0));
-  await saveScreenshot(page, 'windows-filtered.png');
+  // The view only: sections far below it are not painted, on a page this long.
+  console.log(`screenshot: ${await saveScreenshot(page, 'windows-filtered.png', false)}`);
   assert.deepEqual(errors, []);
   await page.close();
 });
