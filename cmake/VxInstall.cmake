@@ -1,6 +1,6 @@
 # The install tree: the commands, their manual pages (the version filled in and
 # compressed at build time), the documentation, and the CMake package that gives
-# vx::vx, vx::sdfdump and vx_add_definition_file to projects that call
+# vx::vx, vx::sdfdump, vx::vx-header and vx_add_definition_file to projects that call
 # find_package(vx).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -41,10 +41,10 @@ function(vx_write_copyright_file output)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/LICENSE")
 endfunction()
 
-vx_compress_manual_pages(vx_compressed_pages vx.1 sdfdump.1 vx-listing.1)
+vx_compress_manual_pages(vx_compressed_pages vx.1 sdfdump.1 vx-listing.1 vx-header.1)
 add_custom_target(manual_pages ALL DEPENDS ${vx_compressed_pages})
 
-install(TARGETS vx sdfdump EXPORT vxTargets RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+install(TARGETS vx sdfdump vx-header EXPORT vxTargets RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(PROGRAMS "${VX_LISTING_DIR}/vx-listing" DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(FILES "${VX_LISTING_DIR}/listing.clang-format" DESTINATION "${CMAKE_INSTALL_DATADIR}/vx")
 install(FILES ${vx_compressed_pages} DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")

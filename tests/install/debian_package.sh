@@ -53,11 +53,11 @@ done
 # The files with their modes and owners, directories left out.
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $1, $2, $6}' | LC_ALL=C sort >"$work/contents"
 {
-  for command in sdfdump vx; do echo "-rwxr-xr-x root/root ./usr/bin/$command"; done
+  for command in sdfdump vx vx-header; do echo "-rwxr-xr-x root/root ./usr/bin/$command"; done
   for file in lib/cmake/vx/vxConfig.cmake lib/cmake/vx/vxConfigVersion.cmake lib/cmake/vx/vxDefinitionFile.cmake \
               lib/cmake/vx/vxTargets.cmake share/doc/vx/LICENSE share/doc/vx/README.md \
               share/doc/vx/copyright share/doc/vx/prelude.h \
-              share/man/man1/sdfdump.1.gz share/man/man1/vx.1.gz; do
+              share/man/man1/sdfdump.1.gz share/man/man1/vx.1.gz share/man/man1/vx-header.1.gz; do
     echo "-rw-r--r-- root/root ./usr/$file"
   done
   echo "-rwxr-xr-x root/root ./usr/bin/vx-listing"
@@ -72,6 +72,8 @@ check_copyright "$work/root/usr/share/doc/vx"
 out=$("$work/root/usr/bin/sdfdump" --version) || fail "unpacked sdfdump --version: status $?"
 [ "$out" = "sdfdump (vx) $version" ] || fail "unpacked sdfdump --version printed '$out'"
 grep -q '_IMPORT_PREFIX}/bin/vx"' "$work/root/usr/lib/cmake/vx/"vxTargets-*.cmake || fail "vx::vx is not imported from bin/vx"
+grep -q '_IMPORT_PREFIX}/bin/vx-header"' "$work/root/usr/lib/cmake/vx/"vxTargets-*.cmake ||
+  fail "vx::vx-header is not imported from bin/vx-header"
 
 [ "$failed" = 0 ] && echo PASS
 exit "$failed"
