@@ -1,5 +1,6 @@
 # The Debian package of the install tree: `cpack -G DEB` in the build directory.
-# Its library dependencies are computed by dpkg-shlibdeps from the installed commands.
+# Its library dependencies are computed by dpkg-shlibdeps from the installed
+# commands; its copyright file is the one of the install tree's documentation.
 set(VX_PACKAGE_MAINTAINER "vx developers <vx-dev@example.org>" CACHE STRING "Maintainer field of the Debian package")
 
 set(CPACK_PACKAGE_NAME vx)
@@ -24,10 +25,10 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# vx-listing and the check parse headers with libclang (a library dependency
-# that dpkg-shlibdeps finds), which needs clang's own headers (stddef.h, ...).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libclang-common-14-dev")
-# With the clang command, libclang finds the headers of other targets as clang
-# does (the mingw-w64 ones for --target i686-w64-mingw32).
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "clang")
+# The programs and files the commands need, beside the libraries dpkg-shlibdeps
+# finds: vx-listing and the check parse headers with libclang, which needs
+# clang's own headers (stddef.h, ...), and with the clang command libclang finds
+# the headers of other targets as clang does (the mingw-w64 ones).
+set(VX_PACKAGE_DEPENDS libclang-common-14-dev clang)
+list(JOIN VX_PACKAGE_DEPENDS ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 include(CPack)

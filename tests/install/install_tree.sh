@@ -18,7 +18,9 @@ expected=(
   lib/cmake/vx/vxConfigVersion.cmake
   lib/cmake/vx/vxDefinitionFile.cmake
   lib/cmake/vx/vxTargets.cmake
+  share/doc/vx/LICENSE
   share/doc/vx/README.md
+  share/doc/vx/copyright
   share/doc/vx/prelude.h
   share/man/man1/sdfdump.1.gz
   share/man/man1/vx.1.gz
