@@ -164,59 +164,6 @@ std::optional<uint64_t> multiplyAdd(uint64_t a, uint64_t b, uint64_t c) {
 // Writes text to standard output as it is.
 void print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
-// What the decoding of the records found.
-struct Outcome {
-  int status = 0;
-  uint64_t decoded = 0;
-};
-
-// Decodes and prints the records one after the other; stops at the end of the data.
-Outcome decodeRecords(const SdfFile& file, std::size_t at, const SdfDecodeOptions& options, const Numbers& numbers,
-                      const Data& data) {
-  const SdfStruct& record = file.structs[at];
-  uint64_t size = static_cast<uint64_t>(record.size > 0 ? record.size : 0);
-  SdfDataView view{data.bytes.data(), data.bytes.size(), data.base};
-  uint64_t end = data.base + data.bytes.size();
-  Outcome outcome;
-  for (uint64_t index = 0; numbers.count == 0 || index < numbers.count; ++index) {
-    uint64_t offset = data.base + index * size;
-    bool whole = offset <= end && size <= end - offset;
-    if (numbers.count == 0 && !whole) break;
-    if (offset >= end && size > 0) {
-      report(fileDisplayName(options.dataPath) + ": the data ends after " + std::to_string(index) + " of " +
-             std::to_string(numbers.count) + " records of \"" + record.name + "\"");
-      outcome.status = kDataShort;
-      break;
-    }
-    SdfDecodeBudget budget;
-    SdfDecodedRecord decoded = decodeRecord(file, at, offset, view, budget);
-    if (options.json) {
-      print((index ? ",\n  " : "  ") + formatDecodedJson(decoded));
-    } else {
-      print(formatDecodedText(decoded));
-    }
-    ++outcome.decoded;
-    if (budget.reached) {
-      report("record at byte " + std::to_string(offset) + ": more than " + std::to_string(budget.limit) +
-             " values, the rest left out");
-      outcome.status = kDataShort;
-      break;
-    }
-    if (!decoded.complete) {
-      report(fileDisplayName(options.dataPath) + ": the data (" + std::to_string(end) + " bytes) ends inside the record of \"" +
-             record.name + "\" at byte " + std::to_string(offset) + ": members past its end are marked missing");
-      outcome.status = kDataShort;
-      break;
-    }
-    if (size == 0 && numbers.count == 0) break;
-  }
-  if (numbers.count == 0 && outcome.status == 0 && size > 0 && (end - data.base) % size != 0) {
-    report(fileDisplayName(options.dataPath) + ": " + std::to_string((end - data.base) % size) +
-           " bytes after the last whole record left undecoded");
-  }
-  return outcome;
-}
-
 }  // namespace
 
 int runDecode(const SdfDecodeOptions& options) {
@@ -251,7 +198,14 @@ int runDecode(const SdfDecodeOptions& options) {
     return kDataShort;
   }
   if (options.json) print("[\n");
-  Outcome outcome = decodeRecords(file, *at, options, numbers, data);
+  SdfDecodeRequest request;
+  request.record = *at;
+  request.count = numbers.count;
+  request.json = options.json;
+  SdfDecodeOutput out;
+  out.stream = stdout;
+  SdfDecodeOutcome outcome = decodeRecords(file, request, SdfDataView{data.bytes.data(), data.bytes.size(), data.base},
+                                           fileDisplayName(options.dataPath), out, report);
   if (options.json) print(outcome.decoded ? "\n]\n" : "]\n");
   return outcome.status;
 }
