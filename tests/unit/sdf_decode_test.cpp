@@ -74,7 +74,9 @@ TEST(SdfDecodeTest, RecordsThatNestEachOtherManyTimesOverStopAtABound) {
       // Past the bound only the closing brackets of the open levels are written.
       EXPECT_LE(decoded.text.size(), std::min(c.byteLimit, std::size_t{1} << 24) + 4 * kDecodeDepthLimit);
       EXPECT_EQ(decoded.text.size(), budget.bytes);
-      if (json) EXPECT_NO_THROW((void)nlohmann::json::parse(decoded.text)) << decoded.text.substr(0, 200);
+      if (json) {
+        EXPECT_TRUE(nlohmann::json::accept(decoded.text)) << decoded.text.substr(0, 200);
+      }
     }
   }
 }
