@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end checks of `sdfdump --check`: vx compiles each header of headers/
-# (and the model's differences of ../tools/headers/differences.h), and the
+# (and the model's differences of ../sdfdump/headers/differences.h), and the
 # check's standard output, standard error and exit status are compared with
-# expected/NAME, as in ../tools/outputs.sh.
+# expected/NAME, as in ../sdfdump/outputs.sh.
 #
 # usage: check.sh VX SDFDUMP CHECKDIR [--update]
 set -u
@@ -36,7 +36,7 @@ check() {
   fi
 }
 
-for header in "$here"/headers/*.h "$here/../tools/headers/differences.h"; do compile "$header"; done
+for header in "$here"/headers/*.h "$here/../sdfdump/headers/differences.h"; do compile "$header"; done
 
 check equal.txt "$sdfdump" --check equal.sdf equal.h
 check equal.json "$sdfdump" --check --json equal.sdf equal.h
