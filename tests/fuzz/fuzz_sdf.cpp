@@ -85,7 +85,7 @@ void decodeRecordsOf(const SdfFile& file, std::size_t at, uint64_t count, uint64
     request.valueLimit = kRunValueLimit;
     request.byteLimit = kByteLimit;
     SdfDecodeOutput out;
-    SdfDecodeOutcome outcome = decodeRecords(file, request, view, "data", out, [](const std::string&) {});
+    SdfDecodeOutcome outcome = decodeRecords(file, request, memoryRecordSource(view), "data", out, [](const std::string&) {});
     uint64_t most = size <= 0 ? 1 : view.size / static_cast<uint64_t>(size) + 1;
     if (outcome.decoded > most) fail(std::to_string(outcome.decoded) + " records decoded, at most " + std::to_string(most));
     if (json && !nlohmann::json::accept("[" + out.text + "]")) fail("the records' JSON does not parse:\n" + out.text);

@@ -41,7 +41,8 @@ const unsigned char* bytesAt(const SdfDataView& data, uint64_t offset, int64_t s
   if (size < 0 || offset < data.base) return nullptr;
   uint64_t start = offset - data.base;
   if (start > data.size || static_cast<uint64_t>(size) > data.size - start) return nullptr;
-  return data.bytes + start;
+  static const unsigned char none = 0;  // where no bytes are wanted, even of empty data
+  return size == 0 ? &none : data.bytes + start;
 }
 
 // True when the data holds at least the first byte at offset.
@@ -395,18 +396,30 @@ bool decodeRecord(const SdfFile& file, std::size_t at, uint64_t offset, const Sd
   return !decoder.sawMissing && bytesAt(data, offset, record.size) != nullptr;
 }
 
-SdfDecodeOutcome decodeRecords(const SdfFile& file, const SdfDecodeRequest& request, const SdfDataView& data,
+SdfRecordSource memoryRecordSource(const SdfDataView& data) {
+  uint64_t next = data.base;
+  return [data, next](uint64_t size) mutable {
+    uint64_t start = next - data.base;
+    uint64_t length = std::min<uint64_t>(size, data.size - start);
+    SdfDataView view{data.bytes + start, static_cast<std::size_t>(length), next};
+    next += length;
+    return view;
+  };
+}
+
+SdfDecodeOutcome decodeRecords(const SdfFile& file, const SdfDecodeRequest& request, const SdfRecordSource& next,
                                const std::string& dataName, SdfDecodeOutput& out,
                                const std::function<void(const std::string&)>& report) {
   const SdfStruct& record = file.structs[request.record];
   uint64_t size = static_cast<uint64_t>(record.size > 0 ? record.size : 0);
-  uint64_t end = data.base + data.size;
   SdfDecodeOutcome outcome;
   for (uint64_t index = 0; request.count == 0 || index < request.count; ++index) {
-    uint64_t offset = data.base + index * size;
-    bool whole = offset <= end && size <= end - offset;
-    if (request.count == 0 && !whole) break;
-    if (offset >= end && size > 0) {
+    SdfDataView data = next(size);
+    if (request.count == 0 && data.size < size) {
+      if (data.size > 0) report(dataName + ": " + std::to_string(data.size) + " bytes after the last whole record left undecoded");
+      break;
+    }
+    if (data.size == 0 && size > 0) {
       report(dataName + ": the data ends after " + std::to_string(index) + " of " + std::to_string(request.count) +
              " records of \"" + record.name + "\"");
       outcome.status = 1;
@@ -416,20 +429,24 @@ SdfDecodeOutcome decodeRecords(const SdfFile& file, const SdfDecodeRequest& requ
     SdfDecodeBudget budget;
     budget.valueLimit = request.valueLimit;
     budget.byteLimit = request.byteLimit;
-    bool complete = decodeRecord(file, request.record, offset, data, request.json, budget, out);
+    bool complete = decodeRecord(file, request.record, data.base, data, request.json, budget, out);
     out.flush();
     ++outcome.decoded;
     if (budget.reached != SdfDecodeBudget::Reached::none) {
       bool values = budget.reached == SdfDecodeBudget::Reached::values;
-      report("record at byte " + std::to_string(offset) + ": more than " +
+      report("record at byte " + std::to_string(data.base) + ": more than " +
              (values ? bytesText(budget.valueLimit, "values") : bytesText(budget.byteLimit, "bytes of output")) +
              ", the rest left out");
       outcome.status = 1;
       break;
     }
     if (!complete) {
-      report(dataName + ": the data (" + std::to_string(end) + " bytes) ends inside the record of \"" + record.name +
-             "\" at byte " + std::to_string(offset) + ": members past its end are marked missing");
+      report(data.size < size ? dataName + ": the data (" + std::to_string(data.base + data.size) +
+                                    " bytes) ends inside the record of \"" + record.name + "\" at byte " +
+                                    std::to_string(data.base) + ": members past its end are marked missing"
+                              : "record at byte " + std::to_string(data.base) + ": members of \"" + record.name +
+                                    "\" lie outside its " + std::to_string(size) +
+                                    " bytes (a damaged definition file) and are marked missing");
       outcome.status = 1;
       break;
     }
@@ -440,9 +457,6 @@ SdfDecodeOutcome decodeRecords(const SdfFile& file, const SdfDecodeRequest& requ
       }
       break;
     }
-  }
-  if (request.count == 0 && outcome.status == 0 && size > 0 && (end - data.base) % size != 0) {
-    report(dataName + ": " + std::to_string((end - data.base) % size) + " bytes after the last whole record left undecoded");
   }
   return outcome;
 }

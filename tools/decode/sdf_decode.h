@@ -64,17 +64,25 @@ struct SdfDecodeRequest {
   std::size_t byteLimit = SdfDecodeBudget{}.byteLimit;
 };
 
-// Decodes the records one after the other from the start of data, each written
-// to out as soon as it is decoded (JSON records separated, without the brackets
-// of the array). A record of size 0 (or less) is decoded once. Stops at the end
-// of the data, at a record cut short and at a bound; each reason goes to report.
-// Returns how many records were written and 0, or 1 when the data ended inside
-// or before a record or a bound was reached.
+// Hands out the data record by record: the next `size` bytes (fewer where the
+// data ends), with the offset of the first; the bytes stay valid until the next call.
+using SdfRecordSource = std::function<SdfDataView(uint64_t size)>;
+
+// A source over bytes in memory, which lie at offset data.base on.
+SdfRecordSource memoryRecordSource(const SdfDataView& data);
+
+// Decodes the records one after the other as the source hands them out, each
+// over its own bytes, and writes each to out as soon as it is decoded (JSON
+// records separated, without the brackets of the array). A record of size 0
+// (or less) is decoded once. Stops at the end of the data, at a record cut
+// short and at a bound; each reason goes to report. Returns how many records
+// were written and 0, or 1 when the data ended inside or before a record or a
+// bound was reached.
 struct SdfDecodeOutcome {
   int status = 0;
   uint64_t decoded = 0;
 };
-SdfDecodeOutcome decodeRecords(const SdfFile& file, const SdfDecodeRequest& request, const SdfDataView& data,
+SdfDecodeOutcome decodeRecords(const SdfFile& file, const SdfDecodeRequest& request, const SdfRecordSource& next,
                                const std::string& dataName, SdfDecodeOutput& out,
                                const std::function<void(const std::string&)>& report);
 

@@ -9,6 +9,7 @@ usage: decode_test.py VX SDFDUMP [--update]
 """
 import json
 import os
+import select
 import shutil
 import struct
 import subprocess
@@ -321,6 +322,30 @@ def check_bounds(sdfdump, work):
           (0, 1, 'sdfdump: "_ZERO" has size 0: its records all lie over the same bytes, decoded once\n'))
 
 
+def check_streaming(sdfdump, work):
+    """Records from a pipe are written as they come: the second record is sent
+    only once the first one's text has arrived."""
+    directory = os.path.join(work, "plain")
+    records = [forms_record(False, serial) for serial in range(2)]
+    process = subprocess.Popen([sdfdump, "--decode", "_FORMS", "--count", "2", "forms.sdf", "-"], cwd=directory,
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    process.stdin.write(records[0].data)
+    process.stdin.flush()
+    first = b""
+    while b'name "ulValue"' not in first and select.select([process.stdout], [], [], 10)[0]:
+        chunk = os.read(process.stdout.fileno(), 65536)
+        if not chunk:
+            break
+        first += chunk
+    check("a record from a pipe written before the next one is sent", b'name "ulValue"' in first, True)
+    process.stdin.write(records[1].data)
+    process.stdin.close()
+    rest = process.stdout.read()
+    check("both records from a pipe", (process.wait(), (first + rest).count(b'struct "_FORMS"')), (0, 2))
+    process.stderr.close()
+    process.stdout.close()
+
+
 def check_bad_input(sdfdump, work):
     directory = os.path.join(work, "plain")
     with open(os.path.join(directory, "damaged.sdf"), "wb") as damaged:
@@ -365,6 +390,7 @@ def main():
         check_values(sdfdump, work, seg16=True)
         check_text(sdfdump, directory, update)
         check_records(sdfdump, work)
+        check_streaming(sdfdump, work)
         check_spellings(sdfdump, work)
         check_bounds(sdfdump, work)
         check_bad_input(sdfdump, work)

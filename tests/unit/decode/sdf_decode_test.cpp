@@ -196,7 +196,7 @@ TEST(SdfDecodeTest, RecordOfSizeZeroIsDecodedOnce) {
   SdfDecodeRequest request;
   request.count = 1000000000;
   SdfDecodeOutcome outcome =
-      decodeRecords(file, request, view, "data", out, [&](const std::string& text) { reports.push_back(text); });
+      decodeRecords(file, request, memoryRecordSource(view), "data", out, [&](const std::string& text) { reports.push_back(text); });
   EXPECT_EQ(outcome.decoded, 1u);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(reports, (std::vector<std::string>{"\"_Z\" has size 0: its records all lie over the same bytes, decoded once"}));
