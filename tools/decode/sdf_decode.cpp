@@ -83,6 +83,14 @@ bool roomFor(Decoder& decoder, std::size_t wide) {
   return false;
 }
 
+// Writes an opening or a whole value when it fits in the record's bound; else
+// the bound is reached and nothing is written.
+bool emitWithin(Decoder& decoder, const std::string& text) {
+  if (!roomFor(decoder, text.size())) return false;
+  emit(decoder, text);
+  return true;
+}
+
 SdfLeaf missingLeaf() {
   SdfLeaf leaf;
   leaf.form = SdfLeaf::Form::missing;
@@ -185,21 +193,21 @@ std::string memberLead(int depth, bool first) {
   return (first ? "\n" : ",\n") + std::string(2 * static_cast<std::size_t>(depth) + 2, ' ');
 }
 
-// Writes a leaf at place: a text line, a JSON member (with its parts, when
-// given, in partsJson) or a JSON array element. False, and nothing written,
-// when its bytes would pass the record's bound.
-bool writeLeaf(Decoder& decoder, const SdfPlace& place, const SdfLeaf& leaf, int depth, std::string_view lead) {
-  if (!roomFor(decoder, leafWideBytes(leaf, decoder.json))) return false;
-  if (leaf.form == SdfLeaf::Form::missing) decoder.sawMissing = true;
+// Writes a leaf at place: a text line, a JSON member or a JSON array element.
+// Nothing is written when it would pass the record's bound: its wide bytes are
+// weighed before its text is built.
+void writeLeaf(Decoder& decoder, const SdfPlace& place, const SdfLeaf& leaf, int depth, std::string_view lead) {
+  if (!roomFor(decoder, leafWideBytes(leaf, decoder.json))) return;
+  std::string text;
   if (!decoder.json) {
-    emit(decoder, placeText(place, depth) + leafText(place, leaf) + "\n");
+    text = placeText(place, depth) + leafText(place, leaf) + "\n";
   } else if (place.index >= 0) {
-    emit(decoder, std::string(lead) + leafJsonValue(leaf, true));
+    text = std::string(lead) + leafJsonValue(leaf, true);
   } else {
-    emit(decoder, std::string(lead) + memberJsonHead(place) + leafJsonValue(leaf, false) + leafJsonMarks(place, leaf) +
-                      leafJsonTail(leaf) + "}");
+    text = std::string(lead) + memberJsonHead(place) + leafJsonValue(leaf, false) + leafJsonMarks(place, leaf) +
+           leafJsonTail(leaf) + "}";
   }
-  return true;
+  if (emitWithin(decoder, text) && leaf.form == SdfLeaf::Form::missing) decoder.sawMissing = true;
 }
 
 void writeMembers(Decoder& decoder, std::size_t at, uint64_t offset, int nesting, int depth);
@@ -219,13 +227,17 @@ void writeRecord(Decoder& decoder, std::size_t at, const SdfPlace& place, int ne
   }
   std::string kind = std::string(record.isUnion ? "union " : "struct ") + quotedValue(record.name, decoder.json);
   if (!decoder.json) {
-    emit(decoder, placeText(place, depth) + kind + "\n");
-    writeMembers(decoder, at, place.offset, nesting + 1, depth + 1);
+    if (emitWithin(decoder, placeText(place, depth) + kind + "\n")) {
+      writeMembers(decoder, at, place.offset, nesting + 1, depth + 1);
+    }
     return;
   }
   bool element = place.index >= 0;
-  emit(decoder, std::string(lead) + (element ? "" : memberJsonHead(place)) + "{\"struct\": " +
-                    quotedValue(record.name, true) + (record.isUnion ? ", \"union\": true" : "") + ", \"members\": ");
+  if (!emitWithin(decoder, std::string(lead) + (element ? "" : memberJsonHead(place)) + "{\"struct\": " +
+                               quotedValue(record.name, true) + (record.isUnion ? ", \"union\": true" : "") +
+                               ", \"members\": ")) {
+    return;
+  }
   writeMembers(decoder, at, place.offset, nesting + 1, depth + 1);
   emit(decoder, element ? "}" : "}}");
 }
@@ -259,10 +271,9 @@ void writeArray(Decoder& decoder, const SdfResolvedType& type, int64_t count, in
     writeLeaf(decoder, place, missingLeaf(), depth, lead);
     return;
   }
-  if (decoder.json) {
-    emit(decoder, std::string(lead) + memberJsonHead(place) + "[");
-  } else {
-    emit(decoder, placeText(place, depth) + "elements " + std::to_string(count) + "\n");
+  if (!emitWithin(decoder, decoder.json ? std::string(lead) + memberJsonHead(place) + "["
+                                        : placeText(place, depth) + "elements " + std::to_string(count) + "\n")) {
+    return;
   }
   // A JSON element is written where the array stands, a text element on a line under it.
   int elementDepth = decoder.json ? depth : depth + 1;
@@ -298,11 +309,10 @@ void writeBitField(Decoder& decoder, const SdfMember& member, const SdfResolvedT
     writeLeaf(decoder, place, leaf, depth, lead);
     return;
   }
-  if (decoder.json) {
-    emit(decoder, std::string(lead) + memberJsonHead(place) + leafJsonValue(leaf, false) + leafJsonMarks(place, leaf) +
-                      ", \"parts\": [");
-  } else {
-    emit(decoder, placeText(place, depth) + leafText(place, leaf) + "\n");
+  if (!emitWithin(decoder, decoder.json ? std::string(lead) + memberJsonHead(place) + leafJsonValue(leaf, false) +
+                                            leafJsonMarks(place, leaf) + ", \"parts\": ["
+                                      : placeText(place, depth) + leafText(place, leaf) + "\n")) {
+    return;
   }
   bool first = true;
   for (const SdfBitPart& part : parts) {
