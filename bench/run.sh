@@ -8,7 +8,7 @@
 #   --save DIR     copy vx's definition file and console text of every input into DIR
 #   --compare DIR  compare them byte for byte with those saved in DIR; exit 1 on a difference
 #   --runs R       timed runs of each command (default: hyperfine's choice, at least 10)
-#   --sizes LIST   structure counts of the generated headers (default 250 ... 8000)
+#   --sizes LIST   structure counts of the generated headers (default 250 ... 8000, 4500 among them)
 #   --seed S       seed of the generator (default 1)
 #   --work DIR     where inputs and outputs are kept (default /tmp/vx-bench)
 #   --vx PATH      the vx binary to measure (default: a Release build in build-bench/)
@@ -19,7 +19,7 @@ bench=$(cd "$(dirname "$0")" && pwd)
 repo=$(dirname "$bench")
 
 save_dir="" compare_dir="" runs="" seed=1 work=/tmp/vx-bench vx=""
-sizes="250 500 1000 2000 4000 8000"
+sizes="250 500 1000 2000 4000 4500 8000"
 while [ $# -gt 0 ]; do
   case $1 in
     --save) save_dir=$2; shift 2 ;;

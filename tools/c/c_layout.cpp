@@ -22,6 +22,9 @@ std::string take(CXString text) {
   return out;
 }
 
+// The name of the text that includes the prelude and the header.
+constexpr char kMainName[] = "sdfdump-check.c";
+
 // The state of one walk over a translation unit.
 struct Walk {
   CXTranslationUnit unit = nullptr;
@@ -143,6 +146,9 @@ CRecord layoutOf(Walk& walk, CXCursor definition) {
   }
   record.size = size;
   record.alignment = alignment;
+  CXSourceRange extent = clang_getCursorExtent(definition);
+  record.firstLine = headerLine(walk, clang_getRangeStart(extent));
+  record.lastLine = headerLine(walk, clang_getRangeEnd(extent));
   if (alignment > 1) {
     record.problem =
         "the header sets its own packing or alignment for it (alignment " + std::to_string(alignment) + ")";
@@ -184,7 +190,10 @@ void enterTypedef(Walk& walk, CXCursor cursor) {
   if (canonical.kind != CXType_Record) return;
   std::string name = take(clang_getCursorSpelling(cursor));
   CXCursor definition = clang_getCursorDefinition(clang_getTypeDeclaration(canonical));
-  walk.layouts->typedefs.emplace(name, clang_Cursor_isNull(definition) ? -1 : recordOf(walk, definition));
+  int index = clang_Cursor_isNull(definition) ? -1 : recordOf(walk, definition);
+  if (walk.layouts->typedefs.emplace(name, index).second && index >= 0) {
+    walk.layouts->records[index].typedefNames.push_back(name);
+  }
 }
 
 CXChildVisitResult visitDeclaration(CXCursor cursor, CXCursor, CXClientData data) {
@@ -235,16 +244,21 @@ bool namesTarget(const std::vector<std::string>& options) {
   return false;
 }
 
-// The errors clang reported, as "line N: message" texts (the line in the file where it was found).
-std::vector<std::string> errorsOf(CXTranslationUnit unit) {
+// The errors clang reported, as "FILE:LINE: message" texts: the header by
+// the name it was given, the prelude and the options as "(prelude)".
+std::vector<std::string> errorsOf(CXTranslationUnit unit, CXFile header, const std::string& headerName) {
   std::vector<std::string> errors;
   unsigned count = clang_getNumDiagnostics(unit);
   for (unsigned at = 0; at < count; ++at) {
     CXDiagnostic diagnostic = clang_getDiagnostic(unit, at);
     if (clang_getDiagnosticSeverity(diagnostic) >= CXDiagnostic_Error) {
+      CXFile file = nullptr;
       unsigned line = 0;
-      clang_getSpellingLocation(clang_getDiagnosticLocation(diagnostic), nullptr, &line, nullptr, nullptr);
-      errors.push_back("line " + std::to_string(line) + ": " + take(clang_getDiagnosticSpelling(diagnostic)));
+      clang_getSpellingLocation(clang_getDiagnosticLocation(diagnostic), &file, &line, nullptr, nullptr);
+      std::string where = file == nullptr ? "(prelude)" : take(clang_getFileName(file));
+      if (file != nullptr && header != nullptr && clang_File_isEqual(file, header)) where = headerName;
+      if (where == kMainName) where = "(prelude)";
+      errors.push_back(where + ":" + std::to_string(line) + ": " + take(clang_getDiagnosticSpelling(diagnostic)));
     }
     clang_disposeDiagnostic(diagnostic);
   }
@@ -260,7 +274,7 @@ std::string readCLayouts(const std::string& header, const std::vector<std::strin
   std::string path = resolved;
   std::free(resolved);
   if (path.find_first_of("\"\n") != std::string::npos) return "a path with a quote or a line end cannot be included";
-  const char* mainName = "sdfdump-check.c";
+  const char* mainName = kMainName;
   std::string text = std::string("#pragma pack(1)\n") + kCheckPrelude + "\n#include \"" + path + "\"\n";
   std::vector<std::string> arguments{"-x", "c", "-ferror-limit=0", "-w"};
   if (!namesTarget(options)) arguments.insert(arguments.end(), {"-target", "i686-linux-gnu"});
@@ -284,7 +298,7 @@ std::string readCLayouts(const std::string& header, const std::vector<std::strin
   walk.unit = unit;
   walk.header = clang_getFile(unit, path.c_str());
   walk.layouts = &layouts;
-  layouts.errors = errorsOf(unit);
+  layouts.errors = errorsOf(unit, walk.header, header);
   clang_visitChildren(clang_getTranslationUnitCursor(unit), visitDeclaration, &walk);
   clang_disposeTranslationUnit(unit);
   clang_disposeIndex(index);

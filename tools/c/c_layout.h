@@ -3,11 +3,11 @@
 // defines, with clang's packed record layout (size, alignment, the offset and
 // width of each field) and what the layout model of vx needs to know of each
 // field's type; one parse of the header, one walk of its syntax tree. Also
-// names as C and vx spell them: the test of a C identifier, the number of
-// characters of a name that vx keeps, and the names C gives a record of a
-// definition file and its members.
+// names as C spells them: the test of a C identifier, and the names C gives a
+// record of a definition file and its members.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -41,6 +41,9 @@ struct CRecord {
   int64_t alignment = 1;
   std::string problem;  // why the record has no usable layout, else empty
   std::vector<CField> fields;
+  int firstLine = 0;  // lines of the header its definition spans; 0 when it lies in another file or the prelude
+  int lastLine = 0;
+  std::vector<std::string> typedefNames;  // the names typedefs give it, in the order of the header
 };
 
 struct CLayouts {
@@ -48,7 +51,7 @@ struct CLayouts {
   std::map<std::string, int> tags;        // tag -> record, first definition
   std::map<std::string, int> typedefs;    // typedef name -> record; -1 for a name of an incomplete one
   std::vector<std::string> declaredTags;  // tags declared but never defined
-  std::vector<std::string> errors;        // clang's error messages on the header
+  std::vector<std::string> errors;        // clang's error messages on the header: "FILE:LINE: message"
 };
 
 // Parses header with clang: #pragma pack(1) and the prelude first, then the
@@ -56,18 +59,18 @@ struct CLayouts {
 // name a target). Returns an empty text on success, else why it could not run.
 std::string readCLayouts(const std::string& header, const std::vector<std::string>& options, CLayouts& layouts);
 
-// ---- Names as C and vx spell them ----
+// ---- Names as C spells them ----
 
-// vx keeps 32 characters of a name.
-inline constexpr std::size_t kNameLimit = 32;
+// True for a character of a C identifier: a letter, a digit or '_'.
+inline bool isCIdentifierCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
 
 // True for a C identifier: a letter or '_', then letters, digits and '_'.
 inline bool isCIdentifier(std::string_view text) {
-  if (text.empty()) return false;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    char c = text[at];
-    bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-    if (!letter && !(at > 0 && c >= '0' && c <= '9')) return false;
+  if (text.empty() || (text[0] >= '0' && text[0] <= '9')) return false;
+  for (char c : text) {
+    if (!isCIdentifierCharacter(c)) return false;
   }
   return true;
 }

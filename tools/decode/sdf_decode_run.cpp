@@ -178,8 +178,6 @@ std::optional<uint64_t> multiplyAdd(uint64_t a, uint64_t b, uint64_t c) {
   return sum;
 }
 
-// Writes text to standard output as it is.
-void print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
 }  // namespace
 
@@ -187,10 +185,7 @@ int runDecode(const SdfDecodeOptions& options) {
   Numbers numbers;
   if (!readNumbers(options, numbers)) return kBadInput;
   SdfFile file;
-  if (std::string error = readSdf(options.sdfPath, file); !error.empty()) {
-    report(fileDisplayName(options.sdfPath) + ": " + error);
-    return kBadInput;
-  }
+  if (!loadSdf(options.sdfPath, file)) return kBadInput;
   std::optional<std::size_t> at = recordToDecode(file, options);
   if (!at) return kBadInput;
   int32_t size = file.structs[*at].size;
@@ -211,10 +206,10 @@ int runDecode(const SdfDecodeOptions& options) {
   if (data.position < *start) {
     report(fileDisplayName(options.dataPath) + ": the data ends after " + std::to_string(data.position) +
            " bytes, inside the " + std::to_string(numbers.skip) + " records that --skip passes over");
-    if (options.json) print("[]\n");
+    if (options.json) printText("[]\n");
     return closeData(options, data, kDataShort);
   }
-  if (options.json) print("[\n");
+  if (options.json) printText("[\n");
   SdfDecodeRequest request;
   request.record = *at;
   request.count = numbers.count;
@@ -224,6 +219,6 @@ int runDecode(const SdfDecodeOptions& options) {
   SdfDecodeOutcome outcome = decodeRecords(
       file, request, [&data](uint64_t wanted) { return nextRecord(data, wanted); }, fileDisplayName(options.dataPath), out,
       report);
-  if (options.json) print(outcome.decoded ? "\n]\n" : "]\n");
+  if (options.json) printText(outcome.decoded ? "\n]\n" : "]\n");
   return closeData(options, data, outcome.status);
 }

@@ -261,3 +261,12 @@ std::string formatSdfJson(const SdfFile& file) {
 }
 
 std::string fileDisplayName(const char* path) { return std::strcmp(path, "-") == 0 ? "standard input" : path; }
+
+bool loadSdf(const char* path, SdfFile& file) {
+  std::string error = readSdf(path, file);
+  if (error.empty()) return true;
+  std::fprintf(stderr, "sdfdump: %s: %s\n", fileDisplayName(path).c_str(), error.c_str());
+  return false;
+}
+
+void printText(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }

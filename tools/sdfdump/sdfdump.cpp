@@ -50,6 +50,8 @@ struct Options {
   bool html = false;
   bool typesOnly = false;
   const char* structName = nullptr;
+  std::vector<std::string> structNames;  // --structs NAME[,NAME...] of --check, each given once or more
+  bool allowNotCheckable = false;        // --allow-not-checkable of --check
   SdfDecodeOptions decode;
   std::vector<const char*> paths;
   std::vector<std::string> compilerOptions;  // after "--" in --check and --c with a header
@@ -59,7 +61,8 @@ const char kUsage[] =
     "usage: sdfdump [--json] [--struct NAME | --types] FILE.sdf\n"
     "       sdfdump --diff [--json] OLD.sdf NEW.sdf\n"
     "       sdfdump --c FILE.sdf [HEADER [-- COMPILER OPTIONS]]\n"
-    "       sdfdump --check [--json] FILE.sdf HEADER [-- COMPILER OPTIONS]\n"
+    "       sdfdump --check [--json] [--structs NAME[,NAME...]] [--allow-not-checkable]\n"
+    "               FILE.sdf HEADER [-- COMPILER OPTIONS]\n"
     "       sdfdump --html FILE.sdf > layout.html\n"
     "       sdfdump --html --diff OLD.sdf NEW.sdf > diff.html\n"
     "       sdfdump --decode NAME [--seek BYTES] [--skip RECORDS] [--count N] [--json] FILE.sdf DATA\n"
@@ -84,7 +87,12 @@ const char kHelp[] =
     "  --check        compares every structure with the layout clang gives the header\n"
     "                 (i686, #pragma pack(1), vx's built-in names): equal, differs (the\n"
     "                 first member where they part and the cause), model-difference (a\n"
-    "                 documented difference of vx's layout model) or not-checkable\n"
+    "                 documented difference of vx's layout model) or not-checkable, and\n"
+    "                 every structure the header defines that the file lacks: missing\n"
+    "  --structs NAME[,NAME...]  with --check: only these structures (a file written\n"
+    "                 with vx's /s:); may be given again\n"
+    "  --allow-not-checkable  with --check: records C cannot check and clang's errors\n"
+    "                 in the header do not fail the check\n"
     "  --html         a self-contained HTML page that draws every layout (with --diff:\n"
     "                 the changed structures, old and new side by side)\n"
     "  --decode NAME  the raw bytes of DATA read as records of the structure NAME (or\n"
@@ -102,9 +110,9 @@ const char kHelp[] =
     "that is not in the file or a failed write of the output; 2 for wrong\n"
     "arguments. With --diff (also --html --diff): 0 when the layouts are equal,\n"
     "1 when they differ, 2 for wrong arguments, a bad file or a failed write.\n"
-    "With --check: 0 when every checked structure is equal or a model-difference,\n"
-    "1 when one differs or none could be checked, 2 for wrong arguments or a file\n"
-    "that cannot be read.\n"
+    "With --check: 0 when every structure is equal or a model-difference, 1 when\n"
+    "one differs, is missing or is not checkable, 2 when clang finds errors in the\n"
+    "header, for wrong arguments or a file that cannot be read.\n"
     "With --decode: 0 when every record was whole, 1 when the data ends inside or\n"
     "before a record or a record passes a million values or 256 MiB of output, 2\n"
     "for wrong arguments, an unknown NAME, a malformed number, a seek past the end,\n"
@@ -160,6 +168,23 @@ bool readValue(int argc, char** argv, int& index, const char* equals, const char
   return true;
 }
 
+// Reads the names of --structs NAME[,NAME...] (the option may be given again);
+// false, after saying why, when there is no value or a name in it is empty.
+bool readStructNames(int argc, char** argv, int& index, const char* equals, Options& options) {
+  const char* value = nullptr;
+  if (!readValue(argc, argv, index, equals, &value, "structure names: --structs NAME[,NAME...]")) return false;
+  std::string names = value;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t comma = names.find(',', start);
+    std::string name = names.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (name.empty()) return argumentError("--structs " + names + ": an empty structure name");
+    options.structNames.push_back(name);
+    if (comma == std::string::npos) return true;
+    start = comma + 1;
+  }
+}
+
 // Reads one argument that begins with "-" (not "-" or "--" alone); false, after
 // saying why, when it is unknown, lacks its value or names a second mode.
 bool readOption(int argc, char** argv, int& index, Options& options) {
@@ -167,6 +192,7 @@ bool readOption(int argc, char** argv, int& index, Options& options) {
   const char* equals = std::strncmp(arg, "--", 2) == 0 ? std::strchr(arg, '=') : nullptr;
   std::string name = equals != nullptr ? std::string(arg, equals) : std::string(arg);
   const char* what = nullptr;
+  if (name == "--structs") return readStructNames(argc, argv, index, equals, options);
   if (const char** slot = valueSlot(name, options, what)) {
     if (*slot != nullptr) return argumentError("option " + name + " given twice");
     if (!readValue(argc, argv, index, equals, slot, what)) return false;
@@ -183,6 +209,8 @@ bool readOption(int argc, char** argv, int& index, Options& options) {
     options.html = true;
   } else if (name == "--types") {
     options.typesOnly = true;
+  } else if (name == "--allow-not-checkable") {
+    options.allowNotCheckable = true;
   } else if (const ModeRule* rule = findModeRule(name)) {
     return chooseMode(rule, options);
   } else {
@@ -209,6 +237,12 @@ bool checkModifiers(const Options& options) {
   if (filtered && (!rule.takesSelection || options.html)) {
     return argumentError(std::string(options.typesOnly ? "--types" : "--struct") + " cannot be used with " +
                          (options.html ? "--html" : flag));
+  }
+  if (!options.structNames.empty() && rule.mode != Mode::check) {
+    return argumentError("--structs can be used only with --check");
+  }
+  if (options.allowNotCheckable && rule.mode != Mode::check) {
+    return argumentError("--allow-not-checkable can be used only with --check");
   }
   const char* decodeNumber = options.decode.seek != nullptr ? "--seek"
                              : options.decode.skip != nullptr ? "--skip"
@@ -265,17 +299,6 @@ bool parseArguments(int argc, char** argv, Options& options) {
   return checkModifiers(options) && checkFiles(options);
 }
 
-// Reads a file; on a failure says why on standard error.
-bool load(const char* path, SdfFile& file) {
-  std::string error = readSdf(path, file);
-  if (error.empty()) return true;
-  std::fprintf(stderr, "sdfdump: %s: %s\n", fileDisplayName(path).c_str(), error.c_str());
-  return false;
-}
-
-// Writes text to standard output as it is.
-void print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
-
 // The structures named name, as text or as {"structs": [...]}; empty when there is none.
 std::string selectStructs(const SdfFile& file, const char* name, bool json) {
   std::string out;
@@ -305,18 +328,18 @@ std::string typesJson(const SdfFile& file) {
 // The dump of one file, whole or filtered; 1 when the file is bad or the structure missing.
 int runDump(const Options& options) {
   SdfFile file;
-  if (!load(options.paths[0], file)) return 1;
+  if (!loadSdf(options.paths[0], file)) return 1;
   if (options.structName != nullptr) {
     std::string text = selectStructs(file, options.structName, options.json);
     if (text.empty()) {
       std::fprintf(stderr, "sdfdump: %s: no structure named %s\n", fileDisplayName(options.paths[0]).c_str(), options.structName);
       return 1;
     }
-    print(text);
+    printText(text);
   } else if (options.typesOnly) {
-    print(options.json ? typesJson(file) : formatTypesText(file));
+    printText(options.json ? typesJson(file) : formatTypesText(file));
   } else {
-    print(options.json ? formatSdfJson(file) : formatSdfText(file));
+    printText(options.json ? formatSdfJson(file) : formatSdfText(file));
   }
   return 0;
 }
@@ -325,9 +348,9 @@ int runDump(const Options& options) {
 int runDiff(const Options& options) {
   SdfFile oldFile;
   SdfFile newFile;
-  if (!load(options.paths[0], oldFile) || !load(options.paths[1], newFile)) return 2;
+  if (!loadSdf(options.paths[0], oldFile) || !loadSdf(options.paths[1], newFile)) return 2;
   SdfDiff diff = diffSdf(oldFile, newFile);
-  print(options.json ? formatDiffJson(diff) : formatDiffText(diff));
+  printText(options.json ? formatDiffJson(diff) : formatDiffText(diff));
   return sdfLayoutsEqual(diff) ? 0 : 1;
 }
 
@@ -336,30 +359,41 @@ int runHtml(const Options& options) {
   if (options.mode == Mode::diff) {
     SdfFile oldFile;
     SdfFile newFile;
-    if (!load(options.paths[0], oldFile) || !load(options.paths[1], newFile)) return 2;
+    if (!loadSdf(options.paths[0], oldFile) || !loadSdf(options.paths[1], newFile)) return 2;
     SdfDiff diff = diffSdf(oldFile, newFile);
-    print(formatDiffPage(oldFile, fileDisplayName(options.paths[0]), newFile, fileDisplayName(options.paths[1]),
+    printText(formatDiffPage(oldFile, fileDisplayName(options.paths[0]), newFile, fileDisplayName(options.paths[1]),
                          formatDiffJson(diff)));
     return sdfLayoutsEqual(diff) ? 0 : 1;
   }
   SdfFile file;
-  if (!load(options.paths[0], file)) return 1;
-  print(formatLayoutPage(file, fileDisplayName(options.paths[0])));
+  if (!loadSdf(options.paths[0], file)) return 1;
+  printText(formatLayoutPage(file, fileDisplayName(options.paths[0])));
   return 0;
 }
 
 // The C checks of one file, with the header's names when it is given; 1 when a file is bad.
 int runCChecks(const Options& options) {
   SdfFile file;
-  if (!load(options.paths[0], file)) return 1;
+  if (!loadSdf(options.paths[0], file)) return 1;
   if (options.paths.size() == 1) {
-    print(formatCChecks(file));
+    printText(formatCChecks(file));
     return 0;
   }
   CLayouts layouts;
   if (!loadHeaderLayouts(options.paths[1], options.compilerOptions, layouts)) return 1;
-  print(formatCChecks(file, cNamesFromHeader(file, layouts)));
+  printText(formatCChecks(file, cNamesFromHeader(file, layouts)));
   return 0;
+}
+
+// The check of FILE.sdf against HEADER, with the selection and leniency asked for.
+int runCheck(const Options& options) {
+  CheckCommand command;
+  command.json = options.json;
+  command.allowNotCheckable = options.allowNotCheckable;
+  command.selection.all = options.structNames.empty();
+  command.selection.names = options.structNames;
+  command.compilerOptions = options.compilerOptions;
+  return runCheckCommand(options.paths[0], options.paths[1], command);
 }
 
 // The records of DATA read by a structure of FILE.sdf.
@@ -386,7 +420,7 @@ int runMode(const Options& options) {
     case Mode::cChecks:
       return runCChecks(options);
     case Mode::check:
-      return runCheckCommand(options.paths[0], options.paths[1], options.compilerOptions, options.json);
+      return runCheck(options);
     case Mode::decode:
       return runDecodeMode(options);
     case Mode::dump:

@@ -13,6 +13,8 @@ vx=$1 sdfdump=$2 tools=$3 update=${4:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
+expected=$tools/expected
+. "$(dirname "$0")/../results.sh"
 
 # compile DIR HEADER: vx compiles the header into DIR of the work directory.
 compile() {
@@ -26,20 +28,7 @@ compile() {
 # compares them.
 run() {
   (cd "$work" && "$sdfdump" "$@" >out 2>err <"${stdin:-/dev/null}"; echo $? >status)
-  cat "$work/out"
-  if [ -s "$work/err" ]; then echo "[stderr]"; cat "$work/err"; fi
-  echo "[status $(cat "$work/status")]"
-}
-
-# compare NAME WHAT: compares work/result with expected/NAME (or writes it there with --update).
-compare() {
-  if [ "$update" = --update ]; then
-    cp "$work/result" "$tools/expected/$1"
-  elif ! cmp -s "$work/result" "$tools/expected/$1"; then
-    echo "FAIL $1: $2 (expected, actual):"
-    diff "$tools/expected/$1" "$work/result"
-    failed=1
-  fi
+  results
 }
 
 # check NAME ARGS...: one run of sdfdump ARGS against expected/NAME.

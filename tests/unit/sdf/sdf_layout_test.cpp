@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "diff/sdf_diff.h"
 #include "sdf/sdf_file.h"
 #include "sdf/sdf_records.h"
 
@@ -102,29 +101,6 @@ TEST(SdfLayoutTest, BitFieldNamesWithoutTheirWidths) {
   EXPECT_EQ(bitFieldName("fA : 1, fB : 15"), "fA, fB");
   EXPECT_EQ(bitFieldName("fX : WIDTH"), "fX : WIDTH");
   EXPECT_EQ(bitFieldName("f:3"), "f");
-}
-
-}  // namespace
-
-namespace {
-
-TEST(SdfLayoutTest, DiffReportsTheDerivedFacts) {
-  SdfFile oldFile = derivedFileOf({structure("_F", 6, {member("a : 3", "USHORT", 2, 0), member("b : 5", "USHORT", 2, 0),
-                                              member("aul", "ULONG", 4, 2)}),
-                             structure("_S", 4, {member("x", "USHORT", 2, 0), member("y", "USHORT", 2, 2)})},
-                            kTypes);
-  SdfFile newFile = derivedFileOf({structure("_F", 14, {member("a : 4", "USHORT", 2, 0), member("b : 5", "USHORT", 2, 0),
-                                               member("aul", "ULONG", 12, 2)}),
-                             structure("_S", 2, {member("x", "USHORT", 2, 0), member("y", "USHORT", 2, 0)})},
-                            kTypes);
-  EXPECT_EQ(formatDiffText(diffSdf(oldFile, newFile)),
-            "~ struct \"_F\" size 6 -> 14\n"
-            "+   member \"a : 4\" offset 0 (0x0) size 2 type \"USHORT\" pointerDepth 0\n"
-            "~   member \"b : 5\" bit 3 -> 4\n"
-            "~   member \"aul\" size 4 -> 12 elements 0 -> 3\n"
-            "-   member \"a : 3\" offset 0 (0x0) size 2 type \"USHORT\" pointerDepth 0\n"
-            "~ struct \"_S\" size 4 -> 2 union 0 -> 1\n"
-            "~   member \"y\" offset 2 (0x2) -> 0 (0x0)\n");
 }
 
 }  // namespace
