@@ -143,6 +143,72 @@ CXVisitorResult visitField(CXCursor cursor, CXClientData data) {
   return CXVisit_Continue;
 }
 
+// A declaration's name and place for a message: "NAME (FILE:LINE)", or the
+// kind of declaration for one without a name.
+std::string namedPlace(CXCursor cursor) {
+  std::string name = take(clang_getCursorSpelling(cursor));
+  if (name.empty() || clang_Cursor_isAnonymous(cursor)) name = "an unnamed " + take(clang_getCursorKindSpelling(clang_getCursorKind(cursor)));
+  CXString file;
+  unsigned line = 0, column = 0;
+  clang_getPresumedLocation(clang_getCursorLocation(cursor), &file, &line, &column);
+  return name + " (" + take(file) + ":" + std::to_string(line) + ")";
+}
+
+CXCursor invalidInRecord(CXCursor definition, int depth);
+
+// The first declaration clang reports errors in that a type stands on, else a
+// null cursor: typedefs and enumerations it names (also behind pointers, since
+// the listing spells their names), and records it holds by value with their fields.
+CXCursor invalidUnder(CXType type, int depth) {
+  if (depth > 64) return clang_getNullCursor();
+  bool behindPointer = false;
+  for (;;) {
+    type = unsugared(type);
+    if (type.kind == CXType_Pointer || type.kind == CXType_BlockPointer) {
+      behindPointer = true;
+      type = clang_getPointeeType(type);
+    } else if (type.kind == CXType_ConstantArray || type.kind == CXType_IncompleteArray ||
+               type.kind == CXType_VariableArray || type.kind == CXType_DependentSizedArray) {
+      type = clang_getArrayElementType(type);
+    } else {
+      break;
+    }
+  }
+  CXCursor declaration = clang_getTypeDeclaration(type);
+  if (type.kind == CXType_Typedef) {
+    if (clang_isInvalidDeclaration(declaration)) return declaration;
+    return invalidUnder(clang_getTypedefDeclUnderlyingType(declaration), depth + 1);
+  }
+  if (type.kind == CXType_Enum) {
+    CXCursor definition = clang_getCursorDefinition(declaration);
+    if (!clang_Cursor_isNull(definition) && clang_isInvalidDeclaration(definition)) return definition;
+    return clang_getNullCursor();
+  }
+  if (type.kind == CXType_Record && !behindPointer)
+    return invalidInRecord(clang_getCursorDefinition(declaration), depth + 1);
+  return clang_getNullCursor();
+}
+
+// The first declaration clang reports errors in that a record definition's
+// layout stands on (the record itself, a field, a field's type), else a null cursor.
+CXCursor invalidInRecord(CXCursor definition, int depth) {
+  if (clang_Cursor_isNull(definition)) return clang_getNullCursor();
+  if (clang_isInvalidDeclaration(definition)) return definition;
+  struct Search {
+    int depth;
+    CXCursor found;
+  } search{depth, clang_getNullCursor()};
+  clang_Type_visitFields(
+      clang_getCursorType(definition),
+      [](CXCursor field, CXClientData data) {
+        auto* state = static_cast<Search*>(data);
+        state->found = clang_isInvalidDeclaration(field) ? field : invalidUnder(clang_getCursorType(field), state->depth);
+        return clang_Cursor_isNull(state->found) ? CXVisit_Continue : CXVisit_Break;
+      },
+      &search);
+  return search.found;
+}
+
 // The layout of a record definition: size, alignment and fields, or why clang has none.
 CRecord layoutOf(Walk& walk, CXCursor definition) {
   CRecord record;
@@ -154,6 +220,11 @@ CRecord layoutOf(Walk& walk, CXCursor definition) {
   long long alignment = clang_Type_getAlignOf(type);
   if (clang_isInvalidDeclaration(definition) || size < 0) {
     record.problem = "clang reports errors in its declaration";
+    return record;
+  }
+  CXCursor invalid = invalidInRecord(definition, 0);
+  if (!clang_Cursor_isNull(invalid)) {
+    record.problem = "its layout stands on " + namedPlace(invalid) + ", which clang reports errors in";
     return record;
   }
   record.size = size;

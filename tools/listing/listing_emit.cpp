@@ -511,7 +511,11 @@ class Emitter {
     state.started = true;
     const CRecord& record = layouts_.records[index];
     if (record.size < 0) {
-      warn(record.cursor, "the structure " + record.tag + " is left out: clang gives it no layout");
+      std::string name = !record.tag.empty() ? record.tag : !records_[index].aliases.empty()
+                             ? take(clang_getCursorSpelling(records_[index].aliases.front()))
+                             : "(unnamed)";
+      warn(record.cursor, std::string(record.isUnion ? "the union " : "the structure ") + name + " is left out: " +
+                              (record.problem.empty() ? "clang gives it no layout" : record.problem));
       return;
     }
     if (state.name.empty())

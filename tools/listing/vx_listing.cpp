@@ -16,6 +16,7 @@
 #include <clang-c/Index.h>
 
 #include "c/c_layout.h"
+#include "c/c_hints.h"
 #include "listing/listing_emit.h"
 
 namespace {
@@ -163,7 +164,8 @@ class HeaderParse {
     if (!standIns_.empty()) std::filesystem::remove_all(standIns_, ignored);
   }
 
-  // Parses; on errors prints them and returns false.
+  // Parses; false, after saying why, when clang cannot read the header at
+  // all. Errors clang finds in it are kept in errors() with the unit.
   bool run(CUnit& parsed) {
     if (!prepare()) return false;
     for (int round = 0; round < kMaxStandInRounds; ++round) {
@@ -181,22 +183,24 @@ class HeaderParse {
         // A header that gives vx's built-in names meanings of its own (typedef int LONG;)
         // clashes with the prelude: it is read once more without it.
         withPrelude_ = false;
-        firstErrors_ = errors;
+        errors_ = errors;
+        keepUnit(attempt, parsed);
         continue;
       }
-      if (!errors.empty()) {
-        for (const std::string& text : firstErrors_.empty() ? errors : firstErrors_)
-          std::fprintf(stderr, "%s\n", text.c_str());
-        return false;
+      // When both readings have errors, the one with the prelude is kept.
+      if (errors.empty() || errors_.empty()) {
+        errors_ = errors;
+        keepUnit(attempt, parsed);
       }
-      std::swap(parsed.index, attempt.index);
-      std::swap(parsed.unit, attempt.unit);
       return true;
     }
     std::fprintf(stderr, "%s: error: more than %d rounds of includes that cannot be found\n", kProgram,
                  kMaxStandInRounds);
     return false;
   }
+
+  // clang's errors on the header of the unit run gave: "FILE:LINE:COL: error: TEXT".
+  const std::vector<std::string>& errors() const { return errors_; }
 
   const std::string& standIns() const { return standIns_; }
 
@@ -293,8 +297,29 @@ class HeaderParse {
   std::string standIns_;
   std::set<std::string> stoodIn_;
   bool withPrelude_ = true;
-  std::vector<std::string> firstErrors_;  // the errors with the prelude, reported when both parses fail
+  std::vector<std::string> errors_;  // of the unit kept
+
+  // Moves a parsed unit into the one kept.
+  static void keepUnit(CUnit& from, CUnit& into) {
+    std::swap(into.index, from.index);
+    std::swap(into.unit, from.unit);
+  }
 };
+
+// How many of clang's errors the listing shows.
+constexpr std::size_t kErrorsShown = 20;
+
+// Shows clang's errors on the header (the first ones and a count of the
+// rest), says what the listing then holds, and hints at a missing prerequisite.
+void reportErrors(const Options& options, const std::vector<std::string>& errors) {
+  for (std::size_t at = 0; at < errors.size() && at < kErrorsShown; ++at) std::fprintf(stderr, "%s\n", errors[at].c_str());
+  if (errors.size() > kErrorsShown)
+    std::fprintf(stderr, "%s: ... and %zu more errors\n", kProgram, errors.size() - kErrorsShown);
+  std::fprintf(stderr,
+               "%s: %s: clang reports %zu error(s): the listing holds only the declarations they do not touch\n",
+               kProgram, options.header.c_str(), errors.size());
+  if (options.header != "-") hintAtPrerequisites(kProgram, options.header, errors);
+}
 
 // The listing's text: one line each.
 std::string listingText(const Listing& listing) {
@@ -376,6 +401,7 @@ int main(int argc, char** argv) {
   CLayouts layouts;
   walkCUnit(parsed, {}, layouts);
   Listing listing = emitListing(layouts, ListingRules{options.modelRules});
+  if (!parse.errors().empty()) reportErrors(options, parse.errors());
   for (const std::string& warning : listing.warnings) std::fprintf(stderr, "%s: warning: %s\n", kProgram, warning.c_str());
   std::string text = listingText(listing);
   if (options.output.empty()) {
@@ -387,5 +413,5 @@ int main(int argc, char** argv) {
     std::string target = options.depTarget.empty() ? options.output : options.depTarget;
     if (!writeFile(options.depFile, dependencyText(parsed, target, parse.standIns()))) return 1;
   }
-  return 0;
+  return parse.errors().empty() ? 0 : 1;
 }
