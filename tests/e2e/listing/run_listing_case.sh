@@ -6,7 +6,8 @@
 #   standard error when there is any, then "[status N]";
 #   "[out.lst]" and that file when the run wrote one (-o out.lst), with
 #   "[out.lst.map]" (its line map) and "[out.d]" (a dependency file) when written;
-#   when the run succeeded: "[vx status N]" and vx's output on the listing
+#   when the run succeeded, or wrote a listing of a header with errors for a
+#   case with a `check` file: "[vx status N]" and vx's output on the listing
 #   (its banner and progress dots only: vx has nothing to say about a
 #   listing), then "[dump]" and `sdfdump` of the definition file vx wrote,
 #   without the built-in types that every table begins with; and when the case
@@ -43,7 +44,7 @@ status=$?
   if [ -f out.lst ]; then echo "[out.lst]"; cat out.lst; source=out.lst; else cp .stdout listing.lst; fi
   if [ -f out.lst.map ]; then echo "[out.lst.map]"; sed "s|$work/||g" out.lst.map; fi
   if [ -f out.d ]; then echo "[out.d]"; sed -E "s| /usr/[^ ]*||g; s|$work/||g" out.d; fi
-  if [ "$status" = 0 ]; then
+  if [ "$status" = 0 ] || [ -f "$case_dir/check" ]; then
     "$vx" "/f:$source" >.vx 2>&1 </dev/null
     echo "[vx status $?]"
     cat .vx

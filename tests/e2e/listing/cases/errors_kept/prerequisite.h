@@ -1,0 +1,2 @@
+typedef unsigned int DWORD;
+typedef void *HANDLE;

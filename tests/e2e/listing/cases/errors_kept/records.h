@@ -1,0 +1,24 @@
+/* Read without its prerequisite, DWORD and HANDLE are unknown: only the
+   records that do not stand on them are listed. */
+typedef HANDLE device_t;
+struct version {
+    unsigned short major;
+    unsigned short minor;
+    long build;
+};
+struct entry {
+    DWORD size;
+    char name[8];
+};
+struct table {
+    struct entry first;
+    int count;
+};
+struct opened {
+    device_t device;
+    int mode;
+};
+typedef struct link {
+    struct entry *target;
+    struct version version;
+} link_t;

@@ -1,0 +1,24 @@
+/* 22 errors: the first 20 are shown, then their count. */
+typedef missing_1 name_1;
+typedef missing_2 name_2;
+typedef missing_3 name_3;
+typedef missing_4 name_4;
+typedef missing_5 name_5;
+typedef missing_6 name_6;
+typedef missing_7 name_7;
+typedef missing_8 name_8;
+typedef missing_9 name_9;
+typedef missing_10 name_10;
+typedef missing_11 name_11;
+typedef missing_12 name_12;
+typedef missing_13 name_13;
+typedef missing_14 name_14;
+typedef missing_15 name_15;
+typedef missing_16 name_16;
+typedef missing_17 name_17;
+typedef missing_18 name_18;
+typedef missing_19 name_19;
+typedef missing_20 name_20;
+typedef missing_21 name_21;
+typedef missing_22 name_22;
+struct point { short x; short y; };
