@@ -171,7 +171,8 @@ std::vector<std::string> compilerOptions(const HeaderRun& run) {
 }
 
 // Runs vx-listing on the header into the scratch directory, with the
-// dependency file under -MD; false (the run failed) when it did not write the listing.
+// dependency file under -MD; false (the run failed) when it did not write the
+// listing or wrote one of a header with errors (it then lacks what they touch).
 bool makeListing(HeaderRun& run, const std::string& program) {
   const HeaderOptions& options = run.options;
   std::vector<std::string> args{program};
@@ -189,7 +190,7 @@ bool makeListing(HeaderRun& run, const std::string& program) {
   if (!child.started) return fail(run, kWrongInput, child.error), false;
   if (child.status == 2) return fail(run, kWrongInput, "vx-listing refused the arguments (status 2)"), false;
   if (child.status != 0)
-    return fail(run, kFailed, "vx-listing could not make the listing of " + displayFile(run, run.headerPath) +
+    return fail(run, kFailed, "vx-listing gave no complete listing of " + displayFile(run, run.headerPath) +
                                   " (status " + std::to_string(child.status) + ")"),
            false;
   std::string mapText;
