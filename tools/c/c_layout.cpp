@@ -30,11 +30,18 @@ std::string take(CXString text) {
 // The name of the text that includes the prelude and the header.
 constexpr char kMainName[] = "sdfdump-check.c";
 
+// What the search for declarations with errors has found of each record
+// definition: the first one its layout stands on, or a null cursor.
+struct InvalidSearch {
+  std::map<unsigned, std::vector<std::pair<CXCursor, CXCursor>>> records;  // by cursor hash
+};
+
 // The state of one walk over a translation unit.
 struct Walk {
   CXTranslationUnit unit = nullptr;
   CXFile header = nullptr;
   CLayouts* layouts = nullptr;
+  InvalidSearch invalidSearch;
 };
 
 int recordOf(Walk& walk, CXCursor definition);
@@ -154,14 +161,13 @@ std::string namedPlace(CXCursor cursor) {
   return name + " (" + take(file) + ":" + std::to_string(line) + ")";
 }
 
-CXCursor invalidInRecord(CXCursor definition, int depth);
+CXCursor invalidInRecord(InvalidSearch& search, CXCursor definition, int depth);
 
 // The first declaration clang reports errors in that a type stands on, else a
 // null cursor: typedefs and enumerations it names (also behind pointers, since
 // the listing spells their names), and records it holds by value with their fields.
-CXCursor invalidUnder(CXType type, int depth) {
+CXCursor invalidUnder(InvalidSearch& search, CXType type, bool behindPointer, int depth) {
   if (depth > 64) return clang_getNullCursor();
-  bool behindPointer = false;
   for (;;) {
     type = unsugared(type);
     if (type.kind == CXType_Pointer || type.kind == CXType_BlockPointer) {
@@ -177,7 +183,7 @@ CXCursor invalidUnder(CXType type, int depth) {
   CXCursor declaration = clang_getTypeDeclaration(type);
   if (type.kind == CXType_Typedef) {
     if (clang_isInvalidDeclaration(declaration)) return declaration;
-    return invalidUnder(clang_getTypedefDeclUnderlyingType(declaration), depth + 1);
+    return invalidUnder(search, clang_getTypedefDeclUnderlyingType(declaration), behindPointer, depth + 1);
   }
   if (type.kind == CXType_Enum) {
     CXCursor definition = clang_getCursorDefinition(declaration);
@@ -185,28 +191,40 @@ CXCursor invalidUnder(CXType type, int depth) {
     return clang_getNullCursor();
   }
   if (type.kind == CXType_Record && !behindPointer)
-    return invalidInRecord(clang_getCursorDefinition(declaration), depth + 1);
+    return invalidInRecord(search, clang_getCursorDefinition(declaration), depth + 1);
   return clang_getNullCursor();
 }
 
 // The first declaration clang reports errors in that a record definition's
-// layout stands on (the record itself, a field, a field's type), else a null cursor.
-CXCursor invalidInRecord(CXCursor definition, int depth) {
+// layout stands on (the record itself, a field, a field's type), else a null
+// cursor; each record is searched once.
+CXCursor invalidInRecord(InvalidSearch& search, CXCursor definition, int depth) {
   if (clang_Cursor_isNull(definition)) return clang_getNullCursor();
   if (clang_isInvalidDeclaration(definition)) return definition;
-  struct Search {
+  auto& known = search.records[clang_hashCursor(definition)];
+  for (const auto& [record, found] : known) {
+    if (clang_equalCursors(record, definition)) return found;
+  }
+  known.emplace_back(definition, clang_getNullCursor());  // a record met again inside itself stands on nothing more
+  struct Fields {
+    InvalidSearch* search;
     int depth;
     CXCursor found;
-  } search{depth, clang_getNullCursor()};
+  } fields{&search, depth, clang_getNullCursor()};
   clang_Type_visitFields(
       clang_getCursorType(definition),
       [](CXCursor field, CXClientData data) {
-        auto* state = static_cast<Search*>(data);
-        state->found = clang_isInvalidDeclaration(field) ? field : invalidUnder(clang_getCursorType(field), state->depth);
+        auto* state = static_cast<Fields*>(data);
+        state->found = clang_isInvalidDeclaration(field)
+                           ? field
+                           : invalidUnder(*state->search, clang_getCursorType(field), false, state->depth);
         return clang_Cursor_isNull(state->found) ? CXVisit_Continue : CXVisit_Break;
       },
-      &search);
-  return search.found;
+      &fields);
+  for (auto& [record, found] : search.records[clang_hashCursor(definition)]) {
+    if (clang_equalCursors(record, definition)) found = fields.found;
+  }
+  return fields.found;
 }
 
 // The layout of a record definition: size, alignment and fields, or why clang has none.
@@ -222,7 +240,7 @@ CRecord layoutOf(Walk& walk, CXCursor definition) {
     record.problem = "clang reports errors in its declaration";
     return record;
   }
-  CXCursor invalid = invalidInRecord(definition, 0);
+  CXCursor invalid = invalidInRecord(walk.invalidSearch, definition, 0);
   if (!clang_Cursor_isNull(invalid)) {
     record.problem = "its layout stands on " + namedPlace(invalid) + ", which clang reports errors in";
     return record;
