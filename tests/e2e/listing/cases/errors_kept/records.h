@@ -22,3 +22,9 @@ typedef struct link {
     struct entry *target;
     struct version version;
 } link_t;
+typedef struct chain *chain_p;
+struct chain {
+    chain_p next;
+    struct opened *opened;
+    int value;
+};
