@@ -154,7 +154,13 @@ CXVisitorResult visitField(CXCursor cursor, CXClientData data) {
 // kind of declaration for one without a name.
 std::string namedPlace(CXCursor cursor) {
   std::string name = take(clang_getCursorSpelling(cursor));
-  if (name.empty() || clang_Cursor_isAnonymous(cursor)) name = "an unnamed " + take(clang_getCursorKindSpelling(clang_getCursorKind(cursor)));
+  if (name.empty() || clang_Cursor_isAnonymous(cursor)) {
+    CXCursorKind kind = clang_getCursorKind(cursor);
+    name = kind == CXCursor_StructDecl ? "an unnamed structure"
+           : kind == CXCursor_UnionDecl ? "an unnamed union"
+           : kind == CXCursor_EnumDecl  ? "an unnamed enumeration"
+                                        : "an unnamed declaration";
+  }
   CXString file;
   unsigned line = 0, column = 0;
   clang_getPresumedLocation(clang_getCursorLocation(cursor), &file, &line, &column);
@@ -211,14 +217,24 @@ CXCursor invalidInRecord(InvalidSearch& search, CXCursor definition, int depth) 
     int depth;
     CXCursor found;
   } fields{&search, depth, clang_getNullCursor()};
-  clang_Type_visitFields(
-      clang_getCursorType(definition),
-      [](CXCursor field, CXClientData data) {
+  // The declarations inside the body, not only the fields clang kept: a
+  // nested record with errors may leave no field at all.
+  clang_visitChildren(
+      definition,
+      [](CXCursor child, CXCursor, CXClientData data) {
         auto* state = static_cast<Fields*>(data);
-        state->found = clang_isInvalidDeclaration(field)
-                           ? field
-                           : invalidUnder(*state->search, clang_getCursorType(field), false, state->depth);
-        return clang_Cursor_isNull(state->found) ? CXVisit_Continue : CXVisit_Break;
+        CXCursorKind kind = clang_getCursorKind(child);
+        if (kind == CXCursor_FieldDecl) {
+          state->found = clang_isInvalidDeclaration(child)
+                             ? child
+                             : invalidUnder(*state->search, clang_getCursorType(child), false, state->depth);
+        } else if (kind == CXCursor_StructDecl || kind == CXCursor_UnionDecl || kind == CXCursor_EnumDecl) {
+          state->found = clang_isInvalidDeclaration(child) ? child
+                         : kind == CXCursor_EnumDecl || !clang_isCursorDefinition(child)
+                             ? clang_getNullCursor()
+                             : invalidInRecord(*state->search, child, state->depth + 1);
+        }
+        return clang_Cursor_isNull(state->found) ? CXChildVisit_Continue : CXChildVisit_Break;
       },
       &fields);
   for (auto& [record, found] : search.records[clang_hashCursor(definition)]) {

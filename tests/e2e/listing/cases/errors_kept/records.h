@@ -28,3 +28,17 @@ struct chain {
     struct opened *opened;
     int value;
 };
+/* clang drops the nested structure with the error and keeps the union. */
+typedef struct {
+    union {
+        struct {
+            DWORD low;
+            DWORD high;
+        };
+        short whole;
+    };
+} wide_t;
+struct tagged {
+    wide_t value;
+    char tag;
+};
