@@ -104,11 +104,26 @@ std::string placedLine(const HeaderRun& run, std::string line) {
   return line;
 }
 
+// Handles a line vx-listing says of its own run on a header with errors
+// rather than of a place: its hint is passed on as vx-header's, the count of
+// the errors and what the listing then holds are left to vx-header's own
+// error at the end of the run. False for any other line.
+bool listingStatement(const HeaderRun& run, const std::string& line) {
+  const std::string listing = "vx-listing: ", hint = "vx-listing: hint: ";
+  if (line.rfind(listing, 0) != 0 || line.find(": error: ") != std::string::npos ||
+      line.find(": warning: ") != std::string::npos)
+    return false;
+  if (line.rfind(hint, 0) == 0 && !run.options.quiet)
+    std::fprintf(stderr, "vx-header: hint: %s\n", line.substr(hint.size()).c_str());
+  return true;
+}
+
 // Passes a child's standard error on, each line placed: errors counted,
 // warnings counted (errors under --werror) and dropped under -q.
 void passOnErrors(HeaderRun& run, const std::string& text) {
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
+    if (listingStatement(run, line)) continue;
     line = placedLine(run, line);
     if (line.find(": error: ") != std::string::npos || line.find(": fatal error: ") != std::string::npos) ++run.errors;
     std::size_t warning = line.find(": warning: ");

@@ -53,7 +53,7 @@ def diagnostic_places(name, stderr):
     places = set()
     for line in stderr.splitlines():
         if line.startswith("vx-header: "):
-            if not (SUMMARY.match(line) or line.startswith("vx-header: error: ")):
+            if not (SUMMARY.match(line) or line.startswith("vx-header: error: ") or line.startswith("vx-header: hint: ")):
                 fail("%s: a line of the run that is neither summary nor error: %r" % (name, line))
             continue
         if not DIAGNOSTIC.match(line):
