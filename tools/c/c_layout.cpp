@@ -34,7 +34,42 @@ constexpr char kMainName[] = "sdfdump-check.c";
 // definition: the first one its layout stands on, or a null cursor.
 struct InvalidSearch {
   std::map<unsigned, std::vector<std::pair<CXCursor, CXCursor>>> records;  // by cursor hash
+  std::vector<std::pair<CXFile, unsigned>> errors;  // where clang's errors lie: file and offset
 };
+
+// The places of clang's errors in a unit, for the search.
+std::vector<std::pair<CXFile, unsigned>> errorPlaces(CXTranslationUnit unit) {
+  std::vector<std::pair<CXFile, unsigned>> places;
+  unsigned count = clang_getNumDiagnostics(unit);
+  for (unsigned at = 0; at < count; ++at) {
+    CXDiagnostic diagnostic = clang_getDiagnostic(unit, at);
+    if (clang_getDiagnosticSeverity(diagnostic) >= CXDiagnostic_Error) {
+      CXFile file = nullptr;
+      unsigned offset = 0;
+      clang_getExpansionLocation(clang_getDiagnosticLocation(diagnostic), &file, nullptr, nullptr, &offset);
+      if (file != nullptr) places.emplace_back(file, offset);
+    }
+    clang_disposeDiagnostic(diagnostic);
+  }
+  return places;
+}
+
+// True when one of clang's errors lies in the text of a declaration: clang
+// may have dropped what it could not read (a body with an unknown word before
+// a member can come out empty and valid).
+bool errorWithin(const InvalidSearch& search, CXCursor cursor) {
+  if (search.errors.empty()) return false;
+  CXSourceRange extent = clang_getCursorExtent(cursor);
+  CXFile file = nullptr, endFile = nullptr;
+  unsigned start = 0, end = 0;
+  clang_getExpansionLocation(clang_getRangeStart(extent), &file, nullptr, nullptr, &start);
+  clang_getExpansionLocation(clang_getRangeEnd(extent), &endFile, nullptr, nullptr, &end);
+  if (file == nullptr || endFile == nullptr || !clang_File_isEqual(file, endFile)) return false;
+  for (const auto& [errorFile, offset] : search.errors) {
+    if (offset >= start && offset <= end && clang_File_isEqual(errorFile, file)) return true;
+  }
+  return false;
+}
 
 // The state of one walk over a translation unit.
 struct Walk {
@@ -188,12 +223,13 @@ CXCursor invalidUnder(InvalidSearch& search, CXType type, bool behindPointer, in
   }
   CXCursor declaration = clang_getTypeDeclaration(type);
   if (type.kind == CXType_Typedef) {
-    if (clang_isInvalidDeclaration(declaration)) return declaration;
+    if (clang_isInvalidDeclaration(declaration) || errorWithin(search, declaration)) return declaration;
     return invalidUnder(search, clang_getTypedefDeclUnderlyingType(declaration), behindPointer, depth + 1);
   }
   if (type.kind == CXType_Enum) {
     CXCursor definition = clang_getCursorDefinition(declaration);
-    if (!clang_Cursor_isNull(definition) && clang_isInvalidDeclaration(definition)) return definition;
+    if (!clang_Cursor_isNull(definition) && (clang_isInvalidDeclaration(definition) || errorWithin(search, definition)))
+      return definition;
     return clang_getNullCursor();
   }
   if (type.kind == CXType_Record && !behindPointer)
@@ -206,7 +242,7 @@ CXCursor invalidUnder(InvalidSearch& search, CXType type, bool behindPointer, in
 // cursor; each record is searched once.
 CXCursor invalidInRecord(InvalidSearch& search, CXCursor definition, int depth) {
   if (clang_Cursor_isNull(definition)) return clang_getNullCursor();
-  if (clang_isInvalidDeclaration(definition)) return definition;
+  if (clang_isInvalidDeclaration(definition) || errorWithin(search, definition)) return definition;
   auto& known = search.records[clang_hashCursor(definition)];
   for (const auto& [record, found] : known) {
     if (clang_equalCursors(record, definition)) return found;
@@ -258,7 +294,9 @@ CRecord layoutOf(Walk& walk, CXCursor definition) {
   }
   CXCursor invalid = invalidInRecord(walk.invalidSearch, definition, 0);
   if (!clang_Cursor_isNull(invalid)) {
-    record.problem = "its layout stands on " + namedPlace(invalid) + ", which clang reports errors in";
+    record.problem = clang_equalCursors(invalid, definition)
+                         ? "clang reports errors in its declaration"
+                         : "its layout stands on " + namedPlace(invalid) + ", which clang reports errors in";
     return record;
   }
   record.size = size;
@@ -521,6 +559,7 @@ std::string parseCUnit(const std::string& mainFile, const std::vector<CUnsaved>&
 void walkCUnit(const CUnit& parsed, const std::string& header, CLayouts& layouts, const std::string& shownAs) {
   Walk walk;
   walk.unit = parsed.unit;
+  walk.invalidSearch.errors = errorPlaces(parsed.unit);
   walk.header = header.empty() ? nullptr : clang_getFile(parsed.unit, header.c_str());
   walk.layouts = &layouts;
   layouts.errors = errorsOf(parsed.unit, walk.header, shownAs.empty() ? header : shownAs);

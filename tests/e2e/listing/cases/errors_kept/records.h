@@ -42,3 +42,11 @@ struct tagged {
     wide_t value;
     char tag;
 };
+/* An unknown word before a nested union: clang drops the whole body and
+   keeps an empty, valid structure. */
+typedef struct {
+    NAMELESS union {
+        DWORD word;
+        char bytes[4];
+    };
+} word_t;
