@@ -1,2 +1,3 @@
 typedef unsigned int DWORD;
 typedef void *HANDLE;
+#define NAMELESS
