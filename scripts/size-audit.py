@@ -25,6 +25,7 @@ Exit status: 0, 1 when --assert fails, 2 for wrong arguments or a missing progra
 import argparse
 import collections
 import concurrent.futures
+import difflib
 import glob
 import json
 import os
@@ -283,9 +284,15 @@ def match_records(records, file_records):
 
 
 def same_members(candidates, entry):
-    """The candidates whose fields have the names of the members of vx's record ENTRY."""
-    names = [member_name(member["name"]) for member in entry.get("members", [])]
-    return [record for record in candidates if [field[0] for field in record.fields if field[0]] == names]
+    """The candidates whose fields best have the names of the members of vx's record ENTRY, in order
+    (names cut as vx stores them; anonymous members, nameless in C and named in vx's file, left out)."""
+    c_names = [[field[0][:NAME_LIMIT] for field in record.fields if field[0]] for record in candidates]
+    known = {name for names in c_names for name in names}
+    names = [name for name in (member_name(member["name"]) for member in entry.get("members", [])) if name in known]
+    scored = [(difflib.SequenceMatcher(None, fields, names, autojunk=False).ratio() if fields or names else 1.0,
+               record) for fields, record in zip(c_names, candidates)]
+    best = max((score for score, _ in scored), default=0.0)
+    return [record for score, record in scored if score == best and score >= 0.5]
 
 
 def match_cut_names(records, file_records, matched):
@@ -342,7 +349,8 @@ def match_nested(records, file_records, matched):
             anonymous = [field for field in c_holder.fields if field[0] is None
                          and by_key.get(record_key(element_type(field[2])))]
             for number, member in enumerate(holder.get("members", [])):
-                field = next((f for f in c_holder.fields if f[0] == member_name(member["name"])), None)
+                field = next((f for f in c_holder.fields
+                              if f[0] and f[0][:NAME_LIMIT] == member_name(member["name"])), None)
                 if field is None and anonymous and (holder_index, number) in children:
                     field = anonymous.pop(0)
                 child = children.get((holder_index, number))
@@ -366,7 +374,8 @@ def first_difference(record, entry):
         if name is None:
             found = None
         else:
-            found = next((i for i, (n, _) in enumerate(members) if n == name and i not in used), None)
+            found = next((i for i, (n, _) in enumerate(members) if n == name[:NAME_LIMIT] and i not in used),
+                         None)
         if found is None:
             if name is not None:
                 return f"member {name} ({field[1]}) at C offset {bits // 8} is not in vx's record", field
@@ -442,10 +451,11 @@ def audit_header(header, target, options, file_json, listing_text=None, check_js
 
 
 def check_results(check_json):
-    """{record position (0-based): result} from sdfdump --check --json, or {}."""
+    """{record position (0-based): (result, the check's C size or None)} from sdfdump --check --json, or {}."""
     if not check_json:
         return {}
-    return {entry["record"] - 1: entry["result"] for entry in check_json.get("structures", [])}
+    return {entry["record"] - 1: (entry["result"], entry.get("size", {}).get("c"))
+            for entry in check_json.get("structures", [])}
 
 
 def counts_and_lists(records, file_records, matched, per_record, differing, listing_text, checked):
@@ -453,7 +463,8 @@ def counts_and_lists(records, file_records, matched, per_record, differing, list
     out = {"vx_records": len(file_records),
            "vx_unmatched": [entry["name"] for entry, record in zip(file_records, matched) if record is None],
            "named": {"c": 0, "matched": 0, "equal": 0}, "anonymous": {"c": 0, "matched": 0, "equal": 0},
-           "equal_names": [], "different": [], "missing": [], "no_size": [], "check_blind_spots": []}
+           "equal_names": [], "different": [], "missing": [], "no_size": [], "check_blind_spots": [],
+           "check_c_sizes": []}
     for record in records:
         group = out["named"] if record.names() else out["anonymous"]
         if record.size is None:
@@ -467,6 +478,12 @@ def counts_and_lists(records, file_records, matched, per_record, differing, list
                                        "cause": missing_cause(record, listing_text)})
             continue
         group["matched"] += 1
+        for i in indexes:
+            check_size = checked.get(i, (None, None))[1]
+            if check_size is not None and check_size != record.size:
+                out["check_c_sizes"].append({"name": record.label(), "vx_name": file_records[i]["name"],
+                                             "c_size": record.size, "check_c_size": check_size,
+                                             "vx_size": file_records[i]["size"]})
         wrong = [i for i in indexes if file_records[i]["size"] != record.size]
         if not wrong:
             group["equal"] += 1
@@ -478,9 +495,9 @@ def counts_and_lists(records, file_records, matched, per_record, differing, list
         difference = {"name": record.label(), "named": bool(record.names()), "vx_name": entry["name"], "c_size": record.size,
                       "vx_size": entry["size"], "where": where,
                       "cause": likely_cause(record, field, differing - {record.key}),
-                      "check": checked.get(wrong[0])}
+                      "check": checked.get(wrong[0], (None,))[0]}
         out["different"].append(difference)
-        if checked.get(wrong[0]) == "equal":
+        if difference["check"] == "equal":
             out["check_blind_spots"].append(difference)
     return out
 
@@ -607,6 +624,7 @@ def family_figures(results):
             "equal": counted["equal"], "different": counted["different"], "missing": counted["missing"],
             "equal_percent": round(100.0 * counted["equal"] / total, 1) if total else 0.0,
             "check_blind_spots": sum(len(r.get("check_blind_spots", [])) for r in headers),
+            "check_c_sizes": sum(len(r.get("check_c_sizes", [])) for r in headers),
             "threshold": THRESHOLDS.get(family, DEFAULT_THRESHOLD)}
     return figures
 
@@ -632,11 +650,12 @@ def print_table(results, figures, out):
                   f"{named['equal']} | {len(result['different'])} | {len(result['missing'])} | "
                   f"{anonymous['matched']}/{anonymous['equal']} of {anonymous['c']} |\n")
     out.write("\n| family | headers | clang reads | listing | structures | equal | different | not in vx | "
-              "check says equal, sizes differ | target |\n|---|---|---|---|---|---|---|---|---|---|\n")
+              "check says equal, sizes differ | check's C size not clang's | target |\n"
+              "|---|---|---|---|---|---|---|---|---|---|---|\n")
     for family, f in figures.items():
         out.write(f"| {family} | {f['headers']} | {f['clang']} | {f['listing']} | {f['structures']} | "
                   f"{f['equal']} ({f['equal_percent']} %) | {f['different']} | {f['missing']} | "
-                  f"{f['check_blind_spots']} | {f['threshold']} % |\n")
+                  f"{f['check_blind_spots']} | {f['check_c_sizes']} | {f['threshold']} % |\n")
 
 
 def write_details(results, path):
@@ -656,6 +675,9 @@ def write_details(results, path):
                         f"{entry['name']} ({where}): C {entry['c_size']}")
                 blind += [f"{e['name']} ({where}): C {e['c_size']}, vx {e['vx_size']}; {e['where']}"
                           for e in result["check_blind_spots"]]
+                for e in result["check_c_sizes"]:
+                    groups["the check's C size is not clang's"].append(
+                        f"{e['name']} ({where}): clang {e['c_size']}, check {e['check_c_size']}, vx {e['vx_size']}")
             out.write(f"## {family}\n\n")
             if blind:
                 out.write(f"### check says equal, sizes differ ({len(blind)})\n\n")
