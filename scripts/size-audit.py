@@ -259,7 +259,8 @@ def member_name(name):
 
 
 def match_records(records, file_records):
-    """For each record of vx's file (by position), the C record it stands for, or None."""
+    """For each record of vx's file (by position), the C record it stands for, or None; and the
+    positions matched only by the order of records that cut to one name and have the same members."""
     tags, typedefs = collections.defaultdict(list), collections.defaultdict(list)
     for record in records:
         if record.tag:
@@ -268,19 +269,21 @@ def match_records(records, file_records):
             if record not in typedefs[name[:NAME_LIMIT]]:
                 typedefs[name[:NAME_LIMIT]].append(record)
     matched = [None] * len(file_records)
-    taken = set()
+    taken, by_order = set(), set()
     for index, entry in enumerate(file_records):
         for names in (tags, typedefs):
             found = names.get(entry["name"], [])
             if len(found) > 1:
-                found = [record for record in same_members(found, entry) if id(record) not in taken][:1]
+                if len(same_members(found, entry)) > 1:
+                    by_order.add(index)
+                found = same_members([record for record in found if id(record) not in taken], entry)[:1]
             if len(found) == 1:
                 matched[index] = found[0]
                 taken.add(id(found[0]))
                 break
-    match_cut_names(records, file_records, matched)
+    match_cut_names(records, file_records, matched, by_order)
     match_nested(records, file_records, matched)
-    return matched
+    return matched, by_order
 
 
 def same_members(candidates, entry):
@@ -295,7 +298,7 @@ def same_members(candidates, entry):
     return [record for score, record in scored if score == best and score >= 0.5]
 
 
-def match_cut_names(records, file_records, matched):
+def match_cut_names(records, file_records, matched, by_order):
     """Matches the names vx's file tells apart after cutting (`LONGNAME_2`): same start, same members
     (the first such record of C not matched yet, as both keep the header's order)."""
     taken = {id(record) for record in matched if record is not None}
@@ -304,9 +307,11 @@ def match_cut_names(records, file_records, matched):
         if matched[index] is not None or (len(name) < NAME_LIMIT and not re.search(r"_\d+$", name)):
             continue
         start = re.sub(r"_\d+$", "", name) if re.search(r"_\d+$", name) else name
-        candidates = [record for record in records if id(record) not in taken and any(
+        candidates = [record for record in records if any(
             len(c_name) >= NAME_LIMIT - 1 and c_name.startswith(start) for c_name in record.names())]
-        found = same_members(candidates, entry)
+        if len(same_members(candidates, entry)) > 1:
+            by_order.add(index)
+        found = same_members([record for record in candidates if id(record) not in taken], entry)
         if found:
             matched[index] = found[0]
             taken.add(id(found[0]))
@@ -433,7 +438,7 @@ def audit_header(header, target, options, file_json, listing_text=None, check_js
         result["clang"] = False
         return result
     file_records = file_json["structs"] if file_json else []
-    matched = match_records(records, file_records)
+    matched, by_order = match_records(records, file_records)
     per_record = collections.defaultdict(list)
     for index, record in enumerate(matched):
         if record is not None:
@@ -444,7 +449,8 @@ def audit_header(header, target, options, file_json, listing_text=None, check_js
     checked = check_results(check_json)
     if file_json is None:
         listing_text = NO_FILE
-    result.update(counts_and_lists(records, file_records, matched, per_record, differing, listing_text, checked))
+    result.update(counts_and_lists(records, file_records, matched, per_record, differing, listing_text, checked,
+                                   by_order))
     result["clang"] = True
     result["listing"] = file_json is not None
     return result
@@ -458,7 +464,7 @@ def check_results(check_json):
             for entry in check_json.get("structures", [])}
 
 
-def counts_and_lists(records, file_records, matched, per_record, differing, listing_text, checked):
+def counts_and_lists(records, file_records, matched, per_record, differing, listing_text, checked, by_order):
     """The per-header figures: named and anonymous records of C, matched, equal, different, missing."""
     out = {"vx_records": len(file_records),
            "vx_unmatched": [entry["name"] for entry, record in zip(file_records, matched) if record is None],
@@ -480,7 +486,7 @@ def counts_and_lists(records, file_records, matched, per_record, differing, list
         group["matched"] += 1
         for i in indexes:
             check_size = checked.get(i, (None, None))[1]
-            if check_size is not None and check_size != record.size:
+            if check_size is not None and check_size != record.size and i not in by_order:
                 out["check_c_sizes"].append({"name": record.label(), "vx_name": file_records[i]["name"],
                                              "c_size": record.size, "check_c_size": check_size,
                                              "vx_size": file_records[i]["size"]})
@@ -495,7 +501,7 @@ def counts_and_lists(records, file_records, matched, per_record, differing, list
         difference = {"name": record.label(), "named": bool(record.names()), "vx_name": entry["name"], "c_size": record.size,
                       "vx_size": entry["size"], "where": where,
                       "cause": likely_cause(record, field, differing - {record.key}),
-                      "check": checked.get(wrong[0], (None,))[0]}
+                      "check": checked.get(wrong[0], (None,))[0], "by_order": wrong[0] in by_order}
         out["different"].append(difference)
         if difference["check"] == "equal":
             out["check_blind_spots"].append(difference)
@@ -659,34 +665,45 @@ def print_table(results, figures, out):
 
 
 def write_details(results, path):
-    """Every difference and missing record, grouped by family and likely cause, as markdown."""
+    """Every difference and missing record, grouped by family and likely cause, as markdown;
+    a record found in several headers of a family is listed once, with the first header and their number."""
     with open(path, "w") as out:
         for family in dict.fromkeys(r["family"] for r in results):
-            groups = collections.defaultdict(list)
-            blind = []
+            groups = collections.defaultdict(dict)
             for result in (r for r in results if r["family"] == family and r.get("clang")):
-                where = os.path.basename(result["header"])
-                for entry in result["different"]:
-                    groups["differs: " + entry["cause"]].append(
-                        f"{entry['name']} ({where}): C {entry['c_size']}, vx {entry['vx_size']}; {entry['where']}"
-                        + (f"; check: {entry['check']}" if entry.get("check") else ""))
-                for entry in result["missing"]:
-                    groups["not in vx's file: " + entry["cause"]].append(
-                        f"{entry['name']} ({where}): C {entry['c_size']}")
-                blind += [f"{e['name']} ({where}): C {e['c_size']}, vx {e['vx_size']}; {e['where']}"
-                          for e in result["check_blind_spots"]]
-                for e in result["check_c_sizes"]:
-                    groups["the check's C size is not clang's"].append(
-                        f"{e['name']} ({where}): clang {e['c_size']}, check {e['check_c_size']}, vx {e['vx_size']}")
+                for cause, name, line in detail_lines(result):
+                    entry = groups[cause].setdefault(name, [line, 0])
+                    entry[1] += 1
             out.write(f"## {family}\n\n")
-            if blind:
-                out.write(f"### check says equal, sizes differ ({len(blind)})\n\n")
-                out.writelines(f"- {line}\n" for line in blind)
+            problems = [f"{os.path.basename(r['header'])}: {problem}" for r in results
+                        if r["family"] == family for problem in r["problems"]]
+            if problems:
+                out.write(f"### problems of the headers ({len(problems)})\n\n")
+                out.writelines(f"- {line}\n" for line in problems)
                 out.write("\n")
-            for cause, lines in sorted(groups.items(), key=lambda item: -len(item[1])):
-                out.write(f"### {cause} ({len(lines)})\n\n")
-                out.writelines(f"- {line}\n" for line in lines)
+            order = sorted(groups, key=lambda cause: (not cause.startswith("check says"), -len(groups[cause])))
+            for cause in order:
+                out.write(f"### {cause} ({len(groups[cause])})\n\n")
+                for line, headers in groups[cause].values():
+                    out.write(f"- {line}" + (f" [in {headers} headers]" if headers > 1 else "") + "\n")
                 out.write("\n")
+
+
+def detail_lines(result):
+    """(cause, record name, text) for every difference, missing record and check finding of one header."""
+    where = os.path.basename(result["header"])
+    for entry in result["different"]:
+        order = "; matched by order among records of one cut name" if entry.get("by_order") else ""
+        check = f"; check: {entry['check']}" if entry.get("check") else ""
+        text = f"{entry['name']} ({where}): C {entry['c_size']}, vx {entry['vx_size']}; {entry['where']}"
+        yield "differs: " + entry["cause"], entry["name"], text + check + order
+        if entry.get("check") == "equal":
+            yield "check says equal, sizes differ", entry["name"], text + order
+    for entry in result["missing"]:
+        yield "not in vx's file: " + entry["cause"], entry["name"], f"{entry['name']} ({where}): C {entry['c_size']}"
+    for entry in result["check_c_sizes"]:
+        yield ("the check's C size is not clang's", entry["name"],
+               f"{entry['name']} ({where}): clang {entry['c_size']}, check {entry['check_c_size']}, vx {entry['vx_size']}")
 
 
 def parse_arguments(argv):
