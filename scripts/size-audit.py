@@ -16,7 +16,7 @@ usage:
   size-audit.py --sdf FILE.sdf [--target T] HEADER [-- CLANG OPTIONS]
   size-audit.py --build DIR [--target T] [--work DIR] [--jobs N] HEADER... [-- CLANG OPTIONS]
   size-audit.py --build DIR --family NAME:TARGET:LISTFILE[:OPTION,OPTION] ... [--jobs N]
-options: --json FILE (the summary), --details FILE (every difference, by likely cause),
+options: --check (with --sdf: compare with sdfdump --check too), --json FILE (the summary), --details FILE (every difference, by likely cause),
          --assert (exit 1 when a family misses its share of equal structures:
          windows and mingw 99 %, every other family 97 %), --quiet (no table).
 Exit status: 0, 1 when --assert fails, 2 for wrong arguments or a missing program.
@@ -451,6 +451,9 @@ def audit_header(header, target, options, file_json, listing_text=None, check_js
         listing_text = NO_FILE
     result.update(counts_and_lists(records, file_records, matched, per_record, differing, listing_text, checked,
                                    by_order))
+    named_missing = check_missing(check_json)
+    if named_missing is not None and check_json.get("counts", {}).get("missing") is not None:
+        result["check_silent_missing"] = [entry for entry in result["missing"] if entry["name"] not in named_missing]
     result["clang"] = True
     result["listing"] = file_json is not None
     return result
@@ -461,7 +464,14 @@ def check_results(check_json):
     if not check_json:
         return {}
     return {entry["record"] - 1: (entry["result"], entry.get("size", {}).get("c"))
-            for entry in check_json.get("structures", [])}
+            for entry in check_json.get("structures", []) if "record" in entry}
+
+
+def check_missing(check_json):
+    """The C spellings of the records sdfdump --check names as missing from the file (a set; None without a check)."""
+    if not check_json:
+        return None
+    return {entry.get("c") for entry in check_json.get("structures", []) if entry.get("result") == "missing"}
 
 
 def counts_and_lists(records, file_records, matched, per_record, differing, listing_text, checked, by_order):
@@ -552,21 +562,37 @@ def run_pipeline(build, header, target, options, work):
 
 
 def one_job(job, args):
+    """Audits one (family, header, target, options) job; gives its result dict (a failure of the audit
+    itself becomes a problem of that header)."""
+    try:
+        return audit_job(job, args)
+    except Exception as error:  # one header's fault must not lose the others' results
+        return {"family": job[0], "header": job[1], "target": job[2], "clang": False,
+                "problems": [f"the audit fails: {type(error).__name__}: {error}"]}
+
+
+def audit_job(job, args):
     """Audits one (family, header, target, options) job; gives its result dict."""
     family, header, target, options, number = job
     if args.sdf:
         with open(args.sdf_json_path) as source:
             file_json = json.load(source)
-        check = subprocess.run([args.sdfdump, "--check", "--json", args.sdf, header, "--", "-target", target]
-                               + list(options), capture_output=True, text=True)
-        try:
-            check_json = json.loads(check.stdout)
-        except ValueError:
-            check_json = None
+        check_json = None
+        if args.check:
+            check = subprocess.run([args.sdfdump, "--check", "--json", args.sdf, header, "--", "-target", target]
+                                   + list(options), capture_output=True, text=True)
+            try:
+                check_json = json.loads(check.stdout)
+            except ValueError:
+                pass
         result = audit_header(header, target, options, file_json, None, check_json)
     else:
         work = os.path.join(args.work, family, f"{number}-{os.path.basename(header)}")
-        file_json, listing_text, check_json, note = run_pipeline(args.build, header, target, options, work)
+        try:
+            file_json, listing_text, check_json, note = run_pipeline(args.build, header, target, options, work)
+        except OSError as error:
+            file_json, listing_text, check_json = None, None, None
+            note = f"the pipeline cannot run: {error.filename}: {error.strerror}"
         result = audit_header(header, target, options, file_json, listing_text, check_json)
         if note:
             result["problems"].insert(0, note)
@@ -701,6 +727,9 @@ def detail_lines(result):
             yield "check says equal, sizes differ", entry["name"], text + order
     for entry in result["missing"]:
         yield "not in vx's file: " + entry["cause"], entry["name"], f"{entry['name']} ({where}): C {entry['c_size']}"
+    for entry in result.get("check_silent_missing", []):
+        yield ("not in vx's file and not named missing by the check", entry["name"],
+               f"{entry['name']} ({where}): C {entry['c_size']}")
     for entry in result["check_c_sizes"]:
         yield ("the check's C size is not clang's", entry["name"],
                f"{entry['name']} ({where}): clang {entry['c_size']}, check {entry['check_c_size']}, vx {entry['vx_size']}")
@@ -720,6 +749,8 @@ def parse_arguments(argv):
     parser.add_argument("--target", default="i686-linux-gnu")
     parser.add_argument("--sdf", help="vx's definition file of the one HEADER (no pipeline is run)")
     parser.add_argument("--sdfdump", help="the sdfdump that reads FILE.sdf (default: the first on PATH)")
+    parser.add_argument("--check", action="store_true",
+                        help="with --sdf: run sdfdump --check on the file too (--build always does)")
     parser.add_argument("--build", help="build tree with vx-listing, vx and sdfdump: run the pipeline")
     parser.add_argument("--family", action="append", default=[], metavar="NAME:TARGET:LISTFILE[:OPTIONS]")
     parser.add_argument("--sample", type=int, default=0, help="at most this many headers of each --family list")
