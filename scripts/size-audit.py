@@ -270,7 +270,12 @@ def match_records(records, file_records):
                 typedefs[name[:NAME_LIMIT]].append(record)
     matched = [None] * len(file_records)
     taken, by_order = set(), set()
+    children = nested_positions(file_records)
+    nested = set(children.values())
+    occurrences = collections.Counter(entry["name"] for entry in file_records)
     for index, entry in enumerate(file_records):
+        if index in nested and occurrences[entry["name"]] > 1:
+            continue  # a nested record named by its member, beside a record of that name: its holder tells
         for names in (tags, typedefs):
             found = names.get(entry["name"], [])
             if len(found) > 1:
@@ -282,7 +287,7 @@ def match_records(records, file_records):
                 taken.add(id(found[0]))
                 break
     match_cut_names(records, file_records, matched, by_order)
-    match_nested(records, file_records, matched)
+    match_nested(records, file_records, matched, children)
     return matched, by_order
 
 
@@ -340,10 +345,9 @@ def nested_positions(file_records):
     return children
 
 
-def match_nested(records, file_records, matched):
+def match_nested(records, file_records, matched, children):
     """Matches the records vx names by a member (or a made name) through their holder, until none is left."""
     by_key = {record.key: record for record in records}
-    children = nested_positions(file_records)
     progress = True
     while progress:
         progress = False
@@ -479,12 +483,15 @@ def counts_and_lists(records, file_records, matched, per_record, differing, list
     out = {"vx_records": len(file_records),
            "vx_unmatched": [entry["name"] for entry, record in zip(file_records, matched) if record is None],
            "named": {"c": 0, "matched": 0, "equal": 0}, "anonymous": {"c": 0, "matched": 0, "equal": 0},
-           "equal_names": [], "different": [], "missing": [], "no_size": [], "check_blind_spots": [],
+           "equal_names": [], "different": [], "missing": [], "no_size": [], "empty": [], "check_blind_spots": [],
            "check_c_sizes": []}
     for record in records:
         group = out["named"] if record.names() else out["anonymous"]
         if record.size is None:
             out["no_size"].append(record.label())
+            continue
+        if record.size == 0:
+            out["empty"].append(record.label())  # vx writes no record of no bytes
             continue
         group["c"] += 1
         indexes = per_record[id(record)]
@@ -727,6 +734,8 @@ def detail_lines(result):
             yield "check says equal, sizes differ", entry["name"], text + order
     for entry in result["missing"]:
         yield "not in vx's file: " + entry["cause"], entry["name"], f"{entry['name']} ({where}): C {entry['c_size']}"
+    for name in result.get("empty", []):
+        yield "C record of no bytes (vx writes none; left out of the figures)", name, f"{name} ({where})"
     for entry in result.get("check_silent_missing", []):
         yield ("not in vx's file and not named missing by the check", entry["name"],
                f"{entry['name']} ({where}): C {entry['c_size']}")
