@@ -4,6 +4,7 @@
 usage: report.py --medians HYPERFINE.json   median of each command in ms, one a line
        report.py --median-us < SAMPLES      median in ms of microsecond samples
        report.py < RESULTS                  the table and the targets
+       report.py --growth < GROWTH          time per definition of bench/growth.sh
 
 A line of RESULTS holds: input, bytes, structures in the input, structure
 records vx wrote, then the median wall times of vx, clang, cat (of the input)
@@ -18,8 +19,10 @@ import sys
 # The targets.
 GROWTH_LIMIT = 1.3    # time per structure at the largest N over the smallest
 RSS_LIMIT_MB = 32.0   # vx's peak RSS at the largest N
-FLOOR_RATIO = 3.0     # vx / floor on the real listing and at the largest N
-PEER_RATIO = 0.1      # vx / clang on the real listing
+FLOOR_RATIO = 1.5     # vx / floor on the real listing and on FLOOR_INPUT (else the largest N)
+PEER_RATIO = 0.05     # vx / clang on the real listing
+FLOOR_INPUT = "gen_4500.h"
+PER_DEFINITION_LIMIT = 1.5  # time per definition at the most definitions over the fewest
 LISTING = "windows.i"
 
 
@@ -87,20 +90,44 @@ def targets(rows):
     if large["rss"] is not None:
         print(f"  vx peak RSS at N = {large['n']}: {large['rss']:.1f} MB"
               f" (target < {RSS_LIMIT_MB:.0f} MB): {verdict(large['rss'] < RSS_LIMIT_MB)}")
-    for row in [large] + [row for row in rows if row["name"] == LISTING]:
+    floor_rows = [row for row in rows if row["name"] == FLOOR_INPUT] or [large]
+    for row in floor_rows + [row for row in rows if row["name"] == LISTING]:
         to_floor = ratio(row["vx"], row["floor"])
         if to_floor is not None:
             print(f"  vx / floor (cat + cp) on {row['name']}: {to_floor:.2f}"
-                  f" (target <= {FLOOR_RATIO:.0f}): {verdict(to_floor <= FLOOR_RATIO)}")
+                  f" (target <= {FLOOR_RATIO}): {verdict(to_floor <= FLOOR_RATIO)}")
     for row in rows:
         peer = ratio(row["vx"], row["clang"])
         if row["name"] == LISTING and peer is not None:
             print(f"  vx / clang on {row['name']}: {peer:.3f}"
-                  f" (target <= {PEER_RATIO}, 10x faster): {verdict(peer <= PEER_RATIO)}")
+                  f" (target <= {PEER_RATIO}, {1 / PEER_RATIO:.0f}x faster): {verdict(peer <= PEER_RATIO)}")
     peers = [(ratio(row["vx"], row["clang"]), row["n"]) for row in generated if row["clang"]]
     if peers:
         worst, at = max(peers)
         print(f"  (for reading: vx / clang on the generated headers, worst at N = {at}: {worst:.3f})")
+
+
+def growth(lines):
+    """Lines of input, definitions, median ms: the table per kind of header
+    (the input's name up to its '-') and its growth."""
+    kinds = {}
+    for line in lines:
+        name, count, median = line.split()
+        kinds.setdefault(name.split("-")[0], []).append((int(count), float(median)))
+    print(f"{'header':<10} {'definitions':>11} {'vx ms':>8} {'vx us/definition':>16}")
+    print("-" * 48)
+    verdicts = []
+    for kind, rows in kinds.items():
+        rows.sort()
+        for count, median in rows:
+            print(f"{kind:<10} {count:>11} {median:>8.2f} {median * 1000 / count:>16.2f}")
+        (few, few_ms), (most, most_ms) = rows[0], rows[-1]
+        rise = (most_ms / most) / (few_ms / few)
+        verdicts.append(f"  {kind}: time per definition at {most} over that at {few}: {rise:.2f}"
+                        f" (target <= {PER_DEFINITION_LIMIT}): {verdict(rise <= PER_DEFINITION_LIMIT)}")
+    print()
+    print("Targets:")
+    print("\n".join(verdicts))
 
 
 def main(argv):
@@ -109,6 +136,8 @@ def main(argv):
             print(f"{result['median'] * 1000:.3f}")
     elif len(argv) == 2 and argv[1] == "--median-us":
         print(f"{statistics.median(int(line) for line in sys.stdin if line.strip()) / 1000:.3f}")
+    elif len(argv) == 2 and argv[1] == "--growth":
+        growth(sys.stdin)
     elif len(argv) == 1:
         targets(table(sys.stdin))
     else:

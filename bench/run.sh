@@ -8,7 +8,7 @@
 #   --save DIR     copy vx's definition file and console text of every input into DIR
 #   --compare DIR  compare them byte for byte with those saved in DIR; exit 1 on a difference
 #   --runs R       timed runs of each command (default: hyperfine's choice, at least 10)
-#   --sizes LIST   structure counts of the generated headers (default 250 ... 8000)
+#   --sizes LIST   structure counts of the generated headers (default 250 ... 8000, 4500 among them)
 #   --seed S       seed of the generator (default 1)
 #   --work DIR     where inputs and outputs are kept (default /tmp/vx-bench)
 #   --vx PATH      the vx binary to measure (default: a Release build in build-bench/)
@@ -19,7 +19,7 @@ bench=$(cd "$(dirname "$0")" && pwd)
 repo=$(dirname "$bench")
 
 save_dir="" compare_dir="" runs="" seed=1 work=/tmp/vx-bench vx=""
-sizes="250 500 1000 2000 4000 8000"
+sizes="250 500 1000 2000 4000 4500 8000"
 while [ $# -gt 0 ]; do
   case $1 in
     --save) save_dir=$2; shift 2 ;;
@@ -186,6 +186,18 @@ for input in "${inputs[@]}"; do
   results+=("$input $(stat -c %s "$input") $structures $written ${times[*]} ${rss[*]}")
 done
 
+# ---- the listing step beside clang on the same header -------------------------
+listing=$(dirname "$vx")/vx-listing
+listing_times=()
+if [ -x "$listing" ] && [ $have_mingw -eq 1 ] && [ $have_clang -eq 1 ]; then
+  note "measuring vx-listing on windows.h"
+  mapfile -t listing_times < <(measure "$listing --target i686-w64-mingw32 $mingw_header -o windows.lst" \
+    "clang -fsyntax-only -target i686-w64-mingw32 -x c $mingw_header")
+  # The listing is within twice the time of clang's own parse of the header.
+  awk -v a="${listing_times[0]}" -v b="${listing_times[1]}" 'BEGIN { exit !(a > 2 * b) }' \
+    && problems+=("vx-listing takes more than twice clang -fsyntax-only on windows.h")
+fi
+
 # ---- table ------------------------------------------------------------------
 echo
 echo "vx: $vx"
@@ -203,6 +215,11 @@ fi
 echo
 printf '%s\n' "${results[@]}" | python3 "$bench/report.py"
 [ -n "$listing_note" ] && echo "note: $listing_note"
+if [ ${#listing_times[@]} -eq 2 ]; then
+  echo
+  echo "vx-listing on windows.h: ${listing_times[0]} ms; clang -fsyntax-only of it: ${listing_times[1]} ms" \
+    "($(awk -v a="${listing_times[0]}" -v b="${listing_times[1]}" 'BEGIN { printf "%.2f", a / b }') times)"
+fi
 if [ ${#problems[@]} -gt 0 ]; then
   echo
   echo "Checks of the runs (the figures above are only as good as these):"

@@ -1,4 +1,6 @@
 # vx_add_definition_file(OUTPUT out.sdf HEADER in.h
+#                        [LISTING [TARGET_TRIPLE triple] [INCLUDE_DIRECTORIES dir...]
+#                                 [DEFINES NAME[=V]...] [PREINCLUDE file...] [CHECK]]
 #                        [STRUCTS name...] [OPTIONS /16 /l]
 #                        [BASELINE released.sdf] [TARGET name])
 #
@@ -6,7 +8,19 @@
 # the build when vx ends with a non-zero status. vx writes its definition file
 # beside its input, so the header is copied into a directory of its own first
 # (OUTPUT.vx/). STRUCTS writes only the named structures (one /s: each), OPTIONS
-# passes /16 and /l on. With BASELINE, `sdfdump --diff BASELINE OUTPUT` runs
+# passes /16 and /l on.
+#
+# With LISTING, the header is a real C header: vx::vx-header makes its listing
+# for TARGET_TRIPLE (vx-listing's default when none is given) with the include
+# directories, the macros and the files included first (the preprocessor's
+# -include), compiles it, and with CHECK checks every layout against clang's,
+# failing the build on one that differs. Its dependency file names every file
+# the header includes, so that editing any of them rebuilds OUTPUT. vx's
+# messages come out as FILE:LINE diagnostics of the header's files. A relative
+# include directory or file included first is taken from the current source
+# directory. Every name of STRUCTS must be in the file.
+#
+# With BASELINE, `sdfdump --diff BASELINE OUTPUT` runs
 # after each compilation and fails the build on any layout change, printing it.
 # A relative OUTPUT is taken from the current binary directory, a relative
 # HEADER or BASELINE from the current source directory. The work is done by a
@@ -31,8 +45,87 @@ function(_vx_check_options)
   endforeach()
 endfunction()
 
+# Stops the configuration when an argument of the listing form is given without LISTING.
+function(_vx_check_listing_arguments)
+  foreach(keyword TARGET_TRIPLE INCLUDE_DIRECTORIES DEFINES PREINCLUDE CHECK)
+    if(arg_${keyword})
+      message(FATAL_ERROR "vx_add_definition_file: ${keyword} belongs to the listing form: add LISTING")
+    endif()
+  endforeach()
+endfunction()
+
+# The raw form: vx on a copy of the header in the work directory.
+function(_vx_add_raw_compilation output header work)
+  set(selections "")
+  foreach(name IN LISTS arg_STRUCTS)
+    list(APPEND selections "/s:${name}")
+  endforeach()
+  add_custom_command(OUTPUT "${output}"
+    COMMAND "${CMAKE_COMMAND}" -E rm -f header.sdf
+    COMMAND "${CMAKE_COMMAND}" -E copy "${header}" header.h
+    COMMAND vx::vx /f:header.h ${selections} ${arg_OPTIONS}
+    COMMAND "${CMAKE_COMMAND}" -E copy header.sdf "${output}"
+    DEPENDS "${header}" "$<TARGET_FILE:vx::vx>"
+    WORKING_DIRECTORY "${work}"
+    COMMENT "Compiling ${arg_HEADER} into ${arg_OUTPUT} with vx"
+    VERBATIM)
+endfunction()
+
+# The listing form: vx-header on the header, with a dependency file of every
+# file the header includes.
+function(_vx_add_listing_compilation output header)
+  if(NOT TARGET vx::vx-header)
+    message(FATAL_ERROR "vx_add_definition_file: LISTING needs the target vx::vx-header")
+  endif()
+  set(arguments "")
+  foreach(directory IN LISTS arg_INCLUDE_DIRECTORIES)
+    get_filename_component(directory "${directory}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    list(APPEND arguments -I "${directory}")
+  endforeach()
+  foreach(definition IN LISTS arg_DEFINES)
+    list(APPEND arguments -D "${definition}")
+  endforeach()
+  if(arg_TARGET_TRIPLE)
+    list(APPEND arguments --target "${arg_TARGET_TRIPLE}")
+  endif()
+  list(APPEND arguments "${header}" -o "${output}" -MD -MF "${output}.d")
+  set(depends "${header}" "$<TARGET_FILE:vx::vx-header>" "$<TARGET_FILE:vx::vx>")
+  # In a project that adds vx as a subdirectory, the listing step is built there too.
+  if(TARGET vx-listing)
+    list(APPEND depends vx-listing)
+  endif()
+  if(arg_CHECK)
+    list(APPEND arguments --check)
+    list(APPEND depends "$<TARGET_FILE:vx::sdfdump>")
+  endif()
+  foreach(option IN LISTS arg_OPTIONS)
+    string(REGEX REPLACE "^[/-]16$" "--16" option "${option}")
+    string(REGEX REPLACE "^/[lL]$" "--l" option "${option}")
+    list(APPEND arguments "${option}")
+  endforeach()
+  if(arg_STRUCTS)
+    list(APPEND arguments --structs ${arg_STRUCTS})
+  endif()
+  set(preincludes "")
+  foreach(file IN LISTS arg_PREINCLUDE)
+    get_filename_component(file "${file}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    list(APPEND preincludes -include "${file}")
+    list(APPEND depends "${file}")
+  endforeach()
+  if(preincludes)
+    list(APPEND arguments -- ${preincludes})
+  endif()
+  add_custom_command(OUTPUT "${output}"
+    COMMAND vx::vx-header ${arguments}
+    DEPENDS ${depends}
+    DEPFILE "${output}.d"
+    COMMENT "Compiling ${arg_HEADER} into ${arg_OUTPUT} with vx-header"
+    VERBATIM)
+endfunction()
+
 function(vx_add_definition_file)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "" "OUTPUT;HEADER;BASELINE;TARGET" "STRUCTS;OPTIONS")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "LISTING;CHECK" "OUTPUT;HEADER;BASELINE;TARGET;TARGET_TRIPLE"
+                        "STRUCTS;OPTIONS;INCLUDE_DIRECTORIES;DEFINES;PREINCLUDE")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "vx_add_definition_file: unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
   endif()
@@ -48,20 +141,12 @@ function(vx_add_definition_file)
   get_filename_component(header "${arg_HEADER}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
   set(work "${output}.vx")
   file(MAKE_DIRECTORY "${work}")
-  set(selections "")
-  foreach(name IN LISTS arg_STRUCTS)
-    list(APPEND selections "/s:${name}")
-  endforeach()
-
-  add_custom_command(OUTPUT "${output}"
-    COMMAND "${CMAKE_COMMAND}" -E rm -f header.sdf
-    COMMAND "${CMAKE_COMMAND}" -E copy "${header}" header.h
-    COMMAND vx::vx /f:header.h ${selections} ${arg_OPTIONS}
-    COMMAND "${CMAKE_COMMAND}" -E copy header.sdf "${output}"
-    DEPENDS "${header}" "$<TARGET_FILE:vx::vx>"
-    WORKING_DIRECTORY "${work}"
-    COMMENT "Compiling ${arg_HEADER} into ${arg_OUTPUT} with vx"
-    VERBATIM)
+  if(arg_LISTING)
+    _vx_add_listing_compilation("${output}" "${header}")
+  else()
+    _vx_check_listing_arguments()
+    _vx_add_raw_compilation("${output}" "${header}" "${work}")
+  endif()
   set(products "${output}")
 
   if(arg_BASELINE)

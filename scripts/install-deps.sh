@@ -22,8 +22,19 @@ command -v node >/dev/null || packages+=(nodejs)
 command -v npm >/dev/null || packages+=(npm)
 [ -f /usr/share/mingw-w64/include/windows.h ] || packages+=(mingw-w64-i686-dev)
 [ -f /usr/include/nlohmann/json.hpp ] || packages+=(nlohmann-json3-dev)
-# The listing step (vx-listing); the figures on real headers use the mingw-w64 headers above.
-command -v clang-format >/dev/null || packages+=(clang-format)
+# The consumer test builds the listing form with both the Makefile and the Ninja generator.
+command -v ninja >/dev/null || packages+=(ninja-build)
+# The C checks compiled against real headers of the 32-bit target (e2e/tools/clang_corpus).
+i386_headers=(/usr/include/i386-linux-gnu/sys/stat.h:libc6-dev:i386 /usr/include/linux/input.h:linux-libc-dev:i386
+              /usr/include/zlib.h:zlib1g-dev:i386 /usr/include/png.h:libpng-dev:i386
+              /usr/include/sqlite3.h:libsqlite3-dev:i386 /usr/include/X11/Xlib.h:libx11-dev:i386)
+for entry in "${i386_headers[@]}"; do
+  header=${entry%%:*}
+  if [ ! -f "$header" ] || ! dpkg -S "$header" 2>/dev/null | grep -q ':i386'; then
+    dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
+    packages+=("${entry#*:}")
+  fi
+done
 if [ ${#packages[@]} -gt 0 ]; then
   apt-get update -q
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${packages[@]}"

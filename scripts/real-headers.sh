@@ -3,7 +3,7 @@
 #
 # 1. windows.h: vx-listing makes its listing (target i686-w64-mingw32), vx
 #    compiles it, and `sdfdump --check --json` compares every structure with
-#    clang's record layout. Prints the counts of the check, the share of equal
+#    clang's record layout of windows.h itself. Prints the counts of the check, the share of equal
 #    structures, vx's message lines and the time the check takes.
 # 2. every raw header of the package (/usr/share/mingw-w64/include/*.h), once
 #    through vx-listing and vx, once through vx alone: counts the runs that vx
@@ -16,7 +16,7 @@
 #   --work DIR      where listings, definition files and results are kept (default: a temporary directory)
 #   --jobs N        headers run at the same time (default 4)
 #   --windows-only  only part 1
-#   --assert        exit 1 when a target is missed: less than 80 % of the windows.h
+#   --assert        exit 1 when a target is missed: less than 99 % of the windows.h
 #                   structures equal, or a raw header that vx ends at a comment
 # Exits 77 when the mingw-w64 headers are not installed.
 set -euo pipefail
@@ -59,7 +59,7 @@ windows_figures() {
   listed=$(date +%s.%N)
   "$build/vx" /f:windows.lst >vx.out </dev/null || { tail -5 vx.out >&2; echo "vx failed on the windows.h listing" >&2; exit 1; }
   start=$(date +%s.%N)
-  "$build/sdfdump" --check --json windows.sdf windows.lst -- -target "$target" >check.json 2>check.err || status=$?
+  "$build/sdfdump" --check --json windows.sdf "$include/windows.h" -- -target "$target" >check.json 2>check.err || status=$?
   end=$(date +%s.%N)
   [ "$status" -le 1 ] || { cat check.err >&2; echo "sdfdump --check failed with status $status" >&2; exit 1; }
   python3 - "$begin" "$listed" "$start" "$end" "$status" "$assert" <<'EOF' || missed=1
@@ -73,8 +73,8 @@ print("windows.h listing: %d lines; vx: %d output lines" % (open("windows.lst").
 print("check: " + ", ".join("%s %d" % (key, value) for key, value in counts.items()))
 print("equal: %d of %d structures (%.1f %%)" % (counts.get("equal", 0), total, 100.0 * counts.get("equal", 0) / total))
 print("listing time: %.1f s; check time: %.1f s, exit status %s" % (listed - begin, end - start, status))
-if assert_targets and counts.get("equal", 0) < 0.8 * total:
-    print("MISSED: less than 80 % of the structures are equal")
+if assert_targets and counts.get("equal", 0) < 0.99 * total:
+    print("MISSED: less than 99 % of the structures are equal")
     sys.exit(1)
 EOF
 }

@@ -1,5 +1,7 @@
 #include "globals.h"
 
+#include <sys/random.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -10,6 +12,7 @@ int32_t structCount = 1;
 int32_t selectionCount = 1;
 NameIndex typeSlotsByName;
 NameIndex structSlotsByName;
+uint64_t nameHashSeed = 0;
 
 int option16 = 0;
 int optionLong = 0;
@@ -55,6 +58,9 @@ void resetGlobals() {
   // Only the slots up to the counts can have been written.
   std::memset(static_cast<void*>(TypeTable.data()), 0, sizeof(TypeEntry) * (typeCount + 1));
   std::memset(static_cast<void*>(StructTable.data()), 0, sizeof(StructEntry) * (structCount + 1));
+  // A seed no header can know in advance, so that no set of names is written to
+  // fall into one run of buckets. Without the kernel's bytes the last seed stays.
+  (void)getrandom(&nameHashSeed, sizeof nameHashSeed, GRND_NONBLOCK);
   clearNameIndex(typeSlotsByName);
   clearNameIndex(structSlotsByName);
   typeCount = 1;

@@ -15,9 +15,11 @@
 // The probe walks only the dense array of buckets (4 bytes each, so that both
 // indexes stay in the second-level cache); a bucket holds a tag of the name's
 // hash and the name's lowest slot, and the name itself is read in that slot's
-// record only when the tag matches. The further slots of a name follow through
-// nextSlot. A bucket whose name no slot holds any more keeps its place (so
-// that probing goes on past it) until a new name takes it or the index is rebuilt.
+// record only when the tag matches. The slots of a name form a list linked both
+// ways, whose highest slot is kept at its lowest one: a slot joins at the top
+// and leaves from anywhere in constant time, however many slots share the name.
+// A bucket whose name no slot holds any more keeps its place (so that probing
+// goes on past it) until a new name takes it or the index is rebuilt.
 inline constexpr int kIndexBuckets = 32768;  // more than three times the slots of a table
 inline constexpr uint16_t kNoSlot = 0xffff;   // above every slot of a table
 static_assert(kTableSlots < kNoSlot);
@@ -27,7 +29,9 @@ struct NameBucket {
 };
 struct NameIndex {
   std::array<NameBucket, kIndexBuckets> buckets;
-  std::array<uint16_t, kTableSlots + 1> nextSlot;  // the next slot of the same name, or kNoSlot
+  std::array<uint16_t, kTableSlots + 1> nextSlot;      // the next higher slot of the same name, or kNoSlot
+  std::array<uint16_t, kTableSlots + 1> previousSlot;  // the next lower slot of the same name, or kNoSlot
+  std::array<uint16_t, kTableSlots + 1> lastSlot;      // at the lowest slot of a name: its highest slot
   int32_t bucketsUsed;  // buckets ever taken since the index was emptied
 };
 
@@ -39,6 +43,7 @@ extern int32_t structCount;
 extern int32_t selectionCount;  // SelectionList: StructTable slots 1 .. selectionCount - 1
 extern NameIndex typeSlotsByName;    // kept by registerBuiltinTypes and addType
 extern NameIndex structSlotsByName;  // kept by setStructName
+extern uint64_t nameHashSeed;        // mixed into every hash of a name; drawn afresh for each run
 
 // Options.
 extern int option16;    // /16

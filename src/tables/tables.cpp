@@ -68,22 +68,27 @@ static constexpr BuiltinType kBuiltinTypes[] = {
     {"unsigned", 4}, {"float", 8},  {"double", 8},
 };
 
-// Hash of a name, eight bytes at a time (a name has at most 32): the
-// position of its bucket in the low bits, its tag in the high ones.
-static uint32_t hashName(std::string_view name) {
-  uint64_t hash = 0x9e3779b97f4a7c15ull ^ name.size();
+// Hash of a name, eight bytes at a time (a name has at most 32), started from
+// the run's seed and the length: each chunk is multiplied in and its high bits
+// folded down, and a closing mix spreads every byte over every bit. The
+// position of the name's bucket is taken from the low bits, its tag from the high ones.
+static uint64_t hashName(std::string_view name) {
+  uint64_t hash = nameHashSeed ^ (name.size() * 0x9e3779b97f4a7c15ull);
   for (std::size_t at = 0; at < name.size(); at += 8) {
     uint64_t chunk = 0;
     std::memcpy(&chunk, name.data() + at, std::min<std::size_t>(8, name.size() - at));
     hash = (hash ^ chunk) * 0xff51afd7ed558ccdull;
     hash ^= hash >> 32;
   }
-  return static_cast<uint32_t>(hash);
+  hash ^= hash >> 33;
+  hash *= 0xc4ceb9fe1a85ec53ull;
+  hash ^= hash >> 33;
+  return hash;
 }
 
 // The tag of a hash in its bucket, never 0 (which marks a free bucket).
-static uint16_t tagOf(uint32_t hash) {
-  auto tag = static_cast<uint16_t>(hash >> 16);
+static uint16_t tagOf(uint64_t hash) {
+  auto tag = static_cast<uint16_t>(hash >> 48);
   return tag != 0 ? tag : 1;
 }
 
@@ -99,7 +104,7 @@ struct Probe {
   int position;
   bool found;
 };
-static Probe probeBucket(const NameIndex& index, std::string_view name, uint32_t hash) {
+static Probe probeBucket(const NameIndex& index, std::string_view name, uint64_t hash) {
   uint16_t tag = tagOf(hash);
   auto position = static_cast<int>(hash & (kIndexBuckets - 1));
   int reusable = -1;
@@ -117,6 +122,9 @@ static Probe probeBucket(const NameIndex& index, std::string_view name, uint32_t
 }
 
 void clearNameIndex(NameIndex& index) {
+  // An index that no name ever took is all zero already, as at the start of the
+  // process: writing it again would only bring in its pages.
+  if (index.bucketsUsed == 0) return;
   std::memset(static_cast<void*>(index.buckets.data()), 0, sizeof index.buckets);
   index.bucketsUsed = 0;
 }
@@ -124,7 +132,7 @@ void clearNameIndex(NameIndex& index) {
 // A name with its hash, computed once for all the lookups of that name.
 struct NameKey {
   std::string_view name;
-  uint32_t hash;
+  uint64_t hash;
 };
 static NameKey keyOf(std::string_view name) { return {name, hashName(name)}; }
 
@@ -135,31 +143,58 @@ static uint16_t lowestSlotNamed(const NameIndex& index, const NameKey& key) {
   return probe.found ? index.buckets[probe.position].firstSlot : kNoSlot;
 }
 
-// Adds slot (whose field already holds the non-empty name) to the slots of the
-// name in index, keeping them ascending.
+// Links slot into the slots of the name of bucket, keeping them ascending: at
+// once above the highest slot (where new names go), else after a walk down from it.
+static void linkSlot(NameIndex& index, NameBucket& bucket, int slot) {
+  auto added = static_cast<uint16_t>(slot);
+  uint16_t first = bucket.firstSlot;
+  uint16_t highest = first == kNoSlot ? kNoSlot : index.lastSlot[first];
+  uint16_t below = highest;
+  while (below != kNoSlot && below > added) below = index.previousSlot[below];
+  uint16_t above = below == kNoSlot ? first : index.nextSlot[below];
+  index.previousSlot[added] = below;
+  index.nextSlot[added] = above;
+  if (above != kNoSlot) index.previousSlot[above] = added;
+  if (below != kNoSlot) {
+    index.nextSlot[below] = added;
+  } else {
+    bucket.firstSlot = added;
+  }
+  index.lastSlot[bucket.firstSlot] = above == kNoSlot ? added : highest;
+}
+
+// Unlinks slot from the slots of the name of bucket (the slot is one of them).
+static void unlinkSlot(NameIndex& index, NameBucket& bucket, int slot) {
+  uint16_t below = index.previousSlot[slot];
+  uint16_t above = index.nextSlot[slot];
+  uint16_t highest = index.lastSlot[bucket.firstSlot];
+  if (below != kNoSlot) {
+    index.nextSlot[below] = above;
+  } else {
+    bucket.firstSlot = above;  // kNoSlot when it was the only one
+  }
+  if (above != kNoSlot) index.previousSlot[above] = below;
+  if (bucket.firstSlot != kNoSlot) index.lastSlot[bucket.firstSlot] = above == kNoSlot ? below : highest;
+}
+
+// Adds slot (whose field already holds the non-empty name) to the slots of the name in index.
 static void indexSlot(NameIndex& index, std::string_view name, int slot) {
   if (name.empty()) return;
-  uint32_t hash = hashName(name);
+  uint64_t hash = hashName(name);
   Probe probe = probeBucket(index, name, hash);
   NameBucket& bucket = index.buckets[probe.position];
   if (!probe.found) {
     if (bucket.tag == 0) ++index.bucketsUsed;
     bucket = {tagOf(hash), kNoSlot};
   }
-  uint16_t* link = &bucket.firstSlot;
-  while (*link != kNoSlot && *link < slot) link = &index.nextSlot[*link];
-  index.nextSlot[slot] = *link;
-  *link = static_cast<uint16_t>(slot);
+  linkSlot(index, bucket, slot);
 }
 
 // Removes slot (whose field still holds the name) from the slots of name in index.
 static void unindexSlot(NameIndex& index, std::string_view name, int slot) {
   if (name.empty()) return;
   Probe probe = probeBucket(index, name, hashName(name));
-  if (!probe.found) return;
-  uint16_t* link = &index.buckets[probe.position].firstSlot;
-  while (*link != kNoSlot && *link != slot) link = &index.nextSlot[*link];
-  if (*link == slot) *link = index.nextSlot[slot];
+  if (probe.found) unlinkSlot(index, index.buckets[probe.position], slot);
 }
 
 // Empties the structure index and enters every named slot again: buckets of

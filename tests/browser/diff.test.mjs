@@ -70,8 +70,11 @@ describe('the diff of the two versions of layout.h', () => {
   });
 
   test('one section per changed structure, with the counts at the top', async () => {
-    const sections = await page.$$eval('section[data-change]', (nodes) => nodes.map((node) => [node.dataset.struct, node.dataset.change]));
-    assert.deepEqual(sections, expected.diff.structs.map((change) => [change.name, change.change]));
+    const sections = await page.$$eval('section[data-change]', (nodes) =>
+      nodes.map((node) => [node.dataset.struct, node.dataset.change, node.id]));
+    assert.deepEqual(sections, expected.diff.structs.map((change) => [change.name, change.change, change.name]));
+    const links = await page.$$eval('#index-list a', (nodes) => nodes.map((node) => node.getAttribute('href')));
+    assert.deepEqual(links, ['#_POINT', '#_RECORD']);
     const summary = await page.$eval('#page-summary', (node) => node.textContent);
     assert.equal(summary, 'Structures: 2 changed, 0 added, 0 removed, 0 unchanged. Types: 3 changed, 0 added, 0 removed.');
   });
@@ -99,8 +102,8 @@ describe('the diff of the two versions of layout.h', () => {
                                  (node) => node.lastElementChild.textContent);
     assert.equal(row, 'changed: offset 6 (0x6) → 8 (0x8), size 8 → 12');
     await page.hover('section[data-struct="_POINT"] [data-side="new"] [data-member="y"]');
-    assert.match(await page.$eval('#tip', (node) => node.innerText), /changed: offset 4 \(0x4\) → 8 \(0x8\)/);
-    const types = await page.$$eval('#types tbody tr', (rows) => rows.map((tr) => tr.dataset.type + ' ' + tr.dataset.change));
+    assert.match(await page.$eval('#member-tip', (node) => node.innerText), /changed: offset 4 \(0x4\) → 8 \(0x8\)/);
+    const types = await page.$$eval('#type-changes tbody tr', (rows) => rows.map((tr) => tr.dataset.type + ' ' + tr.dataset.change));
     assert.deepEqual(types, ['WORD changed', 'POINT changed', 'RECORD changed']);
   });
 
@@ -122,7 +125,7 @@ describe('the diff of unrelated files', () => {
     const changes = new Set(expected.marks.map((mark) => mark[3]));
     assert.deepEqual([...changes].sort(), ['added', 'removed']);
     assert.deepEqual(blocks.flatMap((block) => geometryFaults(block)), []);
-    const folded = await page.$eval('#unchanged', (node) => [node.open, node.querySelector('summary').textContent,
+    const folded = await page.$eval('#unchanged-structures', (node) => [node.open, node.querySelector('summary').textContent,
                                                              node.querySelector('ul').textContent]);
     assert.deepEqual(folded, [false, '1 unchanged structure (folded away)', '_POINT']);
     assert.deepEqual(errors, []);

@@ -4,8 +4,10 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
 import {
-  compile, dumpJson, geometryFaults, launchBrowser, openPage, readBlocks, repo, saveScreenshot, scrollThrough, writePage,
+  compile, dumpJson, geometryFaults, launchBrowser, openPage, readBlocks, repo, saveScreenshot, scrollThrough, shownEntries,
+  writePage,
 } from './support.mjs';
 
 const fixtures = join(repo, 'tests/browser/fixtures');
@@ -18,7 +20,28 @@ const cases = [
   { name: 'devices', header: join(headers, 'devices.h'), options: ['/16'] },
   { name: 'filesys', header: join(repo, 'examples/filesys.h'), options: [] },
   { name: 'layout', header: join(headers, 'v1/layout.h'), options: [] },
+  { name: 'markup', header: join(fixtures, 'markup.h'), options: [] },
+  { name: 'ids', header: join(fixtures, 'ids.h'), options: [] },
 ];
+
+// What is wrong with the ids of a page: an id used twice, a section id that
+// a URL would not carry as it is, an index line that does not link to its
+// section.
+function idFaults(page) {
+  return page.evaluate(() => {
+    const faults = [];
+    const seen = new Set();
+    for (const node of document.querySelectorAll('[id]')) {
+      if (seen.has(node.id)) faults.push(`id ${node.id} twice`);
+      seen.add(node.id);
+    }
+    const sections = [...document.querySelectorAll('section[data-struct]')];
+    for (const section of sections) if (!/^[A-Za-z0-9_.~-]+$/.test(section.id)) faults.push(`id ${section.id}`);
+    const links = [...document.querySelectorAll('#index-list a')].map((link) => link.getAttribute('href'));
+    if (links.join(' ') !== sections.map((section) => '#' + section.id).join(' ')) faults.push(`index links ${links}`);
+    return faults;
+  });
+}
 
 let browser;
 before(async () => {
@@ -40,6 +63,7 @@ describe('every fixture page', () => {
       const sections = await page.evaluate(() =>
         [...document.querySelectorAll('section[data-struct]')].map((section) => section.dataset.struct));
       assert.deepEqual(sections, dump.structs.map((record) => record.name));
+      assert.deepEqual(await idFaults(page), []);
 
       const blocks = await readBlocks(page);
       const expected = dump.structs.flatMap((record) => record.members.map((member) => ({
@@ -87,7 +111,7 @@ describe('the page of every member kind', () => {
     assert.equal(await targetOf('pNext'), '_RECORD');
     assert.equal(blockOf('_RECORD', 'bKind').href, null);
     await page.click('section[data-struct="_RECORD"] [data-member="flags"]');
-    await page.waitForFunction(() => location.hash === '#s1');
+    await page.waitForFunction(() => location.hash === '#_FLAGS');
     assert.equal(await page.evaluate(() => document.activeElement.textContent), '_FLAGS', 'the record\'s heading has the focus');
   });
 
@@ -123,12 +147,12 @@ describe('the page of every member kind', () => {
 
   test('pointing at a block shows its name, type, offset in decimal and hex, size, kind, pointer kind and depth', async () => {
     await page.hover('section[data-struct="_RECORD"] [data-member="pszName"]');
-    const tip = await page.$eval('#tip', (node) => (node.hidden ? '' : node.innerText));
+    const tip = await page.$eval('#member-tip', (node) => (node.hidden ? '' : node.innerText));
     for (const text of ['pszName', 'PSZ', '3 (0x3)', '4 bytes', 'pointer', 'kind 1, depth 1']) assert.ok(tip.includes(text), text);
     const hot = await page.$$eval('section[data-struct="_RECORD"] tr.hot th', (cells) => cells.map((cell) => cell.textContent));
     assert.deepEqual(hot, ['pszName'], 'its table row is highlighted');
     await page.hover('section[data-struct="_FLAGS"] [data-member="cLevel : 6"]');
-    const bitTip = await page.$eval('#tip', (node) => node.innerText);
+    const bitTip = await page.$eval('#member-tip', (node) => node.innerText);
     assert.ok(bitTip.includes('bits 2–7 (6)'), bitTip);
   });
 
@@ -181,20 +205,17 @@ describe('the filter', () => {
     const sdf = compile(join(fixtures, 'kinds.h'), 'kinds-filter');
     const { page, errors } = await openPage(browser, writePage('kinds-filter.html', '--html', sdf).path);
     await page.keyboard.press('/');
-    assert.equal(await page.evaluate(() => document.activeElement.id), 'filter');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'filter-text');
     await page.keyboard.type('in');
-    // The index, the sections and the status once the sections follow the filter text.
+    // The index lines and sections shown, and the status, once the sections follow the filter text.
     const shown = async (text) => {
       await page.waitForFunction((needle) => document.documentElement.dataset.filtered === needle, {}, text);
       return listed();
     };
-    const listed = () => page.evaluate(() => ({
-      index: [...document.querySelectorAll('#index-list li')].filter((row) => !row.hidden)
-        .map((row) => row.querySelector('a').textContent),
-      sections: [...document.querySelectorAll('section[data-struct]')].filter((node) => !node.hidden)
-        .map((node) => node.dataset.struct),
-      status: document.getElementById('filter-status').textContent,
-    }));
+    const listed = async () => ({
+      ...await shownEntries(page),
+      status: await page.evaluate(() => document.getElementById('filter-status').textContent),
+    });
     assert.deepEqual(await shown('in'), { index: ['_POINT', 'inner'], sections: ['_POINT', 'inner'],
                                       status: '2 of 5 structures match “in”' });
     await page.keyboard.press('ArrowDown');
@@ -204,7 +225,7 @@ describe('the filter', () => {
     await page.waitForFunction(() => location.hash !== '');
     const target = await page.evaluate(() => [location.hash, document.activeElement.textContent,
                                               !!document.querySelector(location.hash + ' .figure')]);
-    assert.deepEqual(target, ['#s3', 'inner', true]);
+    assert.deepEqual(target, ['#inner', 'inner', true]);
     await page.keyboard.press('/');
     await page.keyboard.type('ZZ');
     assert.deepEqual(await shown('zz'), { index: [], sections: [], status: '0 of 5 structures match “ZZ”' });
@@ -213,10 +234,49 @@ describe('the filter', () => {
     await page.keyboard.up('Control');
     await page.keyboard.type('REC');
     await page.keyboard.press('Enter');
-    await page.waitForFunction(() => location.hash === '#s4');
+    await page.waitForFunction(() => location.hash === '#_RECORD');
     assert.equal(await page.evaluate(() => document.activeElement.textContent), '_RECORD');
     assert.deepEqual(errors, []);
     await page.close();
+  });
+});
+
+describe('section ids', () => {
+  test('a section\'s id is its structure\'s name, made unique and safe for URLs; links and page.html#NAME use it',
+       async () => {
+    const sdf = compile(join(fixtures, 'ids.h'), 'ids');
+    const { path } = writePage('ids.html', '--html', sdf);
+    const { page, errors } = await openPage(browser, path);
+    const ids = await page.$$eval('section[data-struct]', (nodes) => nodes.map((node) =>
+      [node.dataset.struct, node.id, node.querySelector('h2').id]));
+    assert.deepEqual(ids, [
+      ['u', 'u', 'u-h'], ['_A', '_A', '_A-h'], ['u', 'u-2', 'u-2-h'], ['_B', '_B', '_B-h'],
+      ['filter', 'filter', 'filter-h'], ['u-2', 'u-2-2', 'u-2-2-h'], ['a~b%c', 'a~7eb~25c', 'a~7eb~25c-h'],
+      ['caf\u00c3\u00a9', 'caf~c3~a9', 'caf~c3~a9-h'],
+    ]);
+    await scrollThrough(page);
+    const links = Object.fromEntries((await readBlocks(page)).map((block) => [`${block.struct}.${block.member}`, block.href]));
+    assert.deepEqual([links['_A.u'], links['_B.u'], links['_B.a']], ['#u', '#u-2', '#_A']);
+    await page.close();
+
+    // Opened at a section's name (in a low window, so that the page scrolls):
+    // that section is drawn at the top of the view, or as near as the end of
+    // the page lets it come.
+    for (const id of ['u-2', '_B', 'a~7eb~25c', 'caf~c3~a9']) {
+      const opened = await browser.newPage();
+      await opened.setViewport({ width: 1000, height: 300 });
+      await opened.goto(pathToFileURL(path).href + '#' + id, { waitUntil: 'load' });
+      await opened.waitForFunction(() => document.documentElement.dataset.ready === 'true');
+      const at = await opened.evaluate((wanted) => {
+        const section = document.getElementById(wanted);
+        const top = section.getBoundingClientRect().top + window.scrollY;
+        const end = document.documentElement.scrollHeight - window.innerHeight;
+        return [section.dataset.struct, !!section.querySelector('.figure'), Math.round(window.scrollY - Math.min(top, end))];
+      }, id);
+      assert.deepEqual(at, [ids.find((entry) => entry[1] === id)[0], true, 0], `opened at #${id}`);
+      await opened.close();
+    }
+    assert.deepEqual(errors, []);
   });
 });
 

@@ -74,16 +74,59 @@ export async function openPage(browser, path) {
   return { page, errors };
 }
 
-// Scrolls every section into view, as a reader would, until each one is drawn.
+// Scrolls every section into view, as a reader would, until each one is
+// drawn: a section at a time, a frame after each step (in the page, which
+// saves a round trip per section on a page of thousands).
 export async function scrollThrough(page) {
-  const count = await page.evaluate(() => document.querySelectorAll('section[data-struct]').length);
-  for (let at = 0; at < count; at++) {
-    await page.evaluate((index) => document.querySelectorAll('section[data-struct]')[index].scrollIntoView(), at);
-    await page.waitForFunction((index) => {
-      const bodies = document.querySelectorAll('section[data-struct]')[index].querySelectorAll('.body');
-      return [...bodies].every((body) => body.querySelector('.figure'));
-    }, {}, at);
-  }
+  await page.evaluate(async () => {
+    const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+    const drawn = (section) => [...section.querySelectorAll('.body')].every((body) => body.querySelector('.figure'));
+    for (const section of document.querySelectorAll('section[data-struct]')) {
+      if (drawn(section)) continue;
+      section.scrollIntoView();
+      while (!drawn(section)) await frame();
+    }
+  });
+}
+
+// Replaces the text of the filter with text, typed key by key, and waits
+// until the sections follow it; the time in ms from the last key to the end
+// of the first frame drawn after they did, measured in the page.
+export async function typeFilter(page, text) {
+  const needle = text.trim().toLowerCase();
+  await page.evaluate((needle) => {
+    const filter = document.getElementById('filter-text');
+    const root = document.documentElement;
+    window.filterTiming = { lastKey: 0, drawn: null };
+    filter.oninput = () => { window.filterTiming.lastKey = performance.now(); };
+    const watch = new MutationObserver(() => {
+      if (root.dataset.filtered !== needle) return;
+      watch.disconnect();
+      requestAnimationFrame(() => setTimeout(() => { window.filterTiming.drawn = performance.now(); }, 0));
+    });
+    watch.observe(root, { attributes: true, attributeFilter: ['data-filtered'] });
+  }, needle);
+  await page.focus('#filter-text');
+  await page.keyboard.down('Control');
+  await page.keyboard.press('a');
+  await page.keyboard.up('Control');
+  if (text === '') await page.keyboard.press('Backspace');
+  else await page.keyboard.type(text);
+  await page.waitForFunction(() => window.filterTiming.drawn !== null);
+  return page.evaluate(() => window.filterTiming.drawn - window.filterTiming.lastKey);
+}
+
+// The texts of the index lines and the names of the sections that the page
+// shows, whatever their attributes say: those with a visible box of some height.
+export function shownEntries(page) {
+  return page.evaluate(() => {
+    const shown = (node) => node.getClientRects().length > 0 && node.getBoundingClientRect().height > 0 &&
+                            getComputedStyle(node).visibility === 'visible';
+    return {
+      index: [...document.querySelectorAll('#index-list li')].filter(shown).map((row) => row.querySelector('a').textContent),
+      sections: [...document.querySelectorAll('section[data-struct]')].filter(shown).map((node) => node.dataset.struct),
+    };
+  });
 }
 
 // Every member block of the page read back from the DOM: its section, side,
@@ -146,11 +189,12 @@ export function readBlocks(page) {
   });
 }
 
-// Saves a screenshot of the whole page among the test artifacts; its path.
-export async function saveScreenshot(page, name) {
+// Saves a screenshot of the whole page (or of the view only, when fullPage is
+// false) among the test artifacts; its path.
+export async function saveScreenshot(page, name, fullPage = true) {
   mkdirSync(artifacts, { recursive: true });
   const path = join(artifacts, name);
-  await page.screenshot({ path, fullPage: true });
+  await page.screenshot({ path, fullPage });
   return path;
 }
 

@@ -32,8 +32,10 @@ printf '%s\nFailure writing header\n' "$banner" > expected
 check "write to /dev/full" 1 expected
 rm -f in.sdf
 
-# A file-size limit that lets the header through but not the type table.
-(trap '' XFSZ; ulimit -f 1; exec "$vx" /f:in.h >out 2>err </dev/null)
+# A file-size limit is a failed write like any other: vx does not die of the
+# signal it raises (reset to its default here, in case the caller ignores it).
+# One that lets the header through but not the type table.
+(ulimit -f 1; exec env --default-signal=XFSZ "$vx" /f:in.h >out 2>err </dev/null)
 status=$?
 printf '%s\nFailure writing types\n' "$banner" > expected
 check "file-size limit before the type table" 1 expected
@@ -43,7 +45,7 @@ check "file-size limit before the type table" 1 expected
 # the later source lines. The first structure fits (56 + 100 + 6 * 132 = 948
 # bytes), the record of the second is cut short, then the members of a
 # structure whose record still fits in a fresh file are cut.
-limited() { (trap '' XFSZ; ulimit -f "$1"; shift; exec "$vx" "$@" >out 2>err </dev/null); status=$?; }
+limited() { (ulimit -f "$1"; shift; exec env --default-signal=XFSZ "$vx" "$@" >out 2>err </dev/null); status=$?; }
 { echo 'struct _A {'; printf '   ULONG a%d;\n' 1 2 3 4 5 6; printf '};\nstruct _B {\n   ULONG b;\n};\nlater\n'; } > records.h
 limited 1 /f:records.h
 printf '%s\n..Unknown line 12: later\nFailure writing struct _B\nFailure writing types\n' "$banner" > expected

@@ -7,6 +7,12 @@
 # options the function does not pass on stop the configuration.
 # Then the Makefile pattern rule of definitions.mk, on a header under a
 # directory whose name holds a '.'.
+# Then the listing form (consumer_listing/, with this generator and with the
+# other of Makefiles and Ninja when it is installed): a real header with an
+# include directory, a macro and a file included first, through LISTING CHECK,
+# gives what vx-header gives; touching the included header rebuilds it; a
+# layout the check finds wrong fails the build with the check's report. And
+# the pattern rule of listing.mk, whose dependency file rebuilds on the same touch.
 # usage: consumer.sh PREFIX INSTALL_TESTS_DIR HEADERS_DIR GENERATOR
 set -u
 prefix=$1 tests=$2 headers=$3 generator=$4
@@ -63,6 +69,66 @@ compile make16 "$headers/v1/layout.h" /16
 make -s -C "$work/make" -f "$tests/consumer/definitions.mk" VX="$vx" VXFLAGS=/16 v1.0/layout.sdf >"$work/log" 2>&1 \
   || { fail "make v1.0/layout.sdf:"; cat "$work/log"; }
 cmp -s "$work/make/v1.0/layout.sdf" "$work/make16/header.sdf" || fail "the pattern rule did not write what vx /16 writes"
+
+# The real header: plot.h includes <units.h> from include/, takes AXES from
+# DEFINES and PSZ from the file included first.
+source=$work/plot
+mkdir -p "$source/include"
+printf '#include <units.h>\n\nstruct _PLOT {\n    UNIT aunAxis[AXES];\n    PSZ pszName;\n};\n' > "$source/plot.h"
+printf 'typedef unsigned short UNIT;\n' > "$source/include/units.h"
+printf 'typedef char *PSZ;\n' > "$source/prelude.h"
+"$prefix/bin/vx-header" -I "$source/include" -D AXES=3 "$source/plot.h" -o "$work/plot.sdf" \
+  -- -include "$source/prelude.h" >"$work/log" 2>&1 || { fail "vx-header on plot.h:"; cat "$work/log"; }
+
+# touch_later FILE: a modification time a second after every build so far.
+touch_later() { sleep 1; touch "$1"; }
+
+# listing_form GENERATOR: the listing form built with that generator.
+listing_form() {
+  local build=$work/listing-${1// /_}
+  printf 'typedef unsigned short UNIT;\n' > "$source/include/units.h"
+  cmake -S "$tests/consumer_listing" -B "$build" -G "$1" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DLISTING_SOURCE="$source" >"$work/log" 2>&1 || { fail "$1: configure the listing form:"; cat "$work/log"; return; }
+  cmake --build "$build" >"$work/log" 2>&1 || { fail "$1: build the listing form:"; cat "$work/log"; return; }
+  cmp -s "$build/plot.sdf" "$work/plot.sdf" || fail "$1: plot.sdf is not what vx-header writes"
+  cmake --build "$build" >"$work/log" 2>&1
+  grep -q 'Compiling' "$work/log" && fail "$1: an up-to-date listing form ran vx-header again: $(cat "$work/log")"
+  touch_later "$source/include/units.h"
+  cmake --build "$build" >"$work/log" 2>&1 || fail "$1: build after touching units.h"
+  grep -q 'Compiling.*plot.h' "$work/log" || fail "$1: touching the included units.h did not rebuild plot.sdf: $(cat "$work/log")"
+  # Under /16 vx makes PSZ 2 bytes: the check fails the build and says where and why.
+  cmake -S "$tests/consumer_listing" -B "$build" -DLISTING_OPTIONS=/16 >"$work/log" 2>&1
+  cmake --build "$build" >"$work/log" 2>&1 && fail "$1: a layout the check finds wrong built"
+  grep -qE "plot.h:3: error: check: differs \"_PLOT\" .*member \"pszName\"" "$work/log" ||
+    { fail "$1: the build log lacks the check's report:"; cat "$work/log"; }
+  # (The Makefile generator removes the output of a command whose command line changed, as /16 changed it.)
+  [ ! -e "$build/plot.sdf" ] || cmp -s "$build/plot.sdf" "$work/plot.sdf" || fail "$1: the failed build changed plot.sdf"
+}
+listing_form "$generator"
+case $generator in
+  Ninja) other="Unix Makefiles" ;;
+  *) other=Ninja ;;
+esac
+if [ "$other" = Ninja ] && ! command -v ninja >/dev/null; then
+  echo "ninja is not installed: the listing form is built with $generator only"
+else
+  listing_form "$other"
+fi
+
+cmake -S "$tests/consumer_listing" -B "$work/listing-wrong" -DCMAKE_PREFIX_PATH="$prefix" -DLISTING_SOURCE="$source" \
+  -DLISTING_WITHOUT_KEYWORD=ON >"$work/log" 2>&1 && fail "CHECK without LISTING was accepted"
+grep -q "CHECK belongs to the listing form: add LISTING" "$work/log" || { fail "no message for CHECK without LISTING:"; cat "$work/log"; }
+
+# The pattern rule of listing.mk: the dependency file is read back, so touching units.h rebuilds.
+mkdir -p "$work/make-listing"
+cp "$source/plot.h" "$work/make-listing/plot.h"
+mk=(make -s -C "$work/make-listing" -f "$tests/consumer/listing.mk" VX_HEADER="$prefix/bin/vx-header" SDFS=plot.sdf
+    "VXHEADERFLAGS=-I $source/include -D AXES=3 -- -include $source/prelude.h")
+"${mk[@]}" plot.sdf >"$work/log" 2>&1 || { fail "make plot.sdf with listing.mk:"; cat "$work/log"; }
+cmp -s "$work/make-listing/plot.sdf" "$work/plot.sdf" || fail "the listing.mk rule did not write what vx-header writes"
+"${mk[@]}" -q plot.sdf || fail "make thinks plot.sdf is out of date right after building it"
+touch_later "$source/include/units.h"
+"${mk[@]}" -q plot.sdf && fail "make does not see that units.h changed"
 
 [ "$failed" = 0 ] && echo PASS
 exit "$failed"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix and checks the tree: exactly the files
-# expected (vx-listing's among them), the version of
-# sdfdump, and manual pages that are compressed, carry the version and lint clean.
+# expected (vx-listing's among them), the versions of
+# sdfdump and vx-header, and manual pages that are compressed, carry the version and lint clean.
 # usage: install_tree.sh BUILD PREFIX VERSION
 set -u
 build=$1 prefix=$2 version=$3
@@ -18,12 +18,15 @@ expected=(
   lib/cmake/vx/vxConfigVersion.cmake
   lib/cmake/vx/vxDefinitionFile.cmake
   lib/cmake/vx/vxTargets.cmake
+  share/doc/vx/LICENSE
   share/doc/vx/README.md
+  share/doc/vx/copyright
   share/doc/vx/prelude.h
   share/man/man1/sdfdump.1.gz
   share/man/man1/vx.1.gz
 )
-expected+=(bin/vx-listing share/man/man1/vx-listing.1.gz share/vx/listing.clang-format)
+expected+=(bin/vx-listing share/man/man1/vx-listing.1.gz)
+expected+=(bin/vx-header share/man/man1/vx-header.1.gz)
 # The targets file of the build type (vxTargets-relwithdebinfo.cmake) is named by it.
 actual=$(cd "$prefix" && find . -type f ! -name 'vxTargets-*.cmake' | sed 's|^\./||' | LC_ALL=C sort)
 wanted=$(printf '%s\n' "${expected[@]}" | LC_ALL=C sort)
@@ -37,6 +40,8 @@ done
 
 out=$("$prefix/bin/sdfdump" --version) || fail "sdfdump --version: status $?"
 [ "$out" = "sdfdump (vx) $version" ] || fail "sdfdump --version printed '$out'"
+out=$("$prefix/bin/vx-header" --version) || fail "vx-header --version: status $?"
+[ "$out" = "vx-header (vx) $version" ] || fail "vx-header --version printed '$out'"
 "$prefix/bin/vx" >/dev/null || fail "the installed vx without arguments: status $?"
 
 for page in "$prefix"/share/man/man1/*.1.gz; do

@@ -127,6 +127,34 @@ TEST_F(LookupIndexTest, RandomHistoriesAnswerAsThePlainScan) {
   }
 }
 
+// Thousands of slots share one name, as when one tag is defined again and
+// again: the lowest slot at or above each bound is found while slots join at
+// the top, leave from the top (a definition renamed before it is accepted),
+// and leave or join in the middle (records below the count renamed).
+TEST_F(LookupIndexTest, OneNameHeldByThousandsOfSlots) {
+  for (int selection = 0; selection < 3; ++selection) {
+    setStructName(StructTable[structCount], selection == 1 ? "T" : "S");
+    ++structCount;
+  }
+  selectionCount = structCount;
+  const std::vector<std::string> probes = {"S", "T", "U", "S x"};
+  for (int record = 0; record < 3000; ++record) {
+    placeStructTag("S");
+    ++structCount;
+    placeStructTag("S");  // an empty definition: named, never accepted, renamed by the next
+    placeStructTag(record % 2 == 0 ? "T" : "S");
+  }
+  expectSameAnswers(probes, "after 3000 records of S");
+  std::mt19937 random(20261225);
+  for (int step = 0; step < 400; ++step) {
+    int slot = 1 + static_cast<int>(random() % static_cast<unsigned>(structCount));
+    setStructName(StructTable[slot], step % 3 == 0 ? "U" : step % 3 == 1 ? "S" : "T");
+    if (step % 50 == 0) expectSameAnswers(probes, "rename " + std::to_string(step));
+    if (HasFatalFailure()) return;
+  }
+  expectSameAnswers(probes, "after the renames");
+}
+
 // Every definition names the free slot, most are never accepted: the names
 // that no slot holds any more must not fill the index.
 TEST_F(LookupIndexTest, ManyNamesPassingThroughTheFreeSlot) {

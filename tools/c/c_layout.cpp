@@ -6,11 +6,16 @@
 #include <climits>
 #include <cstring>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <sstream>
-#include <unordered_map>
+
+#include <unistd.h>
 
 #include "check_prelude.h"
+#include "sdf/sdf_file.h"
 
 namespace {
 
@@ -22,12 +27,14 @@ std::string take(CXString text) {
   return out;
 }
 
+// The name of the text that includes the prelude and the header.
+constexpr char kMainName[] = "sdfdump-check.c";
+
 // The state of one walk over a translation unit.
 struct Walk {
   CXTranslationUnit unit = nullptr;
   CXFile header = nullptr;
   CLayouts* layouts = nullptr;
-  std::unordered_multimap<unsigned, std::pair<CXCursor, int>> known;  // record cursors by hash
 };
 
 int recordOf(Walk& walk, CXCursor definition);
@@ -99,17 +106,23 @@ std::string tagOfField(CXType type) {
   return take(clang_getCursorSpelling(declaration));
 }
 
-// One field of a record, as clang lays it out.
-CField fieldOf(Walk& walk, CXCursor cursor) {
+// One field of a record, as clang lays it out; anonymous members are counted
+// in anonymousCount to name them.
+CField fieldOf(Walk& walk, CXCursor cursor, int& anonymousCount) {
   CField field;
-  if (!clang_Cursor_isAnonymousRecordDecl(cursor)) field.name = take(clang_getCursorSpelling(cursor));
+  field.cursor = cursor;
+  field.name = take(clang_getCursorSpelling(cursor));
   CXType type = clang_getCursorType(cursor);
   field.tag = tagOfField(type);
   field.bitField = clang_Cursor_isBitField(cursor) != 0;
+  field.anonymous = field.name.empty() && !field.bitField && clang_getCanonicalType(type).kind == CXType_Record;
+  if (field.anonymous) field.name = anonymousMemberName(++anonymousCount);
   if (field.bitField) field.bitWidth = clang_getFieldDeclBitWidth(cursor);
+  field.padding = field.bitField && field.name.empty();
   long long offset = clang_Cursor_getOffsetOfField(cursor);
   field.bitOffset = offset >= 0 ? offset : -1;
   long long size = clang_Type_getSizeOf(type);
+  if (clang_getCanonicalType(type).kind == CXType_IncompleteArray) size = 0;  // a flexible member takes no bytes
   field.size = size >= 0 ? size : -1;
   CXSourceRange extent = clang_getCursorExtent(cursor);
   field.firstLine = headerLine(walk, clang_getRangeStart(extent));
@@ -121,17 +134,19 @@ CField fieldOf(Walk& walk, CXCursor cursor) {
 struct FieldVisit {
   Walk* walk;
   std::vector<CField>* fields;
+  int anonymousCount = 0;
 };
 
 CXVisitorResult visitField(CXCursor cursor, CXClientData data) {
   auto* visit = static_cast<FieldVisit*>(data);
-  visit->fields->push_back(fieldOf(*visit->walk, cursor));
+  visit->fields->push_back(fieldOf(*visit->walk, cursor, visit->anonymousCount));
   return CXVisit_Continue;
 }
 
 // The layout of a record definition: size, alignment and fields, or why clang has none.
 CRecord layoutOf(Walk& walk, CXCursor definition) {
   CRecord record;
+  record.cursor = definition;
   if (!clang_Cursor_isAnonymous(definition)) record.tag = take(clang_getCursorSpelling(definition));
   record.isUnion = clang_getCursorKind(definition) == CXCursor_UnionDecl;
   CXType type = clang_getCursorType(definition);
@@ -143,6 +158,9 @@ CRecord layoutOf(Walk& walk, CXCursor definition) {
   }
   record.size = size;
   record.alignment = alignment;
+  CXSourceRange extent = clang_getCursorExtent(definition);
+  record.firstLine = headerLine(walk, clang_getRangeStart(extent));
+  record.lastLine = headerLine(walk, clang_getRangeEnd(extent));
   if (alignment > 1) {
     record.problem =
         "the header sets its own packing or alignment for it (alignment " + std::to_string(alignment) + ")";
@@ -154,14 +172,11 @@ CRecord layoutOf(Walk& walk, CXCursor definition) {
 
 // The index of a record definition, entered with its layout the first time it is met.
 int recordOf(Walk& walk, CXCursor definition) {
-  unsigned hash = clang_hashCursor(definition);
-  auto range = walk.known.equal_range(hash);
-  for (auto it = range.first; it != range.second; ++it) {
-    if (clang_equalCursors(it->second.first, definition)) return it->second.second;
-  }
+  int known = recordIndexOf(*walk.layouts, definition);
+  if (known >= 0) return known;
   int index = static_cast<int>(walk.layouts->records.size());
   walk.layouts->records.emplace_back();
-  walk.known.emplace(hash, std::make_pair(definition, index));
+  walk.layouts->recordsByHash[clang_hashCursor(definition)].emplace_back(definition, index);
   CRecord record = layoutOf(walk, definition);
   walk.layouts->records[index] = std::move(record);
   return index;
@@ -173,6 +188,7 @@ void enterRecord(Walk& walk, CXCursor cursor) {
     if (!clang_Cursor_isAnonymous(cursor)) walk.layouts->declaredTags.push_back(take(clang_getCursorSpelling(cursor)));
     return;
   }
+  walk.layouts->declarations.push_back(cursor);
   int index = recordOf(walk, cursor);
   const std::string& tag = walk.layouts->records[index].tag;
   if (!tag.empty()) walk.layouts->tags.emplace(tag, index);
@@ -180,11 +196,15 @@ void enterRecord(Walk& walk, CXCursor cursor) {
 
 // Enters a typedef whose type is a structure or union.
 void enterTypedef(Walk& walk, CXCursor cursor) {
+  walk.layouts->declarations.push_back(cursor);
   CXType canonical = clang_getCanonicalType(clang_getTypedefDeclUnderlyingType(cursor));
   if (canonical.kind != CXType_Record) return;
   std::string name = take(clang_getCursorSpelling(cursor));
   CXCursor definition = clang_getCursorDefinition(clang_getTypeDeclaration(canonical));
-  walk.layouts->typedefs.emplace(name, clang_Cursor_isNull(definition) ? -1 : recordOf(walk, definition));
+  int index = clang_Cursor_isNull(definition) ? -1 : recordOf(walk, definition);
+  if (walk.layouts->typedefs.emplace(name, index).second && index >= 0) {
+    walk.layouts->records[index].typedefNames.push_back(name);
+  }
 }
 
 CXChildVisitResult visitDeclaration(CXCursor cursor, CXCursor, CXClientData data) {
@@ -195,6 +215,7 @@ CXChildVisitResult visitDeclaration(CXCursor cursor, CXCursor, CXClientData data
     return CXChildVisit_Recurse;  // tags declared inside a body are file-scope in C
   }
   if (kind == CXCursor_TypedefDecl) enterTypedef(*walk, cursor);
+  if (kind == CXCursor_EnumDecl) walk->layouts->declarations.push_back(cursor);
   return CXChildVisit_Continue;
 }
 
@@ -227,6 +248,34 @@ bool readWithoutPackPragmas(const std::string& path, std::string& text) {
   return !stream.bad();
 }
 
+struct InclusionVisit {
+  std::set<std::string>* seen;
+  std::vector<CUnsaved>* copies;
+};
+
+// Keeps a copy of an included file that holds a #pragma pack line, with those lines left empty.
+void visitInclusion(CXFile file, CXSourceLocation*, unsigned, CXClientData data) {
+  auto* visit = static_cast<InclusionVisit*>(data);
+  std::string name = take(clang_getFileName(file));
+  if (name.empty() || !visit->seen->insert(name).second) return;
+  std::ifstream stream(name, std::ios::binary);
+  std::string original((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+  if (original.find("pack") == std::string::npos) return;
+  std::string text;
+  if (readWithoutPackPragmas(name, text) && text.size() != original.size() + (original.empty() || original.back() == '\n' ? 0 : 1))
+    visit->copies->push_back({name, text});
+}
+
+// The files of a parse, besides those given, whose #pragma pack lines are to go.
+std::vector<CUnsaved> packFreeCopies(CXTranslationUnit unit, const std::vector<CUnsaved>& given) {
+  std::set<std::string> seen;
+  for (const CUnsaved& file : given) seen.insert(file.path);
+  std::vector<CUnsaved> copies;
+  InclusionVisit visit{&seen, &copies};
+  clang_getInclusions(unit, visitInclusion, &visit);
+  return copies;
+}
+
 // True when the options name a target of their own.
 bool namesTarget(const std::vector<std::string>& options) {
   for (const std::string& option : options) {
@@ -235,20 +284,182 @@ bool namesTarget(const std::vector<std::string>& options) {
   return false;
 }
 
-// The errors clang reported, as "line N: message" texts (the line in the file where it was found).
-std::vector<std::string> errorsOf(CXTranslationUnit unit) {
+// The errors clang reported, as "FILE:LINE: message" texts: the header by
+// the name it was given, the prelude and the options as "(prelude)".
+std::vector<std::string> errorsOf(CXTranslationUnit unit, CXFile header, const std::string& headerName) {
   std::vector<std::string> errors;
   unsigned count = clang_getNumDiagnostics(unit);
   for (unsigned at = 0; at < count; ++at) {
     CXDiagnostic diagnostic = clang_getDiagnostic(unit, at);
     if (clang_getDiagnosticSeverity(diagnostic) >= CXDiagnostic_Error) {
+      CXFile file = nullptr;
       unsigned line = 0;
-      clang_getSpellingLocation(clang_getDiagnosticLocation(diagnostic), nullptr, &line, nullptr, nullptr);
-      errors.push_back("line " + std::to_string(line) + ": " + take(clang_getDiagnosticSpelling(diagnostic)));
+      clang_getSpellingLocation(clang_getDiagnosticLocation(diagnostic), &file, &line, nullptr, nullptr);
+      std::string where = file == nullptr ? "(prelude)" : take(clang_getFileName(file));
+      if (file != nullptr && header != nullptr && clang_File_isEqual(file, header)) where = headerName;
+      if (where == kMainName) where = "(prelude)";
+      errors.push_back(where + ":" + std::to_string(line) + ": " + take(clang_getDiagnosticSpelling(diagnostic)));
     }
     clang_disposeDiagnostic(diagnostic);
   }
   return errors;
+}
+
+// The directory of the clang command on PATH (its link, not its target), or
+// empty. Given to the parse as clang's own directory, libclang finds the
+// targets' headers (the mingw-w64 ones beside /usr/bin) as that command does.
+std::string clangCommandDirectory() {
+  const char* path = std::getenv("PATH");
+  std::string directories = path != nullptr ? path : "";
+  std::size_t start = 0;
+  while (start <= directories.size()) {
+    std::size_t end = directories.find(':', start);
+    if (end == std::string::npos) end = directories.size();
+    std::string directory = directories.substr(start, end - start);
+    if (!directory.empty() && directory[0] == '/' && access((directory + "/clang").c_str(), X_OK) == 0) return directory;
+    start = end + 1;
+  }
+  return {};
+}
+
+// The name a declaration declares: a tag or a typedef name; empty for none.
+std::string declaredName(CXCursor cursor) {
+  CXCursorKind kind = clang_getCursorKind(cursor);
+  if (kind != CXCursor_StructDecl && kind != CXCursor_UnionDecl && kind != CXCursor_EnumDecl &&
+      kind != CXCursor_TypedefDecl)
+    return {};
+  return take(clang_getCursorSpelling(cursor));
+}
+
+// The names vx stores for the long names of the declarations, and the made
+// names of anonymous records that no typedef names; both entered in the maps.
+void nameForVx(CLayouts& layouts) {
+  std::set<std::string> taken;  // every name that fits, and the cuts made
+  for (const CXCursor& cursor : layouts.declarations) {
+    std::string name = declaredName(cursor);
+    if (name.size() <= kNameLimit) taken.insert(name);
+  }
+  for (const CXCursor& cursor : layouts.declarations) {
+    std::string name = declaredName(cursor);
+    if (name.size() <= kNameLimit || layouts.vxNames.count(name) != 0) continue;
+    std::string cut = name.substr(0, kNameLimit);
+    for (int number = 2; taken.count(cut) != 0; ++number) {
+      std::string suffix = "_" + std::to_string(number);
+      cut = name.substr(0, kNameLimit - suffix.size()) + suffix;
+    }
+    taken.insert(cut);
+    layouts.vxNames.emplace(name, cut);
+  }
+  for (const auto& [name, cut] : layouts.vxNames) {
+    auto tag = layouts.tags.find(name);
+    if (tag != layouts.tags.end()) layouts.tags.emplace(cut, tag->second);
+    auto alias = layouts.typedefs.find(name);
+    if (alias != layouts.typedefs.end()) layouts.typedefs.emplace(cut, alias->second);
+  }
+  std::set<int> named;
+  for (const auto& [name, index] : layouts.typedefs) named.insert(index);
+  int made = 0;
+  for (std::size_t index = 0; index < layouts.records.size(); ++index) {
+    CRecord& record = layouts.records[index];
+    if (!record.tag.empty() || named.count(static_cast<int>(index)) != 0) continue;
+    record.madeName = "__vx_record" + std::to_string(++made);
+    layouts.tags.emplace(record.madeName, static_cast<int>(index));
+  }
+}
+
+// The resource directory of the clang command in directory (its own headers:
+// stddef.h, mm_malloc.h, ...), beside the program it links to; empty when none.
+std::string clangResourceDirectory(const std::string& directory) {
+  char* resolved = realpath((directory + "/clang").c_str(), nullptr);
+  if (resolved == nullptr) return {};
+  std::filesystem::path base = std::filesystem::path(resolved).parent_path().parent_path() / "lib" / "clang";
+  std::free(resolved);
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(base, error)) {
+    if (std::filesystem::exists(entry.path() / "include" / "stddef.h", error)) return entry.path().string();
+  }
+  return {};
+}
+
+}  // namespace
+
+const char* vxPrelude() { return kCheckPrelude; }
+
+std::string anonymousMemberName(int ordinal) { return "__anonymous" + std::to_string(ordinal); }
+
+bool isFillerName(const std::string& name) { return name.rfind("__vx_fill", 0) == 0; }
+
+CUnit::~CUnit() {
+  if (unit != nullptr) clang_disposeTranslationUnit(unit);
+  if (index != nullptr) clang_disposeIndex(index);
+}
+
+std::string parseCUnit(const std::string& mainFile, const std::vector<CUnsaved>& unsaved,
+                       const std::vector<std::string>& arguments, CUnit& parsed) {
+  static const std::string clangDirectory = clangCommandDirectory();
+  static const std::string resources = clangDirectory.empty() ? "" : clangResourceDirectory(clangDirectory);
+  std::vector<const char*> argv;
+  if (!resources.empty()) argv.insert(argv.end(), {"-ccc-install-dir", clangDirectory.c_str(), "-resource-dir", resources.c_str()});
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  std::vector<CXUnsavedFile> files;
+  for (const CUnsaved& file : unsaved)
+    files.push_back({file.path.c_str(), file.text.c_str(), static_cast<unsigned long>(file.text.size())});
+  parsed.index = clang_createIndex(0, 0);
+  CXErrorCode code = clang_parseTranslationUnit2(
+      parsed.index, mainFile.c_str(), argv.data(), static_cast<int>(argv.size()), files.data(),
+      static_cast<unsigned>(files.size()), CXTranslationUnit_SkipFunctionBodies | CXTranslationUnit_KeepGoing,
+      &parsed.unit);
+  if (code != CXError_Success || parsed.unit == nullptr) return "clang could not parse it (check the compiler options)";
+  return {};
+}
+
+void walkCUnit(const CUnit& parsed, const std::string& header, CLayouts& layouts, const std::string& shownAs) {
+  Walk walk;
+  walk.unit = parsed.unit;
+  walk.header = header.empty() ? nullptr : clang_getFile(parsed.unit, header.c_str());
+  walk.layouts = &layouts;
+  layouts.errors = errorsOf(parsed.unit, walk.header, shownAs.empty() ? header : shownAs);
+  clang_visitChildren(clang_getTranslationUnitCursor(parsed.unit), visitDeclaration, &walk);
+  nameForVx(layouts);
+}
+
+int recordIndexOf(const CLayouts& layouts, CXCursor definition) {
+  auto found = layouts.recordsByHash.find(clang_hashCursor(definition));
+  if (found == layouts.recordsByHash.end()) return -1;
+  for (const auto& [cursor, index] : found->second) {
+    if (clang_equalCursors(cursor, definition)) return index;
+  }
+  return -1;
+}
+
+namespace {
+
+// One parse of the header for the check, with or without the prelude, walked into layouts.
+std::string layoutsOf(const std::string& path, const std::string& shownAs, const std::string& headerText,
+                      const std::vector<std::string>& arguments, bool withPrelude, CLayouts& layouts) {
+  const char* mainName = kMainName;
+  std::string text = std::string("#pragma pack(1)\n") + (withPrelude ? kCheckPrelude : "") + "\n#include \"" + path + "\"\n";
+  std::vector<CUnsaved> files{{mainName, text}, {path, headerText}};
+  CUnit first;
+  std::string error = parseCUnit(mainName, files, arguments, first);
+  if (!error.empty()) return error;
+  // pack(1) holds for the included files too: a second parse without their pack lines.
+  std::vector<CUnsaved> copies = packFreeCopies(first.unit, files);
+  CUnit second;
+  if (!copies.empty()) {
+    files.insert(files.end(), copies.begin(), copies.end());
+    error = parseCUnit(mainName, files, arguments, second);
+    if (!error.empty()) return error;
+  }
+  walkCUnit(copies.empty() ? first : second, path, layouts, shownAs);
+  // The cursors die with the unit.
+  layouts.declarations.clear();
+  layouts.recordsByHash.clear();
+  for (CRecord& record : layouts.records) {
+    record.cursor = clang_getNullCursor();
+    for (CField& field : record.fields) field.cursor = clang_getNullCursor();
+  }
+  return {};
 }
 
 }  // namespace
@@ -260,33 +471,17 @@ std::string readCLayouts(const std::string& header, const std::vector<std::strin
   std::string path = resolved;
   std::free(resolved);
   if (path.find_first_of("\"\n") != std::string::npos) return "a path with a quote or a line end cannot be included";
-  const char* mainName = "sdfdump-check.c";
-  std::string text = std::string("#pragma pack(1)\n") + kCheckPrelude + "\n#include \"" + path + "\"\n";
-  std::vector<std::string> arguments{"-x", "c", "-ferror-limit=0", "-w"};
+  // Bit-fields in the platform's units on every target, as the mingw target lays them out.
+  std::vector<std::string> arguments{"-x", "c", "-ferror-limit=0", "-w", "-mms-bitfields"};
   if (!namesTarget(options)) arguments.insert(arguments.end(), {"-target", "i686-linux-gnu"});
   arguments.insert(arguments.end(), options.begin(), options.end());
-  std::vector<const char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
   std::string headerText;
   if (!readWithoutPackPragmas(path, headerText)) return "cannot read file";
-  CXUnsavedFile unsaved[] = {{mainName, text.c_str(), static_cast<unsigned long>(text.size())},
-                             {path.c_str(), headerText.c_str(), static_cast<unsigned long>(headerText.size())}};
-  CXIndex index = clang_createIndex(0, 0);
-  CXTranslationUnit unit = nullptr;
-  CXErrorCode code =
-      clang_parseTranslationUnit2(index, mainName, argv.data(), static_cast<int>(argv.size()), unsaved, 2,
-                                  CXTranslationUnit_SkipFunctionBodies | CXTranslationUnit_KeepGoing, &unit);
-  if (code != CXError_Success || unit == nullptr) {
-    clang_disposeIndex(index);
-    return "clang could not parse it (check the compiler options)";
-  }
-  Walk walk;
-  walk.unit = unit;
-  walk.header = clang_getFile(unit, path.c_str());
-  walk.layouts = &layouts;
-  layouts.errors = errorsOf(unit);
-  clang_visitChildren(clang_getTranslationUnitCursor(unit), visitDeclaration, &walk);
-  clang_disposeTranslationUnit(unit);
-  clang_disposeIndex(index);
+  std::string error = layoutsOf(path, header, headerText, arguments, true, layouts);
+  if (!error.empty() || layouts.errors.empty()) return error;
+  // A header that gives vx's built-in names meanings of its own clashes with
+  // the prelude: without it, as the listing reads it then, when that is clean.
+  CLayouts plain;
+  if (layoutsOf(path, header, headerText, arguments, false, plain).empty() && plain.errors.empty()) layouts = std::move(plain);
   return {};
 }

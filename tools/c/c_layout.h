@@ -7,6 +7,8 @@
 // record of a definition file and its members.
 #pragma once
 
+#include <clang-c/Index.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -18,13 +20,24 @@
 // a float, a structure or union, or anything else of a fixed C size.
 enum class CElementKind { plain, floating, record };
 
+// The name the C reader gives the n-th anonymous structure or union member of
+// a record (counted from 1): C has none, and the listing writes the member
+// under this one, so that both sides pair it.
+std::string anonymousMemberName(int ordinal);
+
+// True for a member name the listing makes up to fill the rest of a bit-field unit.
+bool isFillerName(const std::string& name);
+
 struct CField {
-  std::string name;  // empty for an anonymous member
+  std::string name;  // an anonymous member gets anonymousMemberName; empty for an unnamed bit-field
+  bool anonymous = false;  // a structure or union member without a name of its own
+  bool padding = false;    // an unnamed bit-field: it only moves the bits after it
+  CXCursor cursor{};       // the field's declaration, valid while the parsed unit lives
   std::string tag;   // the tag of the field's structure or union type, if it has one
   bool bitField = false;
   int64_t bitOffset = 0;  // from the start of the record
   int64_t bitWidth = 0;   // bit-fields only
-  int64_t size = 0;       // bytes of the field's type (of the declared type for a bit-field)
+  int64_t size = 0;       // bytes of the field's type (of the declared type for a bit-field; 0 for a flexible [])
   int firstLine = 0;      // lines of the header the declaration spans; 0 when it lies elsewhere
   int lastLine = 0;
   CElementKind element = CElementKind::plain;
@@ -36,11 +49,18 @@ struct CField {
 
 struct CRecord {
   std::string tag;  // empty for an anonymous structure or union
+  // The listing's name of an anonymous record that no typedef names: it is
+  // written at the top level under "__vx_recordN" when it cannot be nested.
+  std::string madeName;
+  CXCursor cursor{};  // the definition, valid while the parsed unit lives
   bool isUnion = false;
   int64_t size = -1;  // negative when clang gives no layout
   int64_t alignment = 1;
   std::string problem;  // why the record has no usable layout, else empty
   std::vector<CField> fields;
+  int firstLine = 0;  // lines of the header its definition spans; 0 when it lies in another file or the prelude
+  int lastLine = 0;
+  std::vector<std::string> typedefNames;  // the names typedefs give it, in the order of the header
 };
 
 struct CLayouts {
@@ -48,8 +68,52 @@ struct CLayouts {
   std::map<std::string, int> tags;        // tag -> record, first definition
   std::map<std::string, int> typedefs;    // typedef name -> record; -1 for a name of an incomplete one
   std::vector<std::string> declaredTags;  // tags declared but never defined
-  std::vector<std::string> errors;        // clang's error messages on the header
+  std::vector<std::string> errors;        // clang's error messages on the header: "FILE:LINE: message"
+  // Every typedef, enumeration and record definition in the order of the
+  // text (nested ones where they stand), valid while the parsed unit lives.
+  std::vector<CXCursor> declarations;
+  std::map<unsigned, std::vector<std::pair<CXCursor, int>>> recordsByHash;  // definition cursor -> record
+  // Tags and typedef names longer than vx keeps, with the name vx stores for
+  // each: the first 32 characters, and for a later name cut alike the first
+  // ones and "_2", "_3", ... (in the order of the text). The tags and
+  // typedefs above know each under this name too, and the made names of records.
+  std::map<std::string, std::string> vxNames;
 };
+
+// What a header for vx takes as given, as C: vx's built-in type names and the
+// pointer and calling-convention words, put before the header by the check
+// and the listing alike.
+const char* vxPrelude();
+
+// A parsed translation unit, disposed with its index when it goes.
+struct CUnit {
+  CXIndex index = nullptr;
+  CXTranslationUnit unit = nullptr;
+  CUnit() = default;
+  CUnit(const CUnit&) = delete;
+  CUnit& operator=(const CUnit&) = delete;
+  ~CUnit();
+};
+
+// A file clang reads from memory instead of the disk.
+struct CUnsaved {
+  std::string path;
+  std::string text;
+};
+
+// Parses mainFile as C with the arguments, functions bodies skipped and going
+// on after errors. Returns an empty text on success, else why clang could not run.
+std::string parseCUnit(const std::string& mainFile, const std::vector<CUnsaved>& unsaved,
+                       const std::vector<std::string>& arguments, CUnit& parsed);
+
+// The one walk of a parsed unit: every record with clang's layout, the tags
+// and typedefs, and the declarations in their order. Lines are counted in
+// the file named header (none when it is empty), which the errors name shownAs
+// (the path itself when empty).
+void walkCUnit(const CUnit& parsed, const std::string& header, CLayouts& layouts, const std::string& shownAs = {});
+
+// The index of the record of a definition cursor met by the walk, or -1.
+int recordIndexOf(const CLayouts& layouts, CXCursor definition);
 
 // Parses header with clang: #pragma pack(1) and the prelude first, then the
 // header, with the compiler options given (-target i686-linux-gnu unless they

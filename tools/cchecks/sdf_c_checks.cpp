@@ -41,23 +41,10 @@ bool holdsNested(const SdfMember& member, const std::string& name) {
   return member.name == name && member.typeName == name;
 }
 
-// True when record `at` is a nested aggregate: a later record holds it as a member.
-bool isNestedRecord(const SdfFile& file, std::size_t at) {
-  const std::string& name = file.structs[at].name;
-  for (std::size_t later = at + 1; later < file.structs.size(); ++later) {
-    for (const SdfMember& member : file.structs[later].members) {
-      if (holdsNested(member, name)) return true;
-    }
-  }
-  return false;
-}
-
 // True when one of the records before record `at` has that name.
 bool recordBefore(const SdfFile& file, std::size_t at, const std::string& name) {
-  for (std::size_t earlier = 0; earlier < at; ++earlier) {
-    if (file.structs[earlier].name == name) return true;
-  }
-  return false;
+  auto found = file.structIndex.find(name);
+  return found != file.structIndex.end() && found->second.front() < at;
 }
 
 // "union TAG" for a record marked as a union, else "struct TAG".
@@ -124,13 +111,23 @@ std::string cTypeOfRecord(const SdfFile& file, std::size_t at, std::string& reas
   }
   // A nested aggregate's declarators are member names in C, not typedefs:
   // only a nested aggregate that kept its own tag can be named.
-  bool nested = isNestedRecord(file, at);
+  bool nested = record.nested;
   if (nested && namedByDeclarator(file, record.name)) {
     reason = "a nested aggregate named by its declarator has no tag in C";
     return {};
   }
+  // vx enters no second type of a name it knows, so a nested aggregate named
+  // like a type may have that name from its declarator as well.
+  if (nested && typeNamed(file, record.name) != nullptr) {
+    reason = "not surely a tag: a nested aggregate named like a type, maybe by its declarator";
+    return {};
+  }
   // A record without a tag of its own took a typedef name from its declarator list.
-  if (!nested && namedByDeclarator(file, record.name)) return record.name;
+  if (!nested && namedByDeclarator(file, record.name)) {
+    if (record.name.size() < kNameLimit) return record.name;
+    reason = "not surely a typedef name: vx may have cut the name (the header names it: sdfdump --c FILE.sdf HEADER)";
+    return {};
+  }
   // Otherwise the name is the word behind struct or union, which C takes for
   // a tag unless it is a word of the compiler, a name vx cut, or the name of a
   // copy that a typedef of a known structure wrote.
@@ -141,6 +138,15 @@ std::string cTypeOfRecord(const SdfFile& file, std::size_t at, std::string& reas
   } else if (!nested && isTypedefCopy(file, at)) {
     reason = "not surely a tag or a typedef name: a typedef's copy or a structure of its own "
              "(the header names it: sdfdump --c FILE.sdf HEADER)";
+  } else if (record.members.size() == 1) {
+    // One member: C may have it as a structure or a union; a typedef name
+    // spells either.
+    const SdfType* alias = typedefOf(file, record.name);
+    if (alias != nullptr && !nested && isCIdentifier(alias->name) && alias->name.size() < kNameLimit) {
+      return alias->name;
+    }
+    reason = "not surely a structure or a union: a record of one member (the header names it: sdfdump --c FILE.sdf "
+             "HEADER)";
   } else {
     return tagSpelling(record);
   }
@@ -177,7 +183,9 @@ std::string formatCChecks(const SdfFile& file, const std::vector<CNamesOfRecord>
   std::string out =
       "/* Layout checks: compile after the header that declares these structures,\n"
       "   with #pragma pack(1) in force for it. */\n"
-      "#include <stddef.h>\n";
+      "#ifndef offsetof\n"
+      "#define offsetof(type, member) __builtin_offsetof(type, member)\n"
+      "#endif\n";
   for (std::size_t at = 0; at < file.structs.size(); ++at) {
     out += '\n';
     out += recordChecks(file, at, names[at]);

@@ -20,7 +20,7 @@ std::string cTypeOfRecord(const SdfFile& file, std::size_t at, std::string& reas
 // with the reason in reason, for a member that C cannot name.
 std::string cNameOfMember(const SdfFile& file, std::size_t at, const SdfMember& member, std::string& reason);
 
-// The whole C text: a comment on its use, <stddef.h>, then for every structure
+// The whole C text: a comment on its use, offsetof where no header defined it, then for every structure
 // record its checks, or comments for what is left out.
 std::string formatCChecks(const SdfFile& file);
 

@@ -65,7 +65,7 @@ Slot slotOf(const SdfStruct& record, const SdfMember& member, std::string_view d
   Slot slot;
   slot.text = member.name;
   slot.member = static_cast<std::size_t>(&member - record.members.data());
-  slot.holder = member.name == member.typeName;
+  slot.holder = member.name == member.typeName && member.pointerDepth == 0;
   slot.anonymous = anonymous;
   slot.name = anonymous ? std::string(declarator) : before(declarator, "[:");
   slot.place.present = true;
@@ -102,6 +102,7 @@ std::vector<Slot> fileSlots(const SdfStruct& record, bool isUnion, const std::ve
         unit.bits = 0;
         slot.joined = piece > 0;
       }
+      slot.padding = isFillerName(slot.name);
       slots.push_back(slot);
     }
   }
@@ -114,7 +115,8 @@ std::vector<Slot> cSlots(const CRecord& record) {
   for (const CField& field : record.fields) {
     Slot slot;
     slot.name = field.name;
-    slot.anonymous = field.name.empty() && field.element == CElementKind::record && !field.bitField;
+    slot.anonymous = field.anonymous;
+    slot.padding = field.padding;
     slot.tag = field.tag;
     slot.place.present = true;
     slot.place.offset = field.bitOffset / 8;
@@ -137,6 +139,7 @@ bool sameName(const std::string& fileName, const std::string& cName) {
 
 // True when a file slot and a reference slot name the same member.
 bool sameMember(const Slot& file, const Slot& reference) {
+  if (file.padding || reference.padding) return false;
   if (file.anonymous) return reference.anonymous;
   return sameName(file.name, reference.name) ||
          (file.holder && !reference.tag.empty() && sameName(file.name, reference.tag));
@@ -152,7 +155,11 @@ bool samePlace(const MemberPlace& a, const MemberPlace& b) {
 PartAt firstPart(const std::vector<Slot>& file, int64_t fileSize, const std::vector<Slot>& reference,
                  int64_t referenceSize) {
   std::size_t i = 0, j = 0;
-  while (i < file.size() && j < reference.size()) {
+  auto skipPadding = [&] {
+    while (i < file.size() && file[i].padding) ++i;
+    while (j < reference.size() && reference[j].padding) ++j;
+  };
+  for (skipPadding(); i < file.size() && j < reference.size(); skipPadding()) {
     if (sameMember(file[i], reference[j])) {
       if (file[i].joined) return {PartAt::joined, i, j};
       if (!samePlace(file[i].place, reference[j].place)) return {PartAt::layout, i, j};
@@ -165,6 +172,7 @@ PartAt firstPart(const std::vector<Slot>& file, int64_t fileSize, const std::vec
     }
     return {PartAt::missingInC, i, j};
   }
+  skipPadding();
   if (j < reference.size()) return {PartAt::missingInFile, i, j};
   if (i < file.size()) return {PartAt::missingInC, i, j};
   if (fileSize != referenceSize) return {PartAt::size, kEnd, kEnd};
@@ -179,7 +187,7 @@ std::vector<int> pairMembers(const std::vector<Slot>& file, const std::vector<Sl
   std::vector<bool> done(memberCount, false);
   std::size_t cursor = 0;
   for (const Slot& slot : file) {
-    if (slot.joined || done[slot.member]) continue;
+    if (slot.joined || slot.padding || done[slot.member]) continue;
     done[slot.member] = true;
     std::size_t k = cursor;
     while (k < c.size() && !sameMember(slot, c[k])) ++k;

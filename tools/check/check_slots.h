@@ -21,6 +21,7 @@ struct Slot {
   std::string tag;         // C: the tag of the field's structure or union type
   bool holder = false;     // file: the member that holds a nested aggregate
   bool joined = false;     // file: a later declarator of a joined member, without a record of its own
+  bool padding = false;    // bits no member names: an unnamed bit-field in C, a filler of the listing in the file
   std::string text;        // file: the whole member name
   std::size_t member = 0;  // file: the index of its member record
   MemberPlace place;

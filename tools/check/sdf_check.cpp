@@ -11,15 +11,38 @@
 
 namespace {
 
-// The entry of names whose name is name, or the only one that name is cut from; end() when none or several.
-std::map<std::string, int>::const_iterator findName(const std::map<std::string, int>& names, const std::string& name) {
+// The record of an exact name, or -1 (also for a typedef of an incomplete type).
+int exactName(const std::map<std::string, int>& names, const std::string& name) {
   auto found = names.find(name);
-  if (found != names.end() || name.size() != kNameLimit) return found;
-  found = names.lower_bound(name);
-  if (found == names.end() || found->first.compare(0, kNameLimit, name) != 0) return names.end();
-  auto next = std::next(found);
-  if (next != names.end() && next->first.compare(0, kNameLimit, name) == 0) return names.end();
-  return found;
+  return found != names.end() ? found->second : -1;
+}
+
+// True when name is the first 32 characters of full (or full itself).
+bool cutFrom(const std::string& name, const std::string& full) {
+  return name.size() == kNameLimit && full.compare(0, kNameLimit, name) == 0;
+}
+
+// The records of the names that name may have been cut from, by index (the order of the header).
+std::vector<int> recordsCutTo(const std::map<std::string, int>& names, const std::string& name) {
+  std::vector<int> records;
+  for (auto found = names.lower_bound(name); found != names.end() && cutFrom(name, found->first); ++found) {
+    if (found->second >= 0) records.push_back(found->second);
+  }
+  return records;
+}
+
+// "struct TAG" or "union TAG".
+std::string tagSpelling(const CRecord& record) {
+  return (record.isUnion ? "union " : "struct ") + (record.tag.empty() ? record.madeName : record.tag);
+}
+
+// True when a name of the selection is name, as vx cuts names.
+bool selects(const CheckSelection& selection, const std::string& name) {
+  if (selection.all) return true;
+  for (const std::string& wanted : selection.names) {
+    if (wanted.substr(0, kNameLimit) == name.substr(0, kNameLimit)) return true;
+  }
+  return false;
 }
 
 // vx's messages by the line they name.
@@ -47,9 +70,20 @@ std::string messageOn(const MessageIndex& messages, const Slot& field) {
   int last = std::max(field.firstLine, field.lastLine);
   for (auto found = messages.lower_bound(field.firstLine); found != messages.end(); ++found) {
     if (found->first > last + kLineDrift) break;
-    if (field.name.empty() ? found->first <= last : holdsWord(found->second->text, field.name)) {
+    if (field.name.empty() || field.anonymous ? found->first <= last : holdsWord(found->second->text, field.name)) {
       return found->second->text;
     }
+  }
+  return {};
+}
+
+// vx's first message about a record of the header: on its lines, or a little
+// after them and naming it. Empty when there is none.
+std::string messageOnRecord(const MessageIndex& messages, const CRecord& record, const std::string& name) {
+  for (auto found = messages.lower_bound(record.firstLine); found != messages.end(); ++found) {
+    if (found->first <= record.lastLine) return found->second->text;
+    if (found->first > record.lastLine + kLineDrift) break;
+    if (!name.empty() && holdsWord(found->second->text, name)) return found->second->text;
   }
   return {};
 }
@@ -70,7 +104,7 @@ LayoutPart describe(const PartAt& at, const std::vector<Slot>& file, const std::
     return part;
   }
   part.member = c[at.j].name;
-  if (c[at.j].anonymous) part.member = at.i < file.size() && file[at.i].anonymous ? file[at.i].name : "(anonymous)";
+  if (c[at.j].anonymous && at.i < file.size() && file[at.i].anonymous) part.member = file[at.i].name;
   if (at.kind == PartAt::layout) part.file = file[at.i].place;
   part.c = c[at.j].place;
   return part;
@@ -110,7 +144,7 @@ std::vector<std::pair<int, std::size_t>> holdersOf(const SdfFile& file) {
     const SdfStruct& record = file.structs[at];
     for (std::size_t m = record.members.size(); m-- > 0;) {
       const SdfMember& member = record.members[m];
-      if (member.name != member.typeName) continue;
+      if (member.name != member.typeName || member.pointerDepth != 0) continue;  // a pointer holds no body
       for (std::size_t u = unclaimed.size(); u-- > 0;) {
         if (file.structs[unclaimed[u]].name != member.name) continue;
         holders[unclaimed[u]] = {static_cast<int>(at), m};
@@ -123,10 +157,42 @@ std::vector<std::pair<int, std::size_t>> holdersOf(const SdfFile& file) {
   return holders;
 }
 
+// For each top-level record, how many top-level records of its name come
+// before it: the pairing of names that vx cut with C's records in order.
+std::vector<std::size_t> occurrencesOf(const SdfFile& file, const std::vector<std::pair<int, std::size_t>>& holders) {
+  std::vector<std::size_t> occurrences(file.structs.size());
+  std::map<std::string, std::size_t> seen;
+  for (std::size_t at = 0; at < file.structs.size(); ++at) {
+    if (holders[at].first < 0) occurrences[at] = seen[file.structs[at].name]++;
+  }
+  return occurrences;
+}
+
+// Where C reaches each record without a name of its own: the record and the
+// field whose type it is (-1 for a named record or one no field holds).
+std::vector<std::pair<int, const CField*>> anonymousHolders(const CLayouts& layouts) {
+  std::vector<std::pair<int, const CField*>> holders(layouts.records.size(), {-1, nullptr});
+  for (std::size_t at = 0; at < layouts.records.size(); ++at) {
+    for (const CField& field : layouts.records[at].fields) {
+      if (field.element != CElementKind::record || field.record < 0) continue;
+      const CRecord& inner = layouts.records[field.record];
+      if (inner.tag.empty() && inner.typedefNames.empty() && holders[field.record].first < 0) {
+        holders[field.record] = {static_cast<int>(at), &field};
+      }
+    }
+  }
+  return holders;
+}
+
 class Checker {
  public:
   Checker(const SdfFile& file, const CLayouts& layouts, const std::vector<VxMessage>& messages)
-      : file_(file), layouts_(layouts), models_(layouts), holders_(holdersOf(file)), resolved_(file.structs.size()) {
+      : file_(file),
+        layouts_(layouts),
+        models_(layouts),
+        holders_(holdersOf(file)),
+        occurrences_(occurrencesOf(file, holders_)),
+        resolved_(file.structs.size()) {
     for (const VxMessage& message : messages) messages_.emplace(message.line, &message);
     // A holder always comes after the records it holds, so resolving from the
     // last record down finds every holder resolved already: no recursion
@@ -147,6 +213,29 @@ class Checker {
     }
     compare(at, found.index, result);
     return result;
+  }
+
+  // The structures and unions defined in the header that no record of the
+  // file stands for, in the order of the header; with a selection, only the
+  // selected ones. One held by a missing record is left to its holder.
+  std::vector<StructCheck> missing(const CheckSelection& selection) {
+    std::vector<bool> present(layouts_.records.size());
+    for (std::size_t at = 0; at < resolved_.size(); ++at) {
+      if (resolve(at).matched >= 0) present[resolve(at).matched] = true;
+    }
+    std::vector<std::pair<int, const CField*>> holders = anonymousHolders(layouts_);
+    std::vector<StructCheck> out;
+    for (std::size_t at = 0; at < layouts_.records.size(); ++at) {
+      const CRecord& record = layouts_.records[at];
+      auto [holder, field] = holders[at];
+      // vx writes no record of no bytes (a union of flexible arrays): none can stand for it.
+      if (record.firstLine <= 0 || record.size == 0 || present[at] || (holder >= 0 && !present[holder])) continue;
+      StructCheck entry = missingEntry(at, holder, field);
+      if (!selects(selection, entry.name)) continue;
+      out.push_back(std::move(entry));
+    }
+    std::stable_sort(out.begin(), out.end(), [](const StructCheck& a, const StructCheck& b) { return a.line < b.line; });
+    return out;
   }
 
   // The names C gives record at and its members, paired in order as the check pairs them.
@@ -170,7 +259,7 @@ class Checker {
         reason = "C has no member of that name here";
       } else if (c[paired[m]].place.bitField) {
         reason = "a bit-field";
-      } else if (c[paired[m]].name.empty()) {
+      } else if (c[paired[m]].anonymous) {
         reason = "an anonymous member in C";
       } else {
         out.members[m] = c[paired[m]].name;
@@ -182,12 +271,49 @@ class Checker {
  private:
   struct Resolution {
     bool done = false;
-    int index = -1;
+    int index = -1;    // the C record it is checked against; -1 when it is not checkable
+    int matched = -1;  // the C record it stands for, checkable or not
     std::string spelling;
     std::string cName;  // the spelling C accepts: "struct TAG", "union TAG" or a typedef name
     std::string path;   // how C reaches it: its spelling, or its holder's path and the member
     std::string reason;
   };
+
+  // True when C declares name itself as a tag or a typedef name of a record (not only as a cut).
+  bool isOwnName(const std::string& name) const {
+    int tag = exactName(layouts_.tags, name);
+    if (tag >= 0 && layouts_.records[tag].tag == name) return true;
+    int alias = exactName(layouts_.typedefs, name);
+    if (alias < 0) return false;
+    const std::vector<std::string>& names = layouts_.records[alias].typedefNames;
+    return std::find(names.begin(), names.end(), name) != names.end();
+  }
+
+  // True when no other top-level record of the file has the name of record at.
+  bool onlyRecordNamed(std::size_t at) const {
+    for (std::size_t other = 0; other < file_.structs.size(); ++other) {
+      if (other != at && holders_[other].first < 0 && file_.structs[other].name == file_.structs[at].name) return false;
+    }
+    return true;
+  }
+
+  // True for a name the listing wrote for a long C name cut like an earlier
+  // one ("..._2"): it is no start of a C name.
+  bool isListingName(const std::string& name) const {
+    for (const auto& [full, cut] : layouts_.vxNames) {
+      if (cut == name && full.compare(0, kNameLimit, cut) != 0) return true;
+    }
+    return false;
+  }
+
+  // The name C declares for a name of the maps: itself, or the long name vx cut to it.
+  std::string cNameOf(const std::string& name) const {
+    if (name.size() != kNameLimit) return name;
+    for (const auto& [full, cut] : layouts_.vxNames) {
+      if (cut == name) return full;
+    }
+    return name;
+  }
 
   // The C record of a top-level structure record: by tag or typedef name, as vx's file suggests.
   Resolution byName(std::size_t at) {
@@ -197,28 +323,56 @@ class Checker {
       found.reason = "its name is not a C name";
       return found;
     }
+    // A name the listing wrote for a long C name is that name's; another of 32
+    // characters is the start of C names vx cut alike.
+    // A C name of exactly 32 characters that one record of the file has is that record's.
+    if (name.size() == kNameLimit && !isListingName(name) && !(isOwnName(name) && onlyRecordNamed(at)) &&
+        byCutName(at, found))
+      return found;
     bool tagFirst = !prefersTypedefName(file_, at);
-    auto tag = findName(layouts_.tags, name);
-    auto alias = findName(layouts_.typedefs, name);
-    bool haveTag = tag != layouts_.tags.end();
-    bool haveAlias = alias != layouts_.typedefs.end() && alias->second >= 0;
-    if (haveTag && (tagFirst || !haveAlias)) {
-      found.index = tag->second;
-      found.spelling = (layouts_.records[tag->second].isUnion ? "union " : "struct ") + tag->first;
-      found.cName = found.spelling;
-      found.path = found.spelling;
-    } else if (haveAlias) {
-      found.index = alias->second;
-      found.spelling = alias->first;
-      found.cName = found.spelling;
-      found.path = found.spelling;
-    } else if (alias != layouts_.typedefs.end() || std::find(layouts_.declaredTags.begin(), layouts_.declaredTags.end(),
-                                                             name) != layouts_.declaredTags.end()) {
+    int tag = exactName(layouts_.tags, name);
+    int alias = exactName(layouts_.typedefs, name);
+    if (tag >= 0 && (tagFirst || alias < 0)) {
+      found.index = tag;
+      found.spelling = tagSpelling(layouts_.records[tag]);
+    } else if (alias >= 0) {
+      found.index = alias;
+      found.spelling = cNameOf(name);
+    } else if (layouts_.typedefs.count(name) != 0 || std::find(layouts_.declaredTags.begin(),
+                                                               layouts_.declaredTags.end(),
+                                                               name) != layouts_.declaredTags.end()) {
       found.reason = "C declares it but does not define it";
     } else {
       found.reason = "the header defines no structure, union or typedef of that name";
     }
+    found.cName = found.spelling;
+    found.path = found.spelling;
     return found;
+  }
+
+  // A name of 32 characters, which vx may have cut: the records of the C names
+  // it is the start of, in the order of the header, are paired in order with
+  // the records of the file of that name. False when C has no such name.
+  bool byCutName(std::size_t at, Resolution& found) {
+    const std::string& name = file_.structs[at].name;
+    std::vector<int> records = recordsCutTo(layouts_.tags, name);
+    for (int record : recordsCutTo(layouts_.typedefs, name)) records.push_back(record);
+    std::sort(records.begin(), records.end());
+    records.erase(std::unique(records.begin(), records.end()), records.end());
+    if (records.empty()) return false;
+    int index = records[std::min(occurrences_[at], records.size() - 1)];
+    const CRecord& record = layouts_.records[index];
+    bool tagFirst = !prefersTypedefName(file_, at);
+    std::string alias;
+    for (const std::string& typedefName : record.typedefNames) {
+      if (cutFrom(name, typedefName) && alias.empty()) alias = typedefName;
+    }
+    bool byTag = cutFrom(name, record.tag) && (tagFirst || alias.empty());
+    found.index = index;
+    found.spelling = byTag ? tagSpelling(record) : alias;
+    found.cName = found.spelling;
+    found.path = found.spelling;
+    return true;
   }
 
   // The C record of a nested aggregate: the type of the field of its holder that holds it.
@@ -226,12 +380,12 @@ class Checker {
     Resolution found;
     auto [holder, member] = holders_[at];
     const Resolution& outer = resolve(static_cast<std::size_t>(holder));
-    if (outer.index < 0) {
+    if (outer.matched < 0 || layouts_.records[outer.matched].size < 0) {
       found.reason = "the structure that holds it is not checkable";
       return found;
     }
     const SdfStruct& holderRecord = file_.structs[holder];
-    const CRecord& record = layouts_.records[outer.index];
+    const CRecord& record = layouts_.records[outer.matched];
     std::vector<Slot> c = cSlots(record);
     std::vector<int> paired = pairMembers(fileSlots(holderRecord, record.isUnion, &c), c, holderRecord.members.size());
     const CField* field = paired[member] >= 0 ? &record.fields[paired[member]] : nullptr;
@@ -243,7 +397,13 @@ class Checker {
     found.path = outer.path + "." + (field->name.empty() ? "(anonymous)" : field->name);
     found.spelling = "the type of " + found.path;
     const CRecord& inner = layouts_.records[field->record];
-    if (!inner.tag.empty()) found.cName = (inner.isUnion ? "union " : "struct ") + inner.tag;
+    if (!inner.tag.empty()) found.cName = tagSpelling(inner);
+    if (outer.index < 0) {
+      // Its holder has no usable layout: the record stands for its C record, unchecked.
+      found.matched = found.index;
+      found.index = -1;
+      found.reason = "the structure that holds it is not checkable";
+    }
     return found;
   }
 
@@ -251,6 +411,7 @@ class Checker {
     Resolution& slot = resolved_[at];
     if (slot.done) return slot;
     Resolution found = holders_[at].first >= 0 ? byHolder(at) : byName(at);
+    if (found.index >= 0) found.matched = found.index;
     if (found.index >= 0 && !layouts_.records[found.index].problem.empty()) {
       found.reason = layouts_.records[found.index].problem;
       found.index = -1;
@@ -258,6 +419,39 @@ class Checker {
     found.done = true;
     resolved_[at] = found;
     return resolved_[at];
+  }
+
+  // How C and vx name C record at, which the file lacks: its tag, its first
+  // typedef name, or (held by field of holder) the field's name; with vx's
+  // message on its lines.
+  StructCheck missingEntry(std::size_t at, int holder, const CField* field) {
+    const CRecord& record = layouts_.records[at];
+    StructCheck entry;
+    entry.result = CheckResult::missing;
+    entry.line = record.firstLine;
+    entry.cSize = record.size;
+    if (!record.tag.empty()) {
+      entry.name = record.tag;
+      entry.spelling = tagSpelling(record);
+    } else if (!record.typedefNames.empty()) {
+      entry.name = record.typedefNames.front();
+      entry.spelling = entry.name;
+    } else if (holder >= 0) {
+      entry.name = field->name.empty() ? "(anonymous)" : field->name;
+      entry.spelling = "the type of " + spellingOf(holder) + "." + entry.name;
+    } else {
+      entry.name = "(anonymous)";
+      entry.spelling = record.isUnion ? "union" : "struct";
+    }
+    entry.note = messageOnRecord(messages_, record, entry.name.front() == '(' ? "" : entry.name);
+    return entry;
+  }
+
+  // "struct TAG", "union TAG", a typedef name, or "(anonymous)" for C record at.
+  std::string spellingOf(int at) const {
+    const CRecord& record = layouts_.records[at];
+    if (!record.tag.empty()) return tagSpelling(record);
+    return record.typedefNames.empty() ? "(anonymous)" : record.typedefNames.front();
   }
 
   // Compares record at of the file with C record index and fills the result.
@@ -299,6 +493,7 @@ class Checker {
   const CLayouts& layouts_;
   ModelBuilder models_;
   std::vector<std::pair<int, std::size_t>> holders_;
+  std::vector<std::size_t> occurrences_;
   std::vector<Resolution> resolved_;
   MessageIndex messages_;
 };
@@ -306,10 +501,13 @@ class Checker {
 }  // namespace
 
 std::vector<StructCheck> checkLayouts(const SdfFile& file, const CLayouts& layouts,
-                                      const std::vector<VxMessage>& messages) {
+                                      const std::vector<VxMessage>& messages, const CheckSelection& selection) {
   Checker checker(file, layouts, messages);
   std::vector<StructCheck> checks;
-  for (std::size_t at = 0; at < file.structs.size(); ++at) checks.push_back(checker.check(at));
+  for (std::size_t at = 0; at < file.structs.size(); ++at) {
+    if (selects(selection, file.structs[at].name)) checks.push_back(checker.check(at));
+  }
+  for (StructCheck& missing : checker.missing(selection)) checks.push_back(std::move(missing));
   return checks;
 }
 
@@ -328,6 +526,8 @@ const char* resultName(CheckResult result) {
       return "differs";
     case CheckResult::modelDifference:
       return "model-difference";
+    case CheckResult::missing:
+      return "missing";
     case CheckResult::notCheckable:
       break;
   }

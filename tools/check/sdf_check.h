@@ -16,7 +16,9 @@
 #include "check/vx_messages.h"
 #include "sdf/sdf_file.h"
 
-enum class CheckResult { equal, differs, modelDifference, notCheckable };
+// The result of one structure: a record of the file compared with C, or a
+// structure of the header that the file lacks (missing).
+enum class CheckResult { equal, differs, modelDifference, notCheckable, missing };
 
 // Where one member lies: bytes, and for a bit-field its first bit from the
 // start of the record and its width.
@@ -41,20 +43,33 @@ struct LayoutPart {
 };
 
 struct StructCheck {
-  std::size_t record = 0;  // index of the structure record in the file
+  std::size_t record = 0;  // index of the structure record in the file (not for a missing one)
   std::string name;
   std::string spelling;  // how C names it: "struct TAG", "union TAG", a typedef name, or a member's type
   CheckResult result = CheckResult::notCheckable;
   std::string reason;  // not checkable: why
+  int line = 0;        // missing: the header's line of its definition
+  std::string note;    // missing: vx's message on its lines, when vx printed one
   int64_t fileSize = 0;
   int64_t cSize = 0;
   std::vector<LayoutPart> parts;  // the first part; with a model cause and a differs result, then the
                                   // first part that the model does not explain
 };
 
-// Checks every structure record of file against the layouts; messages are vx's on the same header.
+// The structures a check looks at: every one, or those named in a selection
+// (the names given to vx's /s:, compared as vx cuts them).
+struct CheckSelection {
+  bool all = true;
+  std::vector<std::string> names;
+};
+
+// Checks every structure record of file against the layouts, then lists as
+// missing every structure and union defined in the header itself (not in the
+// files it includes, which vx does not read, nor in the prelude) that no
+// record of the file stands for; with a selection, only the selected ones.
+// messages are vx's on the same header.
 std::vector<StructCheck> checkLayouts(const SdfFile& file, const CLayouts& layouts,
-                                      const std::vector<VxMessage>& messages);
+                                      const std::vector<VxMessage>& messages, const CheckSelection& selection = {});
 
 // The names C gives every record of the file and its members, as the check
 // finds them in the header's layouts: for C checks that never name what C lacks.
@@ -63,13 +78,23 @@ std::vector<CNamesOfRecord> cNamesFromHeader(const SdfFile& file, const CLayouts
 // The result's name as the JSON output and the summary spell it.
 const char* resultName(CheckResult result);
 
+// What sdfdump --check is asked for besides its files.
+struct CheckCommand {
+  bool json = false;
+  bool allowNotCheckable = false;  // not-checkable records and clang's errors in the header do not fail it
+  CheckSelection selection;
+  std::vector<std::string> compilerOptions;
+};
+
 // sdfdump --check [--json] FILE.sdf HEADER [-- OPTIONS]: prints the check of
-// every structure record; 0 when all checked ones are equal or differ only by
-// the model, 1 when one differs, 2 when a file cannot be read or parsed.
-int runCheckCommand(const char* sdfPath, const char* headerPath, const std::vector<std::string>& compilerOptions,
-                    bool json);
+// every structure record and the structures the file lacks; 0 when all are
+// equal or differ only by the model, 1 when one differs, is missing or is not
+// checkable, 2 when a file cannot be read or parsed, or clang finds errors in
+// the header.
+int runCheckCommand(const char* sdfPath, const char* headerPath, const CheckCommand& command);
 
 // Parses the header with clang, as readCLayouts does; on a failure says why on
-// standard error. Errors clang found in the header are reported as a warning:
-// the records they touch come out not checkable.
+// standard error (also for a header that is not a regular file). Errors clang
+// found in the header are reported as a warning: the records they touch come
+// out not checkable.
 bool loadHeaderLayouts(const char* path, const std::vector<std::string>& options, CLayouts& layouts);

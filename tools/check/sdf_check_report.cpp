@@ -10,8 +10,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const CheckResult kResults[] = {CheckResult::equal, CheckResult::differs, CheckResult::modelDifference,
-                                CheckResult::notCheckable};
+// The results of the file's records, in the order the summary counts them.
+const CheckResult kRecordResults[] = {CheckResult::equal, CheckResult::differs, CheckResult::modelDifference,
+                                      CheckResult::notCheckable};
 
 // The words that explain a cause in the text report.
 std::string causeText(const std::string& cause) {
@@ -57,6 +58,10 @@ std::string partText(const LayoutPart& part) {
 std::string recordText(const StructCheck& check) {
   std::string out = std::string(resultName(check.result)) + " " + quoteText(check.name, false);
   if (!check.spelling.empty()) out += " (" + check.spelling + ")";
+  if (check.result == CheckResult::missing) {
+    out += " line " + std::to_string(check.line) + ": the file has no record of it";
+    return out + (check.note.empty() ? "" : " (" + check.note + ")") + "\n";
+  }
   if (check.result == CheckResult::notCheckable) return out + ": " + check.reason + "\n";
   if (check.result == CheckResult::equal) return out + " size " + std::to_string(check.fileSize) + "\n";
   for (std::size_t at = 0; at < check.parts.size(); ++at) out += (at ? "; then " : " ") + partText(check.parts[at]);
@@ -88,6 +93,12 @@ Json partJson(const LayoutPart& part) {
 }
 
 Json recordJson(const StructCheck& check) {
+  if (check.result == CheckResult::missing) {
+    Json out{{"name", check.name}, {"result", "missing"}, {"c", check.spelling}, {"line", check.line}};
+    if (check.cSize >= 0) out["size"] = {{"c", check.cSize}};
+    if (!check.note.empty()) out["note"] = check.note;
+    return out;
+  }
   Json out{{"record", check.record + 1}, {"name", check.name}, {"result", resultName(check.result)}};
   if (!check.spelling.empty()) out["c"] = check.spelling;
   if (check.result == CheckResult::notCheckable) {
@@ -105,7 +116,8 @@ Json recordJson(const StructCheck& check) {
 
 std::map<CheckResult, int> countsOf(const std::vector<StructCheck>& checks) {
   std::map<CheckResult, int> counts;
-  for (CheckResult result : kResults) counts[result] = 0;
+  for (CheckResult result : kRecordResults) counts[result] = 0;
+  counts[CheckResult::missing] = 0;
   for (const StructCheck& check : checks) ++counts[check.result];
   return counts;
 }
@@ -116,12 +128,13 @@ std::string formatCheckText(const std::vector<StructCheck>& checks) {
   std::string out;
   for (const StructCheck& check : checks) out += recordText(check);
   std::map<CheckResult, int> counts = countsOf(checks);
-  out += std::to_string(checks.size()) + " structure records:";
-  for (CheckResult result : kResults) {
+  int missing = counts[CheckResult::missing];
+  out += std::to_string(checks.size() - static_cast<std::size_t>(missing)) + " structure records:";
+  for (CheckResult result : kRecordResults) {
     out += std::string(result == CheckResult::equal ? " " : ", ") + std::to_string(counts[result]) + " " +
            resultName(result);
   }
-  return out + "\n";
+  return out + "; " + std::to_string(missing) + " missing\n";
 }
 
 std::string formatCheckJson(const std::vector<StructCheck>& checks) {
@@ -133,12 +146,15 @@ std::string formatCheckJson(const std::vector<StructCheck>& checks) {
   return out.dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
-int checkStatus(const std::vector<StructCheck>& checks) {
-  bool checked = checks.empty();
+int checkStatus(const std::vector<StructCheck>& checks, bool allowNotCheckable) {
+  bool records = false;
+  bool checked = false;
   for (const StructCheck& check : checks) {
-    if (check.result == CheckResult::differs) return 1;
+    if (check.result == CheckResult::differs || check.result == CheckResult::missing) return 1;
+    if (check.result == CheckResult::notCheckable && !allowNotCheckable) return 1;
+    records = true;
     if (check.result != CheckResult::notCheckable) checked = true;
   }
   // A file none of whose structures C could find was not made from this header.
-  return checked ? 0 : 1;
+  return records && !checked ? 1 : 0;
 }

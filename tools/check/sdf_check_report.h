@@ -8,12 +8,13 @@
 
 #include "check/sdf_check.h"
 
-// "RESULT "NAME" (C SPELLING) ..." per record, then the counts.
+// "RESULT "NAME" (C SPELLING) ..." per record and per missing structure, then the counts.
 std::string formatCheckText(const std::vector<StructCheck>& checks);
 
 // {"structures": [...], "counts": {...}} with the details of each record.
 std::string formatCheckJson(const std::vector<StructCheck>& checks);
 
-// 0 when every checked record is equal or differs only by the model, else 1;
-// 1 also when there were records and none of them could be checked.
-int checkStatus(const std::vector<StructCheck>& checks);
+// 0 when every structure is equal or differs only by the model, else 1. With
+// allowNotCheckable, records that are not checkable pass, unless there were
+// records and none of them could be checked.
+int checkStatus(const std::vector<StructCheck>& checks, bool allowNotCheckable);

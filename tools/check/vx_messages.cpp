@@ -1,12 +1,14 @@
 #include "check/vx_messages.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <climits>
 #include <cstdio>
+#include <csignal>
 #include <cstdlib>
 
 namespace {
@@ -47,6 +49,71 @@ std::vector<VxMessage> messagesOf(const std::string& console) {
   return messages;
 }
 
+// The scratch directory while it exists, for a signal that ends the program:
+// its paths in fixed buffers and vx's process, which the handler may use.
+struct Scratch {
+  char directory[4096] = "";
+  char link[4096] = "";
+  char output[4096] = "";
+  volatile pid_t child = 0;
+};
+Scratch scratch;
+
+// The signals that end the program and that it can catch.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+struct sigaction previousActions[sizeof kEndingSignals / sizeof kEndingSignals[0]];
+
+// Removes what the scratch directory holds and the directory; only calls that are safe in a signal handler.
+void removeScratch() {
+  if (scratch.child > 0) {
+    kill(scratch.child, SIGKILL);
+    waitpid(scratch.child, nullptr, 0);
+  }
+  unlink(scratch.link);
+  unlink(scratch.output);
+  rmdir(scratch.directory);
+}
+
+// A signal that ends the program: the scratch directory goes, then the signal
+// takes its default course, so the status still tells of it.
+void endOnSignal(int signal) {
+  removeScratch();
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+  raise(signal);
+}
+
+// Catches the ending signals while the scratch directory exists; one that the
+// program was started ignoring stays ignored.
+void guardScratch(const std::string& directory) {
+  std::snprintf(scratch.directory, sizeof scratch.directory, "%s", directory.c_str());
+  std::snprintf(scratch.link, sizeof scratch.link, "%s/header.lst", directory.c_str());
+  std::snprintf(scratch.output, sizeof scratch.output, "%s/header.sdf", directory.c_str());
+  struct sigaction action {};
+  action.sa_handler = endOnSignal;
+  sigemptyset(&action.sa_mask);
+  for (int signal : kEndingSignals) sigaddset(&action.sa_mask, signal);
+  for (std::size_t at = 0; at < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++at) {
+    sigaction(kEndingSignals[at], nullptr, &previousActions[at]);
+    if (previousActions[at].sa_handler != SIG_IGN) sigaction(kEndingSignals[at], &action, nullptr);
+  }
+}
+
+// Removes the scratch directory and gives the ending signals back their former handling.
+void releaseScratch() {
+  sigset_t ending, previous;
+  sigemptyset(&ending);
+  for (int signal : kEndingSignals) sigaddset(&ending, signal);
+  sigprocmask(SIG_BLOCK, &ending, &previous);
+  removeScratch();
+  for (std::size_t at = 0; at < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++at) {
+    sigaction(kEndingSignals[at], &previousActions[at], nullptr);
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
 // Runs vx /f:header.lst in directory with its standard output into console; false when it could not start.
 bool runIn(const std::string& vx, const std::string& directory, std::string& console, int& status) {
   int pipeEnds[2];
@@ -54,6 +121,7 @@ bool runIn(const std::string& vx, const std::string& directory, std::string& con
   pid_t child = fork();
   if (child < 0) return false;
   if (child == 0) {
+    for (int signal : kEndingSignals) std::signal(signal, SIG_DFL);
     int nothing = open("/dev/null", O_RDWR);
     dup2(nothing, 0);
     dup2(nothing, 2);
@@ -62,6 +130,7 @@ bool runIn(const std::string& vx, const std::string& directory, std::string& con
     if (chdir(directory.c_str()) == 0) execl(vx.c_str(), vx.c_str(), "/f:header.lst", static_cast<char*>(nullptr));
     _exit(127);
   }
+  scratch.child = child;
   close(pipeEnds[1]);
   char chunk[65536];
   ssize_t count;
@@ -69,6 +138,7 @@ bool runIn(const std::string& vx, const std::string& directory, std::string& con
   close(pipeEnds[0]);
   int raw = 0;
   waitpid(child, &raw, 0);
+  scratch.child = 0;
   status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128;
   return true;
 }
@@ -109,14 +179,14 @@ std::string runVxOn(const std::string& vx, const std::string& header, std::vecto
   std::free(resolved);
   const char* temporary = std::getenv("TMPDIR");
   std::string pattern = std::string(temporary != nullptr && *temporary ? temporary : "/tmp") + "/sdfdump-check-XXXXXX";
+  if (pattern.size() + 16 >= sizeof scratch.directory) return "the scratch directory's path is too long";
   if (mkdtemp(pattern.data()) == nullptr) return "cannot make a scratch directory";
+  guardScratch(pattern);
   std::string link = pattern + "/header.lst";
   std::string console;
   int status = 0;
   bool ran = symlink(source.c_str(), link.c_str()) == 0 && runIn(vx, pattern, console, status);
-  unlink(link.c_str());
-  unlink((pattern + "/header.sdf").c_str());
-  rmdir(pattern.c_str());
+  releaseScratch();
   if (!ran) return "cannot run " + vx;
   if (status == 127 && console.empty()) return "cannot run " + vx;
   messages = messagesOf(console);

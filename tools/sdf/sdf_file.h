@@ -42,6 +42,8 @@ struct SdfStruct {
   int seg16 = 0;
   std::vector<SdfMember> members;
   bool isUnion = false;  // derived: two or more members, all at offset 0, not all in one bit-field unit
+  bool nested = false;   // derived: a later record holds it (a member whose name and type name are its name)
+  bool typedefCopy = false;  // derived: it repeats an earlier record of another name member for member
 };
 
 struct SdfType {
@@ -57,9 +59,12 @@ struct SdfFile {
   std::vector<SdfStruct> structs;
   std::vector<SdfType> types;  // slots 1 .. numTypes; the closing zero record is not kept
   // Derived by deriveLayoutFacts (below): the index of the first type of
-  // each name, and the indexes of the structure records of each name in order.
+  // each name, the indexes of the structure records of each name in order,
+  // and for a base name the first type without a pointer that has it (the
+  // typedef name of a structure).
   std::unordered_map<std::string, std::size_t> typeIndex;
   std::unordered_map<std::string, std::vector<std::size_t>> structIndex;
+  std::unordered_map<std::string, std::size_t> typedefIndex;
 };
 
 // Parses a whole file image into file. Returns an empty text when the image is
@@ -153,8 +158,12 @@ std::vector<SdfBitPart> bitFieldParts(const SdfMember& member);
 bool isBuiltinTypeName(const std::string& name);
 
 // True when record `at` repeats an earlier record of another name member for
-// member: the copy that a typedef of a known structure writes under its new name.
+// member: the copy that a typedef of a known structure writes under its new name
+// (the derived mark typedefCopy).
 bool isTypedefCopy(const SdfFile& file, std::size_t at);
+
+// The first typedef name without a pointer whose base name is name, or nullptr.
+const SdfType* typedefOf(const SdfFile& file, const std::string& name);
 
 // True when the file suggests a typedef name rather than a tag for record `at`:
 // a type of that name, or a record with the members of an earlier one (the copy

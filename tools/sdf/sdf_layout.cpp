@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 #include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -129,23 +130,61 @@ const SdfStruct* recordNamed(const SdfFile& file, const std::string& name, std::
   return &file.structs[index];
 }
 
-// True when two records have one size and the same members at the same offsets.
-bool sameMembers(const SdfStruct& one, const SdfStruct& other) {
-  if (one.size != other.size || one.members.size() != other.members.size()) return false;
-  for (std::size_t at = 0; at < one.members.size(); ++at) {
-    const SdfMember& a = one.members[at];
-    const SdfMember& b = other.members[at];
-    if (a.name != b.name || a.typeName != b.typeName || a.size != b.size || a.offset != b.offset) return false;
-  }
-  return true;
-}
-
-// Indexes the types and the structure records by name.
+// Indexes the types and the structure records by name, and the typedef names by base name.
 void indexNames(SdfFile& file) {
   file.typeIndex.clear();
   file.structIndex.clear();
-  for (std::size_t at = 0; at < file.types.size(); ++at) file.typeIndex.emplace(file.types[at].name, at);
+  file.typedefIndex.clear();
+  for (std::size_t at = 0; at < file.types.size(); ++at) {
+    const SdfType& type = file.types[at];
+    file.typeIndex.emplace(type.name, at);
+    if (type.pointerDepth == 0 && !type.baseName.empty() && type.baseName != type.name) {
+      file.typedefIndex.emplace(type.baseName, at);
+    }
+  }
   for (std::size_t at = 0; at < file.structs.size(); ++at) file.structIndex[file.structs[at].name].push_back(at);
+}
+
+// True for the member that holds a nested aggregate: its name and type name are the same.
+bool holdsNested(const SdfMember& member) { return member.name == member.typeName; }
+
+// Marks every record that a later record holds as a nested aggregate.
+void markNestedRecords(SdfFile& file) {
+  std::unordered_map<std::string, std::size_t> lastHolder;  // nested name -> the last record that holds it
+  for (std::size_t at = 0; at < file.structs.size(); ++at) {
+    for (const SdfMember& member : file.structs[at].members) {
+      if (holdsNested(member)) lastHolder[member.name] = at;
+    }
+  }
+  for (std::size_t at = 0; at < file.structs.size(); ++at) {
+    auto found = lastHolder.find(file.structs[at].name);
+    file.structs[at].nested = found != lastHolder.end() && found->second > at;
+  }
+}
+
+// A record's size and its members' names, type names, sizes and offsets as
+// one text: two records have the same text when they have the same members.
+std::string membersKey(const SdfStruct& record) {
+  std::string key = std::to_string(record.size);
+  for (const SdfMember& member : record.members) {
+    key += '\0' + member.name + '\0' + member.typeName + '\0' + std::to_string(member.size) + ':' +
+           std::to_string(member.offset);
+  }
+  return key;
+}
+
+// Marks every record that repeats an earlier record of another name member for member.
+void markTypedefCopies(SdfFile& file) {
+  struct Seen {
+    std::string firstName;
+    bool otherNames = false;  // a later record of these members had another name than the first
+  };
+  std::unordered_map<std::string, Seen> seen;
+  for (SdfStruct& record : file.structs) {
+    auto [entry, added] = seen.try_emplace(membersKey(record), Seen{record.name});
+    record.typedefCopy = !added && (entry->second.otherNames || entry->second.firstName != record.name);
+    if (!added && entry->second.firstName != record.name) entry->second.otherNames = true;
+  }
 }
 
 }  // namespace
@@ -230,6 +269,8 @@ std::vector<SdfBitPart> bitFieldParts(const SdfMember& member) {
 
 void deriveLayoutFacts(SdfFile& file) {
   indexNames(file);
+  markNestedRecords(file);
+  markTypedefCopies(file);
   for (std::size_t at = 0; at < file.structs.size(); ++at) {
     SdfStruct& record = file.structs[at];
     bool oneUnit = placeBitFields(record);
@@ -238,12 +279,11 @@ void deriveLayoutFacts(SdfFile& file) {
   }
 }
 
-bool isTypedefCopy(const SdfFile& file, std::size_t at) {
-  const SdfStruct& record = file.structs[at];
-  for (std::size_t earlier = 0; earlier < at; ++earlier) {
-    if (file.structs[earlier].name != record.name && sameMembers(file.structs[earlier], record)) return true;
-  }
-  return false;
+bool isTypedefCopy(const SdfFile& file, std::size_t at) { return file.structs[at].typedefCopy; }
+
+const SdfType* typedefOf(const SdfFile& file, const std::string& name) {
+  auto found = file.typedefIndex.find(name);
+  return found == file.typedefIndex.end() ? nullptr : &file.types[found->second];
 }
 
 bool prefersTypedefName(const SdfFile& file, std::size_t at) {

@@ -50,6 +50,8 @@ struct Options {
   bool html = false;
   bool typesOnly = false;
   const char* structName = nullptr;
+  std::vector<std::string> structNames;  // --structs NAME[,NAME...] of --check, each given once or more
+  bool allowNotCheckable = false;        // --allow-not-checkable of --check
   SdfDecodeOptions decode;
   std::vector<const char*> paths;
   std::vector<std::string> compilerOptions;  // after "--" in --check and --c with a header
@@ -59,7 +61,8 @@ const char kUsage[] =
     "usage: sdfdump [--json] [--struct NAME | --types] FILE.sdf\n"
     "       sdfdump --diff [--json] OLD.sdf NEW.sdf\n"
     "       sdfdump --c FILE.sdf [HEADER [-- COMPILER OPTIONS]]\n"
-    "       sdfdump --check [--json] FILE.sdf HEADER [-- COMPILER OPTIONS]\n"
+    "       sdfdump --check [--json] [--structs NAME[,NAME...]] [--allow-not-checkable]\n"
+    "               FILE.sdf HEADER [-- COMPILER OPTIONS]\n"
     "       sdfdump --html FILE.sdf > layout.html\n"
     "       sdfdump --html --diff OLD.sdf NEW.sdf > diff.html\n"
     "       sdfdump --decode NAME [--seek BYTES] [--skip RECORDS] [--count N] [--json] FILE.sdf DATA\n"
@@ -84,7 +87,12 @@ const char kHelp[] =
     "  --check        compares every structure with the layout clang gives the header\n"
     "                 (i686, #pragma pack(1), vx's built-in names): equal, differs (the\n"
     "                 first member where they part and the cause), model-difference (a\n"
-    "                 documented difference of vx's layout model) or not-checkable\n"
+    "                 documented difference of vx's layout model) or not-checkable, and\n"
+    "                 every structure the header defines that the file lacks: missing\n"
+    "  --structs NAME[,NAME...]  with --check: only these structures (a file written\n"
+    "                 with vx's /s:); may be given again\n"
+    "  --allow-not-checkable  with --check: records C cannot check and clang's errors\n"
+    "                 in the header do not fail the check\n"
     "  --html         a self-contained HTML page that draws every layout (with --diff:\n"
     "                 the changed structures, old and new side by side)\n"
     "  --decode NAME  the raw bytes of DATA read as records of the structure NAME (or\n"
@@ -102,9 +110,9 @@ const char kHelp[] =
     "that is not in the file or a failed write of the output; 2 for wrong\n"
     "arguments. With --diff (also --html --diff): 0 when the layouts are equal,\n"
     "1 when they differ, 2 for wrong arguments, a bad file or a failed write.\n"
-    "With --check: 0 when every checked structure is equal or a model-difference,\n"
-    "1 when one differs or none could be checked, 2 for wrong arguments or a file\n"
-    "that cannot be read.\n"
+    "With --check: 0 when every structure is equal or a model-difference, 1 when\n"
+    "one differs, is missing or is not checkable, 2 when clang finds errors in the\n"
+    "header, for wrong arguments or a file that cannot be read.\n"
     "With --decode: 0 when every record was whole, 1 when the data ends inside or\n"
     "before a record, 2 for wrong arguments, an unknown NAME, a malformed number, a\n"
     "seek past the end, or a file that cannot be read or is damaged.\n";
@@ -159,6 +167,23 @@ bool readValue(int argc, char** argv, int& index, const char* equals, const char
   return true;
 }
 
+// Reads the names of --structs NAME[,NAME...] (the option may be given again);
+// false, after saying why, when there is no value or a name in it is empty.
+bool readStructNames(int argc, char** argv, int& index, const char* equals, Options& options) {
+  const char* value = nullptr;
+  if (!readValue(argc, argv, index, equals, &value, "structure names: --structs NAME[,NAME...]")) return false;
+  std::string names = value;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t comma = names.find(',', start);
+    std::string name = names.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (name.empty()) return argumentError("--structs " + names + ": an empty structure name");
+    options.structNames.push_back(name);
+    if (comma == std::string::npos) return true;
+    start = comma + 1;
+  }
+}
+
 // Reads one argument that begins with "-" (not "-" or "--" alone); false, after
 // saying why, when it is unknown, lacks its value or names a second mode.
 bool readOption(int argc, char** argv, int& index, Options& options) {
@@ -166,6 +191,7 @@ bool readOption(int argc, char** argv, int& index, Options& options) {
   const char* equals = std::strncmp(arg, "--", 2) == 0 ? std::strchr(arg, '=') : nullptr;
   std::string name = equals != nullptr ? std::string(arg, equals) : std::string(arg);
   const char* what = nullptr;
+  if (name == "--structs") return readStructNames(argc, argv, index, equals, options);
   if (const char** slot = valueSlot(name, options, what)) {
     if (*slot != nullptr) return argumentError("option " + name + " given twice");
     if (!readValue(argc, argv, index, equals, slot, what)) return false;
@@ -182,6 +208,8 @@ bool readOption(int argc, char** argv, int& index, Options& options) {
     options.html = true;
   } else if (name == "--types") {
     options.typesOnly = true;
+  } else if (name == "--allow-not-checkable") {
+    options.allowNotCheckable = true;
   } else if (const ModeRule* rule = findModeRule(name)) {
     return chooseMode(rule, options);
   } else {
@@ -208,6 +236,12 @@ bool checkModifiers(const Options& options) {
   if (filtered && (!rule.takesSelection || options.html)) {
     return argumentError(std::string(options.typesOnly ? "--types" : "--struct") + " cannot be used with " +
                          (options.html ? "--html" : flag));
+  }
+  if (!options.structNames.empty() && rule.mode != Mode::check) {
+    return argumentError("--structs can be used only with --check");
+  }
+  if (options.allowNotCheckable && rule.mode != Mode::check) {
+    return argumentError("--allow-not-checkable can be used only with --check");
   }
   const char* decodeNumber = options.decode.seek != nullptr ? "--seek"
                              : options.decode.skip != nullptr ? "--skip"
@@ -350,6 +384,17 @@ int runCChecks(const Options& options) {
   return 0;
 }
 
+// The check of FILE.sdf against HEADER, with the selection and leniency asked for.
+int runCheck(const Options& options) {
+  CheckCommand command;
+  command.json = options.json;
+  command.allowNotCheckable = options.allowNotCheckable;
+  command.selection.all = options.structNames.empty();
+  command.selection.names = options.structNames;
+  command.compilerOptions = options.compilerOptions;
+  return runCheckCommand(options.paths[0], options.paths[1], command);
+}
+
 // The records of DATA read by a structure of FILE.sdf.
 int runDecodeMode(Options options) {
   options.decode.json = options.json;
@@ -374,7 +419,7 @@ int runMode(const Options& options) {
     case Mode::cChecks:
       return runCChecks(options);
     case Mode::check:
-      return runCheckCommand(options.paths[0], options.paths[1], options.compilerOptions, options.json);
+      return runCheck(options);
     case Mode::decode:
       return runDecodeMode(options);
     case Mode::dump:

@@ -38,6 +38,24 @@ check model.txt "$sdfdump" --check differences.sdf differences.h
 check model.json "$sdfdump" --check --json differences.sdf differences.h
 check notcheckable.txt "$sdfdump" --check notcheckable.sdf notcheckable.h
 check notcheckable.json "$sdfdump" --check --json notcheckable.sdf notcheckable.h
+check notcheckable_allowed.txt "$sdfdump" --check --allow-not-checkable notcheckable.sdf notcheckable.h
+# What vx did not write: a structure on one line, one whose member it cannot
+# read (with its message); two names cut to one are paired in order.
+check missing.txt "$sdfdump" --check missing.sdf missing.h
+check missing.json "$sdfdump" --check --json missing.sdf missing.h
+# A file written with a selection: checked against the selection, or against
+# the whole header.
+mkdir "$work/selected"
+cp "$here/headers/missing.h" "$work/selected/"
+(cd "$work/selected" && "$vx" /f:missing.h /s:_A /s:_B >/dev/null </dev/null)
+check selection.txt "$sdfdump" --check --structs _A --structs=_B selected/missing.sdf missing.h
+check selection_all.txt "$sdfdump" --check selected/missing.sdf missing.h
+# A header C rejects: refused with clang's errors, or checked anyway.
+check broken.txt "$sdfdump" --check broken.sdf broken.h
+check broken_allowed.txt "$sdfdump" --check --allow-not-checkable broken.sdf broken.h
+# A header that needs another one of its directory first: the hint names it.
+cp -r "$here/needs" "$work/"
+check needs.txt "$sdfdump" --check equal.sdf needs/uses.h
 # A #pragma pack of the header is left out: C's layout stays the packed one.
 check packed.txt "$sdfdump" --check packed.sdf packed.h
 # The compiler options after "--" reach clang: 8-byte pointers part from the file.
@@ -46,6 +64,12 @@ check target.txt "$sdfdump" --check equal.sdf equal.h -- -target x86_64-linux-gn
 check other_header.txt "$sdfdump" --check dropped.sdf equal.h
 
 check missing_header.txt "$sdfdump" --check equal.sdf nosuch.h
+# A header that is no regular file is refused, not waited on.
+mkfifo "$work/fifo.h"
+check fifo.txt timeout 60 "$sdfdump" --check equal.sdf fifo.h
+check fifo_c.txt timeout 60 "$sdfdump" --c equal.sdf fifo.h
+check structs_with_c.txt "$sdfdump" --c --structs _A equal.sdf equal.h
+check structs_empty.txt "$sdfdump" --check --structs _A, equal.sdf equal.h
 check missing_sdf.txt "$sdfdump" --check nosuch.sdf equal.h
 printf 'not a definition file' >"$work/bad.sdf"
 check bad_sdf.txt "$sdfdump" --check bad.sdf equal.h
@@ -54,6 +78,32 @@ check bad_sdf.txt "$sdfdump" --check bad.sdf equal.h
 mkdir "$work/alone"
 cp "$sdfdump" "$work/alone/sdfdump"
 check novx.txt env PATH=/usr/bin:/bin "$work/alone/sdfdump" --check dropped.sdf dropped.h
+
+# A signal while vx runs removes the scratch directory and still ends the
+# check by that signal. (SIGINT cannot be tried here: a job started in the
+# background of a script ignores it.)
+mkdir "$work/slow" "$work/tmp"
+cp "$sdfdump" "$work/slow/sdfdump"
+printf '#!/bin/sh\nexec sleep 120\n' >"$work/slow/vx"
+chmod +x "$work/slow/vx"
+for signal in TERM HUP; do
+  (cd "$work" && TMPDIR="$work/tmp" exec "$work/slow/sdfdump" --check dropped.sdf dropped.h >/dev/null 2>&1) &
+  pid=$!
+  for _ in $(seq 600); do
+    [ -n "$(ls "$work/tmp")" ] && break
+    sleep 0.1
+  done
+  sleep 0.2
+  kill -s "$signal" "$pid"
+  wait "$pid"
+  status=$?
+  expected=$((128 + $(kill -l "$signal")))
+  if [ "$status" != "$expected" ] || [ -n "$(ls "$work/tmp")" ]; then
+    echo "FAIL: SIG$signal during vx: status $status (expected $expected), left behind: $(ls "$work/tmp")"
+    failed=1
+    rm -rf "${work:?}/tmp/"*
+  fi
+done
 
 [ "$failed" = 0 ] && echo "PASS"
 exit "$failed"

@@ -22,15 +22,17 @@ TEST(SdfCChecksTest, SpellingOfTheRecords) {
           structure("ANON", 4, {member("ul", "ULONG", 4, 0)}),
           structure("POINTCOPY", 8, {member("x", "LONG", 4, 0), member("y", "LONG", 4, 4)}),
           structure("u", 4, {member("b", "ULONG", 4, 0), member("c", "USHORT", 2, 0)}),
-          structure("_IN", 4, {member("v", "ULONG", 4, 0)}),
+          structure("_IN", 4, {member("v", "USHORT", 2, 0), member("w", "USHORT", 2, 2)}),
           structure("_OUT", 12, {member("u", "u", 4, 0), member("_IN", "_IN", 4, 4), member("w", "ULONG", 4, 8)}),
           structure("{ ULONG x;", 4, {member("x", "ULONG", 4, 0)}),
           structure("__attribute__", 1, {member("c", "CHAR", 1, 0)}),
           structure("_A_NAME_OF_THIRTY_TWO_CHARACTERS", 1, {member("b", "CHAR", 1, 0)}),
-          structure("_ALSO", 2, {member("s", "SHORT", 2, 0)}),
+          structure("_ALSO", 2, {member("s", "CHAR", 1, 0), member("t", "CHAR", 1, 1)}),
+          structure("_SOLE", 4, {member("ulSole", "ULONG", 4, 0)}),
       },
       {type("LONG", 4), type("ULONG", 4), type("USHORT", 2), type("POINT", 8, "_POINT"), type("ANON", 4, "ANON"),
-       type("u", 4, "u"), type("inner", 4, "_IN"), type("_ONE", 4, "", 1), type("_ALSO", 4, "ULONG")});
+       type("u", 4, "u"), type("inner", 4, "_IN"), type("_ONE", 4, "", 1), type("_ALSO", 4, "ULONG"),
+       type("SOLE", 4, "_SOLE")});
   struct Case {
     std::size_t at;
     const char* spelling;
@@ -39,7 +41,9 @@ TEST(SdfCChecksTest, SpellingOfTheRecords) {
       {0, "struct _POINT", ""},        // a tag; its typedef POINT is not needed
       {1, "union _U", ""},             // two members, all at offset 0
       {2, "struct _BITS", ""},         // bit-fields sharing a unit are no union
-      {3, "struct _ONE", ""},          // a pointer type of the same name is no typedef of the structure
+      // one member: a structure or a union, spelled only by a typedef name (a pointer type is none)
+      {3, "", "not surely a structure or a union: a record of one member (the header names it: sdfdump --c "
+              "FILE.sdf HEADER)"},
       {4, "ANON", ""},                 // no tag: named by its declarator list
       // the copy written for a typedef of a known structure, or a structure with the same members
       {5, "", "not surely a tag or a typedef name: a typedef's copy or a structure of its own "
@@ -51,6 +55,7 @@ TEST(SdfCChecksTest, SpellingOfTheRecords) {
       {10, "", "not surely a tag: a word of the compiler (the header names it: sdfdump --c FILE.sdf HEADER)"},
       {11, "", "not surely a tag: vx may have cut the name (the header names it: sdfdump --c FILE.sdf HEADER)"},
       {12, "struct _ALSO", ""},  // a type of the same name from another definition: the record is the tag
+      {13, "SOLE", ""},
   };
   for (const Case& c : cases) {
     std::string reason;
@@ -65,7 +70,7 @@ TEST(SdfCChecksTest, SpellingOfTheRecords) {
 }
 
 TEST(SdfCChecksTest, MembersThatCCannotName) {
-  SdfFile file = fileOf({structure("_IN", 4, {member("v", "ULONG", 4, 0)})}, {});
+  SdfFile file = derivedFileOf({structure("_IN", 4, {member("v", "ULONG", 4, 0)})}, {});
   struct Case {
     SdfMember member;
     const char* name;
@@ -98,7 +103,9 @@ TEST(SdfCChecksTest, WholeTextWithChecksAndCommentsLeftOut) {
   EXPECT_EQ(formatCChecks(file),
             "/* Layout checks: compile after the header that declares these structures,\n"
             "   with #pragma pack(1) in force for it. */\n"
-            "#include <stddef.h>\n"
+            "#ifndef offsetof\n"
+            "#define offsetof(type, member) __builtin_offsetof(type, member)\n"
+            "#endif\n"
             "\n"
             "/* struct _FDATE */\n"
             "_Static_assert(sizeof(struct _FDATE) == 2, \"sizeof(struct _FDATE) == 2\");\n"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "c/c_layout.h"
+#include "check/sdf_check_report.h"
 #include "sdf/sdf_file.h"
 #include "sdf/sdf_records.h"
 #include "test_support.h"
@@ -134,6 +135,50 @@ TEST_F(SdfCheckTest, DroppedMemberNamesVxsMessageAboutIt) {
   EXPECT_FALSE(part.file.present);
   EXPECT_EQ(part.c.offset, 4);
   EXPECT_EQ(part.c.size, 1);
+}
+
+// The structures the file must hold are the ones of the header itself: one of
+// a file it includes (which vx does not read) is no missing one, one vx wrote
+// nothing for is, and so is an anonymous one its holder's record lacks.
+TEST_F(SdfCheckTest, MissingAreTheHeadersOwnStructuresWithoutARecord) {
+  writeFile("other.h", "struct _OTHER {\n   ULONG ulOther;\n};\n");
+  compile("#include \"other.h\"\n"
+          "struct P { LONG x; LONG y; };\n"
+          "struct _MINE {\n   ULONG ulMine;\n   struct {\n      USHORT a;\n      USHORT b;\n   } inner;\n};\n");
+  ASSERT_EQ(file.structs.size(), 2u);  // inner, _MINE
+  file.structs.erase(file.structs.begin());
+  std::vector<StructCheck> checks = checkLayouts(file, layouts, {});
+  std::vector<std::string> missing;
+  for (const StructCheck& check : checks) {
+    if (check.result == CheckResult::missing) missing.push_back(check.name + " line " + std::to_string(check.line));
+  }
+  EXPECT_EQ(missing, (std::vector<std::string>{"P line 2", "inner line 5"}));
+}
+
+// The exit status of each mix of results, strict and lenient.
+TEST(SdfCheckStatusTest, StatusOfEachMixOfResults) {
+  using R = CheckResult;
+  struct Case {
+    std::vector<R> results;
+    int strict;
+    int lenient;
+  } cases[] = {
+      {{}, 0, 0},
+      {{R::equal, R::modelDifference}, 0, 0},
+      {{R::equal, R::differs}, 1, 1},
+      {{R::equal, R::missing}, 1, 1},
+      {{R::equal, R::notCheckable}, 1, 0},
+      {{R::notCheckable, R::notCheckable}, 1, 1},  // nothing checked: not this header's file
+  };
+  for (const Case& c : cases) {
+    std::vector<StructCheck> checks;
+    for (R result : c.results) {
+      checks.emplace_back();
+      checks.back().result = result;
+    }
+    EXPECT_EQ(checkStatus(checks, false), c.strict) << checks.size();
+    EXPECT_EQ(checkStatus(checks, true), c.lenient) << checks.size();
+  }
 }
 
 // A damaged file may nest records far deeper than vx does: each record of a

@@ -462,7 +462,7 @@ function tableElement(view) {
 
 // ---- pointing at blocks ---------------------------------------------------
 
-const tip = document.getElementById('tip');
+const tip = document.getElementById('member-tip');
 
 // The block of a member index in a view.
 function blockAt(view, index) {
@@ -599,7 +599,7 @@ function recordFacts(record) {
 
 // ---- the index and its filter ---------------------------------------------
 
-const filter = document.getElementById('filter');
+const filter = document.getElementById('filter-text');
 const filterStatus = document.getElementById('filter-status');
 const indexBody = document.getElementById('index-list');
 const indexEntries = [];
@@ -622,7 +622,7 @@ function applyFilter() {
   let shown = 0;
   for (const entry of indexEntries) {
     entry.match = needle === '' || entry.key.includes(needle);
-    entry.row.hidden = !entry.match;
+    if (entry.row.hidden === entry.match) entry.row.hidden = !entry.match;
     if (entry.match) shown++;
   }
   const total = plural(indexEntries.length, 'structure');
@@ -631,13 +631,15 @@ function applyFilter() {
   sectionFilterTimer = setTimeout(() => filterSections(needle), SECTION_FILTER_DELAY_MS);
 }
 
-const SECTION_FILTER_DELAY_MS = 150;
+const SECTION_FILTER_DELAY_MS = 100;
 let sectionFilterTimer = 0;
 
-// Shows the sections of the index lines shown; the page's data-filtered then
-// holds the filter text they follow.
+// Shows the sections of the index lines shown, touching only those that
+// change; the page's data-filtered then holds the filter text they follow.
 function filterSections(needle) {
-  for (const entry of indexEntries) if (entry.section) entry.section.hidden = !entry.match;
+  for (const entry of indexEntries) {
+    if (entry.section && entry.section.hidden === entry.match) entry.section.hidden = !entry.match;
+  }
   document.documentElement.dataset.filtered = needle;
 }
 
@@ -732,18 +734,43 @@ function drawLegend(withChanges) {
   }
 }
 
+// ---- section ids --------------------------------------------------------------
+
+// The ids taken so far: at first those of the page's own elements and of the
+// diff page's last two parts, which all hold a "-" and so are no C name.
+const takenIds = new Set([...document.querySelectorAll('[id]')].map((node) => node.id)
+  .concat(['unchanged-structures', 'type-changes', 'type-changes-h']));
+
+// The id of the section of the occurrence-th record of a name, which a URL
+// carries as it is (page.html#_POINT): the name, each character other than a
+// letter, digit, "_", "." or "-" written as "~" and its code in two hex digits
+// (the characters of a name are the bytes of the file), then "-2", "-3" for
+// the second and third record of that name. An id already taken gets a
+// further "-2", "-3"; the id with "-h" goes to the heading.
+function sectionId(name, occurrence) {
+  let safe = '';
+  for (const c of name) safe += /[A-Za-z0-9_.-]/.test(c) ? c : '~' + c.charCodeAt(0).toString(16).padStart(2, '0');
+  const base = (safe || '~') + (occurrence > 1 ? '-' + occurrence : '');
+  let id = base;
+  for (let extra = 2; takenIds.has(id) || takenIds.has(id + '-h'); extra++) id = `${base}-${extra}`;
+  takenIds.add(id);
+  takenIds.add(id + '-h');
+  return id;
+}
+
 // ---- the layout page --------------------------------------------------------
 
-// The section of one record, its body drawn later.
-function layoutSection(catalog, index, occurrence) {
+// The section of one record under its id (ids holds the id of every record),
+// its body drawn later.
+function layoutSection(catalog, index, occurrence, ids) {
   const record = catalog.file.structs[index];
-  const id = 's' + index;
+  const id = ids[index];
   const title = record.name + (occurrence > 1 ? ` #${occurrence}` : '');
   const body = el('div', { class: 'body' });
   const section = el('section', { class: 'record', id, 'data-struct': record.name, 'aria-labelledby': id + '-h' },
                      el('h2', { id: id + '-h', tabindex: -1, text: title }),
                      el('p', { class: 'facts', text: recordFacts(record) }), body);
-  const view = { catalog, recordIndex: index, changes: new Map(), linkOf: (target) => '#s' + target };
+  const view = { catalog, recordIndex: index, changes: new Map(), linkOf: (target) => '#' + ids[target] };
   drawLater(body, record, () => drawRecord(body, view));
   return section;
 }
@@ -758,13 +785,14 @@ function startLayoutPage(layout) {
   drawLegend(false);
   const sections = document.createDocumentFragment();
   const occurrences = occurrencesOf(layout.file.structs);
+  const ids = layout.file.structs.map((record, index) => sectionId(record.name, occurrences[index]));
   layout.file.structs.forEach((record, index) => {
-    const section = layoutSection(catalog, index, occurrences[index]);
+    const section = layoutSection(catalog, index, occurrences[index], ids);
     sections.append(section);
     const name = record.name + (occurrences[index] > 1 ? ` #${occurrences[index]}` : '');
     addIndexEntry(name, section.id, section, String(record.size), String(record.memberCount));
   });
-  document.getElementById('sections').append(sections);
+  document.getElementById('page-sections').append(sections);
 }
 
 // ---- the diff page ----------------------------------------------------------
@@ -817,15 +845,16 @@ function diffSection(data, catalogs, change, id, links) {
             el('p', { class: 'facts', text: what }), sides);
 }
 
-// Links from a side's blocks to the sections of the records they stand for:
-// only records with a section of their own on this page.
-function sideLinks(data, side) {
-  const ids = new Map();
+// Links from a side's blocks to the sections of the records they stand for
+// (ids holds the section id of every change): only records with a section of
+// their own on this page.
+function sideLinks(data, side, ids) {
+  const links = new Map();
   data.diff.structs.forEach((change, number) => {
     const index = nthIndex(data[side].file.structs, change.name, change.occurrence);
-    if (index >= 0) ids.set(index, '#c' + number);
+    if (index >= 0) links.set(index, '#' + ids[number]);
   });
-  return (target) => ids.get(target) || null;
+  return (target) => links.get(target) || null;
 }
 
 // "3 changed, 1 added, 0 removed".
@@ -842,7 +871,7 @@ function unchangedList(data) {
     .map((record, index) => record.name + (occurrences[index] > 1 ? ` #${occurrences[index]}` : ''))
     .filter((name, index) => !changed.has(data.new.file.structs[index].name + '\u0000' + occurrences[index]));
   const list = el('ul', { class: 'unchanged-names' }, ...names.map((name) => el('li', { text: name })));
-  const details = el('details', { class: 'unchanged', id: 'unchanged' },
+  const details = el('details', { class: 'unchanged', id: 'unchanged-structures' },
                      el('summary', { text: `${plural(names.length, 'unchanged structure')} (folded away)` }), list);
   return { details, count: names.length };
 }
@@ -872,15 +901,16 @@ function indexValue(data, change, field) {
 // structure, the unchanged ones folded away, the type changes.
 function startDiffPage(data) {
   const catalogs = { old: catalogOf(data.old.file), new: catalogOf(data.new.file) };
-  const links = { old: sideLinks(data, 'old'), new: sideLinks(data, 'new') };
+  const ids = data.diff.structs.map((change) => sectionId(change.name, change.occurrence));
+  const links = { old: sideLinks(data, 'old', ids), new: sideLinks(data, 'new', ids) };
   document.body.classList.add('diff');
   document.title = `${baseName(data.old.source)} → ${baseName(data.new.source)}: layout changes`;
   document.getElementById('page-title').textContent = `Layout changes from ${data.old.source} to ${data.new.source}`;
   drawLegend(true);
-  const sections = document.getElementById('sections');
+  const sections = document.getElementById('page-sections');
   const fragment = document.createDocumentFragment();
   data.diff.structs.forEach((change, number) => {
-    const section = diffSection(data, catalogs, change, 'c' + number, links);
+    const section = diffSection(data, catalogs, change, ids[number], links);
     fragment.append(section);
     addIndexEntry(change.name + (change.occurrence > 1 ? ` #${change.occurrence}` : ''), section.id, section,
                   indexValue(data, change, 'size'), indexValue(data, change, 'memberCount'), CHANGE_MARKS[change.change]);
@@ -891,12 +921,19 @@ function startDiffPage(data) {
   document.getElementById('page-summary').textContent = data.diff.equal ? 'The two files have the same layouts. ' + summary : summary;
   sections.append(fragment, unchanged.details);
   if (data.diff.types.length) {
-    sections.append(el('section', { class: 'record', id: 'types', 'aria-labelledby': 'types-h' },
-                       el('h2', { id: 'types-h', text: 'Types' }), typesTable(data.diff.types)));
+    sections.append(el('section', { class: 'record', id: 'type-changes', 'aria-labelledby': 'type-changes-h' },
+                       el('h2', { id: 'type-changes-h', text: 'Types' }), typesTable(data.diff.types)));
   }
 }
 
 // ---- start ------------------------------------------------------------------
+
+// Draws the section that the page's address names (page.html#_POINT), both
+// sides of it on the diff page; the browser brings it into view.
+function showLinkedSection() {
+  const target = location.hash ? document.getElementById(location.hash.slice(1)) : null;
+  if (target) for (const body of target.querySelectorAll('.body')) drawNow(body);
+}
 
 // Reads the embedded data and draws its page.
 function start() {
@@ -905,11 +942,7 @@ function start() {
   else startLayoutPage(data.layout);
   watchKeyboard();
   applyFilter();
-  if (location.hash) {
-    const target = document.getElementById(location.hash.slice(1));
-    const body = target && target.querySelector('.body');
-    if (body) drawNow(body);
-  }
+  showLinkedSection();
   document.documentElement.dataset.ready = 'true';
 }
 

@@ -1,5 +1,5 @@
-/* notcheckable.h: structures the check cannot compare: one C never sees, one
-   whose alignment the header sets, and one C rejects */
+/* notcheckable.h: structures the check cannot compare: one C never sees and
+   one whose alignment the header sets */
 #if 0
 struct _GHOST {
    ULONG ulGone;
@@ -9,11 +9,6 @@ struct _GHOST {
 struct _ALIGNED {
    ULONG ulValue;
 } __attribute__((aligned(4)));
-
-struct _BROKEN {
-   NOSUCHTYPE x;
-   ULONG ulAfter;
-};
 
 struct _FINE {
    UCHAR b;

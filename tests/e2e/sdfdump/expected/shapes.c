@@ -1,6 +1,8 @@
 /* Layout checks: compile after the header that declares these structures,
    with #pragma pack(1) in force for it. */
-#include <stddef.h>
+#ifndef offsetof
+#define offsetof(type, member) __builtin_offsetof(type, member)
+#endif
 
 /* struct _POINT */
 _Static_assert(sizeof(struct _POINT) == 8, "sizeof(struct _POINT) == 8");
@@ -21,9 +23,7 @@ _Static_assert(offsetof(union _VALUE, psz) == 0, "offsetof(union _VALUE, psz) ==
 
 /* POINTCOPY: no checks: not surely a tag or a typedef name: a typedef's copy or a structure of its own (the header names it: sdfdump --c FILE.sdf HEADER) */
 
-/* struct _TAG */
-_Static_assert(sizeof(struct _TAG) == 4, "sizeof(struct _TAG) == 4");
-_Static_assert(offsetof(struct _TAG, v) == 0, "offsetof(struct _TAG, v) == 0");
+/* _TAG: no checks: not surely a structure or a union: a record of one member (the header names it: sdfdump --c FILE.sdf HEADER) */
 
 /* flags: no checks: a nested aggregate named by its declarator has no tag in C */
 

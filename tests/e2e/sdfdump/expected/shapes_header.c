@@ -1,6 +1,8 @@
 /* Layout checks: compile after the header that declares these structures,
    with #pragma pack(1) in force for it. */
-#include <stddef.h>
+#ifndef offsetof
+#define offsetof(type, member) __builtin_offsetof(type, member)
+#endif
 
 /* struct _POINT */
 _Static_assert(sizeof(struct _POINT) == 8, "sizeof(struct _POINT) == 8");

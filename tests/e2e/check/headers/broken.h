@@ -1,0 +1,9 @@
+/* broken.h: a structure whose declaration C rejects */
+struct _BROKEN {
+   NOSUCHTYPE x;
+   ULONG ulAfter;
+};
+
+struct _FINE {
+   UCHAR b;
+};

@@ -1,0 +1,3 @@
+/* base.h: the types that uses.h takes as given */
+typedef ULONG HANDLE_ID;
+typedef USHORT PORT_NUMBER;

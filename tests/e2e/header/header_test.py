@@ -1,0 +1,292 @@
+#!/usr/bin/env python3
+"""End-to-end tests of vx-header on the fixtures beside this script.
+
+Each run copies the fixtures into a fresh temporary directory and runs there:
+  clean/    a header that includes one header of its own and one from the
+            include path: the definition file is vx's on the listing, byte for
+            byte (also from standard input), the dependency file names every
+            header, --structs writes the named ones and refuses a missing one;
+  errors/   a header with a dimension no header defines, and an included one
+            with another and a member without its ';': the diagnostics name
+            the places of expected.places, and the run leaves OUT as it was;
+  wrong/    a layout vx gets wrong under --16: the check fails the run;
+  aligned/  a record the check cannot vouch for: a warning, an error under --werror;
+and a run ended by a signal clears its scratch directory.
+Every diagnostic line must parse as compilers write them.
+
+usage: header_test.py VX_HEADER VX VX_LISTING SDFDUMP
+"""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.realpath(__file__))
+DIAGNOSTIC = re.compile(r"^(.*):(\d+): (warning|error): (.*)$")
+# The place of a diagnostic, with the column a compiler may add after the line.
+PLACE = re.compile(r"^(.+?):(\d+)(?::\d+)?: (warning|error): ")
+SUMMARY = re.compile(r"^vx-header: .+: \d+ structures, \d+ warnings, \d+ errors(; check: \d+ structure records: .*)?$")
+
+failures = []
+
+
+def fail(message):
+    failures.append(message)
+    print("FAIL " + message)
+
+
+# Runs a command in directory; gives (status, stdout, stderr).
+def run(command, directory, stdin=None):
+    with open(stdin, "rb") if stdin else open(os.devnull, "rb") as source:
+        result = subprocess.run(command, cwd=directory, stdin=source, capture_output=True)
+    return result.returncode, result.stdout.decode(errors="replace"), result.stderr.decode(errors="replace")
+
+
+# Checks that every line of vx-header's standard error is a diagnostic, the
+# summary or a statement of the run's own; gives the diagnostics' places.
+def diagnostic_places(name, stderr):
+    places = set()
+    for line in stderr.splitlines():
+        if line.startswith("vx-header: "):
+            if not (SUMMARY.match(line) or line.startswith("vx-header: error: ")):
+                fail("%s: a line of the run that is neither summary nor error: %r" % (name, line))
+            continue
+        if not DIAGNOSTIC.match(line):
+            fail("%s: a line that does not parse as a diagnostic: %r" % (name, line))
+            continue
+        file, number = PLACE.match(line).group(1, 2)
+        places.add("%s:%s" % (file, number))
+    return places
+
+
+# The definition file vx writes from vx-listing's listing of the header.
+def reference_file(tools, work, listing_args, vx_args):
+    status, _, stderr = run([tools["listing"]] + listing_args + ["-o", "reference.lst"], work)
+    if status != 0:
+        fail("vx-listing %s: status %d: %s" % (listing_args, status, stderr))
+        return b""
+    run([tools["vx"], "/f:reference.lst"] + vx_args, work)
+    with open(os.path.join(work, "reference.sdf"), "rb") as stream:
+        return stream.read()
+
+
+def read_bytes(path):
+    with open(path, "rb") as stream:
+        return stream.read()
+
+
+# The target and the prerequisites of the first rule of a make file, escapes
+# undone, as real paths.
+def rule_files(rule, directory):
+    first = rule.replace("\\\n", " ").split("\n")[0]
+    target, _, rest = first.partition(": ")
+    files = [re.sub(r"\\(.)", r"\1", item) for item in re.findall(r"(?:\\.|[^\s\\])+", rest)]
+    return target, {os.path.realpath(os.path.join(directory, file)) for file in files}
+
+
+def test_clean(tools, work):
+    directory = os.path.join(work, "clean")
+    os.mkdir(os.path.join(directory, "out"))
+    command = [tools["header"], "-I", "inc", "layout.h", "-o", "out/layout.sdf", "--check",
+               "-MD", "-MF", "out/layout.sdf.d"]
+    status, stdout, stderr = run(command, directory)
+    if status != 0:
+        fail("clean: status %d: %s" % (status, stderr))
+    if stdout:
+        fail("clean: standard output is not empty: %r" % stdout)
+    if diagnostic_places("clean", stderr):
+        fail("clean: diagnostics on a clean header: %s" % stderr)
+    if not any(SUMMARY.match(line) and "3 equal" in line for line in stderr.splitlines()):
+        fail("clean: no summary with the check's counts: %s" % stderr)
+    reference = reference_file(tools, directory, ["-I", "inc", "layout.h"], [])
+    if read_bytes(os.path.join(directory, "out/layout.sdf")) != reference:
+        fail("clean: the definition file is not vx's on the listing")
+    with open(os.path.join(directory, "out/layout.sdf.d")) as stream:
+        target, files = rule_files(stream.read(), directory)
+    wanted = {os.path.realpath(os.path.join(directory, name)) for name in ("layout.h", "geometry.h", "inc/units.h")}
+    if target != "out/layout.sdf" or not wanted <= files:
+        fail("clean: the dependency file names %s for %s, not every one of %s" % (sorted(files), target, sorted(wanted)))
+
+    # The header from standard input: the same file; its quoted include found here.
+    status, _, stderr = run([tools["header"], "-I", "inc", "-", "-o", "stdin.sdf"], directory,
+                            stdin=os.path.join(directory, "layout.h"))
+    if status != 0 or read_bytes(os.path.join(directory, "stdin.sdf")) != reference:
+        fail("clean from standard input: status %d, or another file: %s" % (status, stderr))
+
+    # --structs: the named structures only, and a missing one fails the run naming it.
+    status, _, stderr = run([tools["header"], "-I", "inc", "layout.h", "-o", "selected.sdf",
+                             "--structs", "_SHAPE", "_POINT"], directory)
+    selected = reference_file(tools, directory, ["-I", "inc", "layout.h"], ["/s:_SHAPE", "/s:_POINT"])
+    if status != 0 or read_bytes(os.path.join(directory, "selected.sdf")) != selected:
+        fail("clean --structs _SHAPE _POINT: status %d, or not vx's selection: %s" % (status, stderr))
+    before = read_bytes(os.path.join(directory, "selected.sdf"))
+    status, _, stderr = run([tools["header"], "-I", "inc", "layout.h", "-o", "selected.sdf",
+                             "--structs", "_SHAPE", "_MISSING"], directory)
+    diagnostic_places("clean --structs _MISSING", stderr)
+    named = [line for line in stderr.splitlines() if DIAGNOSTIC.match(line) and "_MISSING" in line
+             and ": error: " in line]
+    if status != 1 or not named:
+        fail("clean --structs _MISSING: status %d, or no error naming it: %s" % (status, stderr))
+    if read_bytes(os.path.join(directory, "selected.sdf")) != before or "left as it was" not in stderr:
+        fail("clean --structs _MISSING: the previous file was not kept, or the run did not say so: %s" % stderr)
+    return reference
+
+
+def test_errors(tools, work, previous):
+    directory = os.path.join(work, "errors")
+    with open(os.path.join(directory, "expected.places")) as stream:
+        expected = set(stream.read().split())
+    with open(os.path.join(directory, "device.sdf"), "wb") as stream:
+        stream.write(previous)
+    status, _, stderr = run([tools["header"], "device.h", "-o", "device.sdf"], directory)
+    places = diagnostic_places("errors", stderr)
+    if status != 1:
+        fail("errors: status %d, not 1: %s" % (status, stderr))
+    if not expected <= places:
+        fail("errors: diagnostics at %s, not at every one of %s:\n%s" % (sorted(places), sorted(expected), stderr))
+    strangers = {place for place in places if place.split(":")[0] not in ("device.h", "regs.h")}
+    if strangers:
+        fail("errors: diagnostics name files that are not the headers: %s" % sorted(strangers))
+    if read_bytes(os.path.join(directory, "device.sdf")) != previous:
+        fail("errors: the previous definition file was changed by a failed run")
+    if "device.sdf left as it was" not in stderr:
+        fail("errors: the failed run does not say that it kept the previous file: %s" % stderr)
+
+    # From standard input the main header is named <stdin>; -q keeps the errors only.
+    status, _, stderr = run([tools["header"], "-q", "-", "-o", "stdin.sdf"], directory,
+                            stdin=os.path.join(directory, "device.h"))
+    places = diagnostic_places("errors from standard input", stderr)
+    if status != 1 or not places or any(": warning: " in line or SUMMARY.match(line) for line in stderr.splitlines()):
+        fail("errors -q from standard input: status %d, or warnings or the summary kept: %s" % (status, stderr))
+    wanted = {place.replace("device.h", "<stdin>") for place in expected}
+    status, _, stderr = run([tools["header"], "-", "-o", "stdin.sdf"], directory,
+                            stdin=os.path.join(directory, "device.h"))
+    if not wanted <= diagnostic_places("errors from standard input", stderr):
+        fail("errors from standard input: diagnostics not at %s:\n%s" % (sorted(wanted), stderr))
+    if os.path.exists(os.path.join(directory, "stdin.sdf")):
+        fail("errors from standard input: a failed run wrote its definition file")
+
+
+def test_wrong(tools, work):
+    directory = os.path.join(work, "wrong")
+    status, _, stderr = run([tools["header"], "names.h", "-o", "names.sdf", "--16"], directory)
+    if status != 0:
+        fail("wrong without --check: status %d: %s" % (status, stderr))
+    before = read_bytes(os.path.join(directory, "names.sdf"))
+    status, _, stderr = run([tools["header"], "names.h", "-o", "names.sdf", "--16", "--check"], directory)
+    diagnostic_places("wrong --check", stderr)
+    differs = [line for line in stderr.splitlines() if line.startswith("names.h:4: error: ") and "differs" in line]
+    if status != 1 or not differs:
+        fail("wrong --check: status %d, or no error at names.h:4 that it differs: %s" % (status, stderr))
+    if read_bytes(os.path.join(directory, "names.sdf")) != before:
+        fail("wrong --check: a failed check replaced the definition file")
+
+
+def test_aligned(tools, work):
+    directory = os.path.join(work, "aligned")
+    status, _, stderr = run([tools["header"], "aligned.h", "-o", "aligned.sdf", "--check"], directory)
+    warnings = [line for line in stderr.splitlines() if DIAGNOSTIC.match(line) and ": warning: " in line]
+    diagnostic_places("aligned", stderr)
+    if status != 0 or not warnings:
+        fail("aligned --check: status %d, or no warning: %s" % (status, stderr))
+    status, _, stderr = run([tools["header"], "aligned.h", "-o", "werror.sdf", "--check", "--werror"], directory)
+    diagnostic_places("aligned --werror", stderr)
+    if status != 1 or ": warning: " in stderr or "--werror" not in stderr:
+        fail("aligned --check --werror: status %d, or a warning left or no reason: %s" % (status, stderr))
+    if os.path.exists(os.path.join(directory, "werror.sdf")):
+        fail("aligned --werror: a failed run wrote its definition file")
+
+
+# A signal that ends the run while vx runs (a stand-in that waits): the
+# stand-in gets the signal too, the scratch directory goes, OUT stays as it
+# was, and the status tells of the signal.
+def test_signal(tools, work):
+    directory = os.path.join(work, "signal")
+    os.makedirs(os.path.join(directory, "tmp"))
+    for name in ("vx-listing", "listing.clang-format"):
+        source = os.path.join(os.path.dirname(tools["listing"]), name)
+        if os.path.exists(source):
+            shutil.copy(source, directory)
+    shutil.copy(tools["header"], directory)
+    with open(os.path.join(directory, "vx"), "w") as stream:
+        stream.write("#!/bin/sh\ntouch '%s'\nexec sleep 30\n" % os.path.join(directory, "started"))
+    os.chmod(os.path.join(directory, "vx"), 0o755)
+    shutil.copy(os.path.join(work, "clean", "geometry.h"), directory)
+    with open(os.path.join(directory, "geometry.sdf"), "wb") as stream:
+        stream.write(b"previous")
+    environment = dict(os.environ, TMPDIR=os.path.join(directory, "tmp"))
+    process = subprocess.Popen([os.path.join(directory, "vx-header"), "geometry.h", "-o", "geometry.sdf"],
+                               cwd=directory, env=environment, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    scratch = os.path.join(directory, "tmp")
+    started = False
+    for _ in range(200):
+        started = os.path.exists(os.path.join(directory, "started"))
+        if started or process.poll() is not None:
+            break
+        time.sleep(0.05)
+    process.send_signal(signal.SIGTERM)
+    status = process.wait(timeout=20)
+    if not started:
+        fail("signal: vx never started")
+    if status != -signal.SIGTERM:
+        fail("signal: status %d, not the end by SIGTERM" % status)
+    if os.listdir(scratch):
+        fail("signal: the scratch directory was left: %s" % os.listdir(scratch))
+    if read_bytes(os.path.join(directory, "geometry.sdf")) != b"previous":
+        fail("signal: OUT was changed")
+
+
+# Wrong arguments and unreadable input: status 2 and what is wrong, on standard error.
+ARGUMENT_CASES = [
+    (["layout.h"], "no output given"),
+    (["-o", "x.sdf"], "no HEADER given"),
+    (["layout.h", "-o", "x.sdf", "--bogus"], "unknown option --bogus"),
+    (["layout.h", "other.h", "-o", "x.sdf"], "one HEADER only"),
+    (["layout.h", "-o", "x.sdf", "--structs"], "--structs needs at least one structure name"),
+    (["layout.h", "-o", "x.sdf", "-MD"], "-MD needs the dependency file"),
+    (["layout.h", "-o"], "option -o needs a value"),
+    (["missing.h", "-o", "x.sdf"], "cannot read missing.h: No such file or directory"),
+    (["inc", "-o", "x.sdf"], "cannot read inc: Is a directory"),
+    (["layout.h", "-o", "nowhere/x.sdf"], "cannot write nowhere/x.sdf"),
+]
+
+
+def test_arguments(tools, work):
+    directory = os.path.join(work, "clean")
+    for args, message in ARGUMENT_CASES:
+        status, stdout, stderr = run([tools["header"]] + args, directory)
+        if status != 2 or message not in stderr or stdout:
+            fail("arguments %s: status %d, stderr %r (expected 2 and %r)" % (args, status, stderr, message))
+    for args, wanted in ((["--help"], "usage: vx-header"), (["-h"], "usage: vx-header"), (["--version"], "vx-header (vx) ")):
+        status, stdout, _ = run([tools["header"]] + args, directory)
+        if status != 0 or not stdout.startswith(wanted):
+            fail("%s: status %d, output %r" % (args, status, stdout))
+
+
+def main(argv):
+    tools = dict(zip(("header", "vx", "listing", "sdfdump"), (os.path.realpath(path) for path in argv[1:5])))
+    if shutil.which("clang") is None or shutil.which("clang-format") is None:
+        print("clang or clang-format is not installed: skipped")
+        return 77
+    with tempfile.TemporaryDirectory() as work:
+        for name in ("clean", "errors", "wrong", "aligned"):
+            shutil.copytree(os.path.join(HERE, name), os.path.join(work, name))
+        reference = test_clean(tools, work)
+        test_errors(tools, work, reference)
+        test_wrong(tools, work)
+        test_aligned(tools, work)
+        test_arguments(tools, work)
+        test_signal(tools, work)
+    if failures:
+        return 1
+    print("PASS")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,4 @@
+typedef struct _POINT {
+    long x;
+    long y;
+} POINT;

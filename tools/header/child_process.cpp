@@ -1,0 +1,148 @@
+#include "header/vx_header.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The program runProgram is running, for stopRunningProgram.
+volatile pid_t runningChild = 0;
+
+// True for a regular file this process may run.
+bool runnable(const fs::path& path) {
+  std::error_code ignored;
+  return fs::is_regular_file(path, ignored) && access(path.c_str(), X_OK) == 0;
+}
+
+// The directory of the running program.
+fs::path ownDirectory() {
+  std::error_code ignored;
+  fs::path self = fs::read_symlink("/proc/self/exe", ignored);
+  return self.parent_path();
+}
+
+// The child's side after fork: its standard streams, its directory, then the program.
+[[noreturn]] void becomeChild(const std::string& program, std::vector<char*>& argv, const std::string& directory,
+                              int outWrite, int errWrite, int reportWrite) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, SIG_DFL);
+  int nothing = open("/dev/null", O_RDONLY);
+  dup2(nothing, 0);
+  dup2(outWrite, 1);
+  dup2(errWrite, 2);
+  if (directory.empty() || chdir(directory.c_str()) == 0) execv(program.c_str(), argv.data());
+  int reason = errno;
+  ssize_t ignored = write(reportWrite, &reason, sizeof reason);
+  (void)ignored;
+  _exit(127);
+}
+
+// Reads both pipes until they close, into out and err.
+void collect(int outRead, int errRead, std::string& out, std::string& err) {
+  pollfd ends[2] = {{outRead, POLLIN, 0}, {errRead, POLLIN, 0}};
+  std::string* texts[2] = {&out, &err};
+  int open = 2;
+  char chunk[65536];
+  while (open > 0) {
+    if (poll(ends, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (ends[i].fd < 0 || ends[i].revents == 0) continue;
+      ssize_t count = read(ends[i].fd, chunk, sizeof chunk);
+      if (count > 0) {
+        texts[i]->append(chunk, static_cast<std::size_t>(count));
+      } else if (count == 0 || errno != EINTR) {
+        close(ends[i].fd);
+        ends[i].fd = -1;
+        --open;
+      }
+    }
+  }
+}
+
+// The exit status of a finished child; a signal counts as 128 + its number.
+int waitFor(pid_t child) {
+  int raw = 0;
+  while (waitpid(child, &raw, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(raw)) return WEXITSTATUS(raw);
+  return WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : 128;
+}
+
+}  // namespace
+
+std::string findProgram(const std::string& name) {
+  fs::path beside = ownDirectory() / name;
+  if (runnable(beside)) return beside.string();
+  const char* path = std::getenv("PATH");
+  std::string directories = path != nullptr ? path : "";
+  std::size_t start = 0;
+  while (start <= directories.size()) {
+    std::size_t end = directories.find(':', start);
+    if (end == std::string::npos) end = directories.size();
+    fs::path candidate = fs::path(directories.substr(start, end - start)) / name;
+    // The programs may run in a scratch directory, so a relative entry is
+    // taken as the absolute path it names from here.
+    std::error_code ignored;
+    if (end > start && runnable(candidate)) return fs::absolute(candidate, ignored).string();
+    start = end + 1;
+  }
+  return {};
+}
+
+void stopRunningProgram(int signal) {
+  pid_t child = runningChild;
+  if (child <= 0) return;
+  kill(child, signal);
+  waitpid(child, nullptr, 0);
+}
+
+ChildRun runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& directory) {
+  ChildRun run;
+  std::vector<char*> argv;
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  int out[2], err[2], report[2];
+  if (pipe(out) != 0 || pipe(err) != 0 || pipe2(report, O_CLOEXEC) != 0) {
+    run.error = std::string("cannot make a pipe: ") + std::strerror(errno);
+    return run;
+  }
+  pid_t child = fork();
+  if (child < 0) {
+    run.error = std::string("cannot start ") + program + ": " + std::strerror(errno);
+    return run;
+  }
+  if (child == 0) {
+    close(out[0]);
+    close(err[0]);
+    close(report[0]);
+    becomeChild(program, argv, directory, out[1], err[1], report[1]);
+  }
+  runningChild = child;
+  close(out[1]);
+  close(err[1]);
+  close(report[1]);
+  collect(out[0], err[0], run.out, run.err);
+  int reason = 0;
+  bool failedExec = read(report[0], &reason, sizeof reason) == static_cast<ssize_t>(sizeof reason);
+  close(report[0]);
+  run.status = waitFor(child);
+  runningChild = 0;
+  if (failedExec) {
+    run.error = "cannot run " + program + ": " + std::strerror(reason);
+    return run;
+  }
+  run.started = true;
+  return run;
+}

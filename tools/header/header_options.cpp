@@ -1,0 +1,117 @@
+#include "header/vx_header.h"
+
+#include <cstddef>
+
+const char kHeaderUsage[] =
+    "usage: vx-header [-I DIR]... [-D NAME[=V]]... [-U NAME]... [--target T] [--model-rules]\n"
+    "                 HEADER -o OUT.sdf [--check] [--structs NAME...] [--16] [--l]\n"
+    "                 [-MD -MF DEPFILE] [--werror] [-q] [-- COMPILER OPTIONS]\n"
+    "       vx-header --help | --version\n";
+
+const char kHeaderHelp[] =
+    "\n"
+    "Compiles a C header into a structure definition file: vx-listing makes the\n"
+    "listing, vx compiles it in a scratch directory, and with --check sdfdump\n"
+    "--check compares the layouts with clang's on the header. vx's messages are\n"
+    "printed on standard error as FILE:LINE: warning: TEXT (or error:), FILE and\n"
+    "LINE those of the header. OUT is replaced only when the run succeeds.\n"
+    "A HEADER of - is standard input.\n"
+    "\n"
+    "  -I DIR, -D NAME[=V], -U NAME, --target T, --model-rules\n"
+    "                     the listing's options (also -IDIR, -DNAME, -UNAME)\n"
+    "  -o OUT.sdf         the definition file to write\n"
+    "  --check            check the layouts against clang with the same target and options\n"
+    "  --structs NAME...  write only these structures (the names run up to the next\n"
+    "                     option); each must be in the file\n"
+    "  --16, --l          vx's /16 and /l\n"
+    "  -MD -MF DEPFILE    write a make rule: OUT depends on every file the header read\n"
+    "  --werror           make every warning an error\n"
+    "  -q                 print errors only\n"
+    "  -- OPTIONS         passed to the preprocessor and to the check's clang\n"
+    "\n"
+    "Exit status: 0 success; 1 vx, the check or --werror failed; 2 wrong arguments\n"
+    "or unreadable input.\n";
+
+namespace {
+
+// The options of the listing that take a value, alone or joined to it (-IDIR).
+bool isListingValueOption(const std::string& arg) { return arg == "-I" || arg == "-D" || arg == "-U"; }
+bool isJoinedListingOption(const std::string& arg) {
+  return arg.size() > 2 && (arg.rfind("-I", 0) == 0 || arg.rfind("-D", 0) == 0 || arg.rfind("-U", 0) == 0);
+}
+
+// Takes the value of the option at args[at] into value; false (with why) when there is none.
+bool takeValue(const std::vector<std::string>& args, std::size_t& at, std::string& value, std::string& error) {
+  if (at + 1 >= args.size()) {
+    error = "option " + args[at] + " needs a value";
+    return false;
+  }
+  value = args[++at];
+  return true;
+}
+
+// Reads one option of the listing or of the run at args[at]; false when the
+// argument is none of them (error stays empty) or when its value is missing.
+bool readOption(const std::vector<std::string>& args, std::size_t& at, HeaderOptions& options, std::string& error) {
+  const std::string& arg = args[at];
+  std::string value;
+  if (isListingValueOption(arg)) {
+    if (!takeValue(args, at, value, error)) return false;
+    options.listingArgs.insert(options.listingArgs.end(), {arg, value});
+  } else if (isJoinedListingOption(arg)) {
+    options.listingArgs.insert(options.listingArgs.end(), {arg.substr(0, 2), arg.substr(2)});
+  } else if (arg == "--target") {
+    if (!takeValue(args, at, options.target, error)) return false;
+  } else if (arg == "-o") {
+    if (!takeValue(args, at, options.output, error)) return false;
+  } else if (arg == "-MF") {
+    if (!takeValue(args, at, options.depfile, error)) return false;
+  } else if (arg == "--structs") {
+    while (at + 1 < args.size() && !args[at + 1].empty() && args[at + 1][0] != '-') options.structs.push_back(args[++at]);
+    if (options.structs.empty()) error = "option --structs needs at least one structure name";
+    return error.empty();
+  } else {
+    bool* flag = arg == "--check"         ? &options.check
+                 : arg == "--16"          ? &options.pointers16
+                 : arg == "--l"           ? &options.pointersLong
+                 : arg == "--model-rules" ? &options.modelRules
+                 : arg == "-MD"           ? &options.dependencies
+                 : arg == "--werror"      ? &options.werror
+                 : arg == "-q"            ? &options.quiet
+                 : arg == "-h" || arg == "--help" ? &options.help
+                 : arg == "--version"     ? &options.version
+                                          : nullptr;
+    if (flag == nullptr) return false;
+    *flag = true;
+  }
+  return true;
+}
+
+// What the finished options lack or hold in contradiction; empty when they make a run.
+std::string missingParts(const HeaderOptions& options) {
+  if (options.help || options.version) return {};
+  if (options.header.empty()) return "no HEADER given";
+  if (options.output.empty()) return "no output given: -o OUT.sdf";
+  if (options.dependencies && options.depfile.empty()) return "-MD needs the dependency file: -MF DEPFILE";
+  if (!options.dependencies && !options.depfile.empty()) return "-MF DEPFILE is written with -MD";
+  return {};
+}
+
+}  // namespace
+
+std::string parseHeaderOptions(const std::vector<std::string>& args, HeaderOptions& options) {
+  std::string error;
+  for (std::size_t at = 0; at < args.size(); ++at) {
+    const std::string& arg = args[at];
+    if (arg == "--") {
+      options.compilerArgs.assign(args.begin() + static_cast<std::ptrdiff_t>(at) + 1, args.end());
+      break;
+    }
+    if (readOption(args, at, options, error)) continue;
+    if (!error.empty()) return error;
+    if (arg.size() > 1 && arg[0] == '-') return "unknown option " + arg;
+    if (!options.header.empty()) return "one HEADER only, got " + options.header + " and " + arg;
+    options.header = arg;
+  }
+  return missingParts(options);
+}

@@ -1,0 +1,369 @@
+// vx-header: one command from a C header to a checked definition file. It
+// runs vx-listing on the header, vx on the listing in a scratch directory and,
+// with --check, sdfdump --check on the result against the header; vx's
+// messages come out as diagnostics of the header's own files and lines, and
+// the definition file is put in place only when the whole run succeeded.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "header/vx_header.h"
+#include "sdf/sdf_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kProgram[] = "vx-header";
+const char kStdinName[] = "<stdin>";
+// The longest line of a program's standard error that is given a place.
+constexpr std::size_t kLongestRewrittenLine = 4096;
+
+// Exit statuses.
+constexpr int kSuccess = 0;
+constexpr int kFailed = 1;
+constexpr int kWrongInput = 2;
+
+// What one run knows as it goes: the options, its files, and what it has found.
+struct HeaderRun {
+  HeaderOptions options;
+  ScratchDirectory scratch;
+  std::string headerPath;     // the header the listing and the check read
+  std::string stdinCopy;      // the scratch copy of standard input, when HEADER is -
+  std::string listing;        // the listing's text
+  LineMap map;                // and its line map
+  int warnings = 0;
+  int errors = 0;
+  int promoted = 0;           // of the errors, the warnings --werror made errors
+  int structures = 0;
+  std::string checkCounts;    // the check's closing counts line
+  std::string reason;         // why the run failed; empty while it has not
+  int status = kSuccess;
+};
+
+// Prints "vx-header: error: TEXT" for a problem of the run itself.
+void reportRunError(const std::string& text) { std::fprintf(stderr, "%s: error: %s\n", kProgram, text.c_str()); }
+
+// Records why the run failed (the first reason counts) with its exit status.
+void fail(HeaderRun& run, int status, const std::string& reason) {
+  if (!run.reason.empty()) return;
+  run.reason = reason;
+  run.status = status;
+}
+
+// The file name diagnostics give a file of the map: standard input by its
+// name, any other without "./" and "dir/.." steps.
+std::string displayFile(const HeaderRun& run, const std::string& file) {
+  if (!run.stdinCopy.empty() && file == run.stdinCopy) return kStdinName;
+  std::string normal = fs::path(file).lexically_normal().string();
+  return normal.empty() ? file : normal;
+}
+
+// Prints one diagnostic of the header; a warning is an error under --werror,
+// and only errors are printed under -q.
+void emit(HeaderRun& run, Diagnostic diagnostic) {
+  diagnostic.file = displayFile(run, diagnostic.file);
+  if (!diagnostic.error && run.options.werror) {
+    diagnostic.error = true;
+    ++run.promoted;
+  }
+  ++(diagnostic.error ? run.errors : run.warnings);
+  if (diagnostic.error || !run.options.quiet) std::fputs(formatDiagnostic(diagnostic).c_str(), stderr);
+}
+
+// A line of a program's standard error with its place as vx-header gives
+// places: "PROGRAM: warning: FILE:LINE:COL: TEXT" becomes "FILE:LINE:COL:
+// warning: TEXT", "PROGRAM: FILE: warning: TEXT" "FILE:0: warning: TEXT",
+// "PROGRAM: warning: TEXT" "HEADER:0: warning: PROGRAM: TEXT", and the files
+// are named as in vx's diagnostics. std::regex recurses per character, so a
+// line longer than any diagnostic (a source snippet) is left as it is.
+std::string placedLine(const HeaderRun& run, std::string line) {
+  static const std::regex placedLater(R"(^[\w.+-]+: (warning|error): ([^ :][^ ]*:\d+(?::\d+)?): (.*)$)");
+  static const std::regex fileFirst(R"(^[\w.+-]+: ([^ :][^ ]*): (warning|error): (.*)$)");
+  static const std::regex unplaced(R"(^([\w.+-]+): (warning|error): (.*)$)");
+  static const std::regex placed(R"(^([^ :][^:]*)(:\d+(?::\d+)?: (?:warning|error|fatal error|note): .*)$)");
+  for (std::size_t at; !run.stdinCopy.empty() && (at = line.find(run.stdinCopy)) != std::string::npos;)
+    line.replace(at, run.stdinCopy.size(), kStdinName);
+  if (line.size() > kLongestRewrittenLine) return line;
+  std::smatch part;
+  if (std::regex_match(line, part, placedLater))
+    line = part[2].str() + ": " + part[1].str() + ": " + part[3].str();
+  else if (std::regex_match(line, part, fileFirst))
+    line = displayFile(run, part[1].str()) + ":0: " + part[2].str() + ": " + part[3].str();
+  else if (std::regex_match(line, part, unplaced))
+    line = displayFile(run, run.headerPath) + ":0: " + part[2].str() + ": " + part[1].str() + ": " + part[3].str();
+  if (std::regex_match(line, part, placed)) line = displayFile(run, part[1].str()) + part[2].str();
+  return line;
+}
+
+// Passes a child's standard error on, each line placed: errors counted,
+// warnings counted (errors under --werror) and dropped under -q.
+void passOnErrors(HeaderRun& run, const std::string& text) {
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    line = placedLine(run, line);
+    if (line.find(": error: ") != std::string::npos || line.find(": fatal error: ") != std::string::npos) ++run.errors;
+    std::size_t warning = line.find(": warning: ");
+    if (warning != std::string::npos) {
+      ++(run.options.werror ? run.errors : run.warnings);
+      run.promoted += run.options.werror;
+      if (run.options.werror) line.replace(warning, 11, ": error: ");
+      else if (run.options.quiet) continue;
+    }
+    std::fprintf(stderr, "%s\n", line.c_str());
+  }
+}
+
+// The header's path for the other programs: the file named, or standard input
+// copied into the scratch directory. False (the run failed) when it cannot be read.
+bool prepareHeader(HeaderRun& run) {
+  std::string text;
+  if (run.options.header == "-") {
+    run.stdinCopy = (run.scratch.path() / "stdin.h").string();
+    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    if (std::cin.bad()) return fail(run, kWrongInput, "cannot read standard input"), false;
+    if (std::string error = writeWholeFile(run.stdinCopy, text); !error.empty())
+      return fail(run, kWrongInput, "cannot copy standard input: " + error), false;
+    run.headerPath = run.stdinCopy;
+    return true;
+  }
+  if (std::error_code code; fs::is_directory(run.options.header, code))
+    return fail(run, kWrongInput, "cannot read " + run.options.header + ": Is a directory"), false;
+  if (std::string error = readWholeFile(run.options.header, text); !error.empty())
+    return fail(run, kWrongInput, "cannot read " + run.options.header + ": " + error), false;
+  run.headerPath = run.options.header;
+  return true;
+}
+
+// False (the run failed) when the output's directory is not one to write in.
+bool outputWritable(HeaderRun& run) {
+  fs::path directory = fs::path(run.options.output).parent_path();
+  if (directory.empty()) directory = ".";
+  std::error_code code;
+  if (!fs::is_directory(directory, code) || access(directory.c_str(), W_OK | X_OK) != 0)
+    return fail(run, kWrongInput, "cannot write " + run.options.output + ": " + directory.string() +
+                                      " is not a directory this run may write in"),
+           false;
+  return true;
+}
+
+// The path of a program the run needs, or empty (the run failed).
+std::string needProgram(HeaderRun& run, const char* name) {
+  std::string path = findProgram(name);
+  if (path.empty()) fail(run, kWrongInput, std::string("cannot find ") + name + " beside vx-header or on PATH");
+  return path;
+}
+
+// The options after "--" for the listing and the check: the user's, and for a
+// header read from standard input this directory for its quoted includes.
+std::vector<std::string> compilerOptions(const HeaderRun& run) {
+  std::vector<std::string> options = run.options.compilerArgs;
+  if (!run.stdinCopy.empty()) options.insert(options.end(), {"-iquote", "."});
+  return options;
+}
+
+// Runs vx-listing on the header into the scratch directory, with the
+// dependency file under -MD; false (the run failed) when it did not write the listing.
+bool makeListing(HeaderRun& run, const std::string& program) {
+  const HeaderOptions& options = run.options;
+  std::vector<std::string> args{program};
+  args.insert(args.end(), options.listingArgs.begin(), options.listingArgs.end());
+  if (!options.target.empty()) args.insert(args.end(), {"--target", options.target});
+  if (options.modelRules) args.push_back("--model-rules");
+  fs::path listing = run.scratch.path() / "header.lst";
+  args.insert(args.end(), {run.headerPath, "-o", listing.string()});
+  if (options.dependencies) args.insert(args.end(), {"-MF", (run.scratch.path() / "header.d").string(), "-MT", options.output});
+  std::vector<std::string> extra = compilerOptions(run);
+  if (!extra.empty()) args.push_back("--");
+  args.insert(args.end(), extra.begin(), extra.end());
+  ChildRun child = runProgram(program, args, {});
+  passOnErrors(run, child.err);
+  if (!child.started) return fail(run, kWrongInput, child.error), false;
+  if (child.status == 2) return fail(run, kWrongInput, "vx-listing refused the arguments (status 2)"), false;
+  if (child.status != 0)
+    return fail(run, kFailed, "vx-listing could not make the listing of " + displayFile(run, run.headerPath) +
+                                  " (status " + std::to_string(child.status) + ")"),
+           false;
+  std::string mapText;
+  std::string error = readWholeFile(listing, run.listing);
+  if (error.empty()) error = readWholeFile(listing.string() + ".map", mapText);
+  if (error.empty()) error = parseLineMap(mapText, run.map);
+  if (!error.empty()) return fail(run, kFailed, "the listing or its line map cannot be read: " + error), false;
+  return true;
+}
+
+// Writes the dependency file of -MD: OUT depends on every file the listing
+// read (a copy of standard input is none of them).
+void writeDependencies(HeaderRun& run) {
+  std::string rule;
+  std::string error = readWholeFile(run.scratch.path() / "header.d", rule);
+  std::vector<std::string> files;
+  for (const std::string& file : rulePrerequisites(rule))
+    if (file != run.stdinCopy) files.push_back(displayFile(run, file));
+  if (error.empty()) error = writeWholeFile(run.options.depfile, makeRule(run.options.output, files));
+  if (!error.empty()) fail(run, kFailed, "cannot write the dependency file " + run.options.depfile + ": " + error);
+}
+
+// Runs vx on the listing in the scratch directory and prints its messages as
+// diagnostics; false (the run failed) when vx failed.
+bool compileListing(HeaderRun& run, const std::string& program) {
+  std::vector<std::string> args{program, "/f:header.lst"};
+  for (const std::string& name : run.options.structs) args.push_back("/s:" + name);
+  if (run.options.pointers16) args.push_back("/16");
+  if (run.options.pointersLong) args.push_back("/l");
+  ChildRun child = runProgram(program, args, run.scratch.path().string());
+  if (!child.started) return fail(run, kWrongInput, child.error), false;
+  std::vector<ConsoleMessage> messages = parseVxConsole(child.out);
+  bool fatalSeen = false;
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    Diagnostic diagnostic = placeOf(run.map, messages[i].listingLine, run.headerPath);
+    // A failed run whose messages name no failure ends at its last message.
+    bool last = i + 1 == messages.size();
+    diagnostic.error = messages[i].fatal || (child.status != 0 && last && !fatalSeen);
+    fatalSeen = fatalSeen || messages[i].fatal;
+    diagnostic.text = messages[i].text;
+    emit(run, diagnostic);
+  }
+  if (child.status != 0) return fail(run, kFailed, "vx failed on the listing (status " + std::to_string(child.status) + ")"), false;
+  return true;
+}
+
+// The structure name of a --structs value: vx's /s: takes "NAME;description".
+std::string selectionName(const std::string& value) { return value.substr(0, value.find(';')); }
+
+// Reads the definition file vx wrote and checks that every --structs name is in it.
+bool checkStructures(HeaderRun& run) {
+  SdfFile file;
+  std::string path = (run.scratch.path() / "header.sdf").string();
+  if (std::string error = readSdf(path.c_str(), file); !error.empty())
+    return fail(run, kFailed, "vx wrote no valid definition file: " + error), false;
+  run.structures = file.numStructs;
+  int missing = 0;
+  for (const std::string& value : run.options.structs) {
+    std::string name = selectionName(value);
+    bool found = false;
+    for (const SdfStruct& record : file.structs) found = found || record.name == name;
+    if (found) continue;
+    ++missing;
+    emit(run, {run.headerPath, 0, true, "structure " + name + " of --structs is not in the definition file"});
+  }
+  if (missing > 0) return fail(run, kFailed, std::to_string(missing) + " structure(s) of --structs missing"), false;
+  return true;
+}
+
+// The options of the check's clang: the target, -I, -D, -U and those after "--".
+std::vector<std::string> checkCompilerOptions(const HeaderRun& run) {
+  std::vector<std::string> options;
+  if (!run.options.target.empty()) options.insert(options.end(), {"-target", run.options.target});
+  options.insert(options.end(), run.options.listingArgs.begin(), run.options.listingArgs.end());
+  std::vector<std::string> extra = compilerOptions(run);
+  options.insert(options.end(), extra.begin(), extra.end());
+  return options;
+}
+
+// The header's place of a record line of the check: a missing structure at
+// the header line the check names, any other at the listing line that defines it.
+Diagnostic checkPlace(const HeaderRun& run, const CheckLine& line, const std::map<std::string, int>& definitions) {
+  if (line.headerLine > 0) return {run.headerPath, line.headerLine, false, {}};
+  auto definition = definitions.find(line.name);
+  return placeOf(run.map, definition == definitions.end() ? 0 : definition->second, run.headerPath);
+}
+
+// Runs sdfdump --check on vx's file against the header (kept to the names of
+// --structs): a record that differs and a structure the file misses are
+// errors that fail the run, one that cannot be checked a warning.
+void checkLayouts(HeaderRun& run, const std::string& program) {
+  std::vector<std::string> args{program, "--check", "--allow-not-checkable"};
+  for (const std::string& value : run.options.structs) args.insert(args.end(), {"--structs", selectionName(value)});
+  args.insert(args.end(), {(run.scratch.path() / "header.sdf").string(), run.headerPath, "--"});
+  std::vector<std::string> options = checkCompilerOptions(run);
+  args.insert(args.end(), options.begin(), options.end());
+  ChildRun child = runProgram(program, args, {});
+  if (!child.started) return fail(run, kWrongInput, child.error);
+  passOnErrors(run, child.err);
+  std::map<std::string, int> definitions = definitionLines(run.listing);
+  int differing = 0, missing = 0;
+  for (const CheckLine& line : parseCheckReport(child.out, run.checkCounts)) {
+    if (line.result != "differs" && line.result != "missing" && line.result != "not-checkable") continue;
+    Diagnostic diagnostic = checkPlace(run, line, definitions);
+    diagnostic.error = line.result != "not-checkable";
+    diagnostic.text = "check: " + line.text;
+    differing += line.result == "differs";
+    missing += line.result == "missing";
+    emit(run, diagnostic);
+  }
+  if (child.status == 1 && differing + missing > 0)
+    fail(run, kFailed, "the check failed: " + std::to_string(differing) + " structure(s) differ from C, " +
+                           std::to_string(missing) + " missing from the file");
+  else if (child.status == 1)
+    fail(run, kFailed, "the check failed: no structure could be checked");
+  else if (child.status != 0)
+    fail(run, kFailed, "the check could not run (sdfdump status " + std::to_string(child.status) + ")");
+}
+
+// The summary line: structures written, warnings, errors and the check's counts.
+void printSummary(const HeaderRun& run) {
+  std::string counts = run.checkCounts.empty() ? "" : "; check: " + run.checkCounts;
+  std::fprintf(stderr, "%s: %s: %d structures, %d warnings, %d errors%s\n", kProgram,
+               run.options.output.c_str(), run.structures, run.warnings, run.errors, counts.c_str());
+}
+
+// Puts the definition file in place when the run succeeded; otherwise says
+// why not, and that OUT was left as it was.
+void finish(HeaderRun& run) {
+  // An error reported fails the run even when every program ended with 0.
+  if (run.promoted > 0) fail(run, kFailed, std::to_string(run.promoted) + " warning(s) made errors by --werror");
+  if (run.errors > 0) fail(run, kFailed, std::to_string(run.errors) + " error(s) reported");
+  if (run.reason.empty()) {
+    std::string error = replaceWhole(run.scratch.path() / "header.sdf", run.options.output);
+    if (!error.empty()) fail(run, kFailed, "cannot write " + run.options.output + ": " + error);
+  }
+  if (!run.options.quiet) printSummary(run);
+  if (run.reason.empty()) return;
+  std::error_code code;
+  bool exists = fs::exists(run.options.output, code);
+  reportRunError(run.reason + "; " + run.options.output + (exists ? " left as it was" : " not written"));
+}
+
+// The steps of a run, each only when the ones before it succeeded.
+int runHeader(HeaderRun& run) {
+  if (run.scratch.path().empty()) fail(run, kFailed, std::string("cannot make a scratch directory: ") + std::strerror(errno));
+  bool ready = run.reason.empty() && prepareHeader(run) && outputWritable(run);
+  std::string listing = ready ? needProgram(run, "vx-listing") : "";
+  std::string vx = ready ? needProgram(run, "vx") : "";
+  std::string sdfdump = ready && run.options.check ? needProgram(run, "sdfdump") : "";
+  if (run.reason.empty() && makeListing(run, listing)) {
+    if (run.options.dependencies) writeDependencies(run);
+    if (compileListing(run, vx) && checkStructures(run) && run.options.check) checkLayouts(run, sdfdump);
+  }
+  finish(run);
+  return run.status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  HeaderRun run;
+  std::string error = parseHeaderOptions(std::vector<std::string>(argv + 1, argv + argc), run.options);
+  if (!error.empty()) {
+    std::fprintf(stderr, "%s: %s\n%s", kProgram, error.c_str(), kHeaderUsage);
+    return kWrongInput;
+  }
+  if (run.options.help) {
+    std::printf("%s%s", kHeaderUsage, kHeaderHelp);
+    return kSuccess;
+  }
+  if (run.options.version) {
+    std::printf("%s (vx) %s\n", kProgram, VX_VERSION);
+    return kSuccess;
+  }
+  return runHeader(run);
+}

@@ -1,0 +1,168 @@
+// vx-header: the one command from a C header to a checked definition file,
+// in its pieces: the command line; the programs it runs; the diagnostics made
+// of vx's console text and the check's report; the files of a run.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+// ---- header_options.cpp ----
+// The command line of vx-header: the listing's options, vx's, the check's and
+// the run's own.
+
+
+struct HeaderOptions {
+  std::string header;                    // the header to compile; "-" is standard input
+  std::string output;                    // -o OUT.sdf
+  std::vector<std::string> listingArgs;  // -I, -D, -U and --target as vx-listing takes them, in order
+  std::vector<std::string> compilerArgs; // after "--": for the preprocessor and the check's clang
+  std::string target;                    // --target T, empty for the listing's default
+  bool modelRules = false;               // --model-rules, passed to the listing
+  std::vector<std::string> structs;      // --structs NAME...
+  bool pointers16 = false;               // --16: vx's /16
+  bool pointersLong = false;             // --l: vx's /l
+  bool check = false;                    // --check
+  bool dependencies = false;             // -MD
+  std::string depfile;                   // -MF DEPFILE
+  bool werror = false;                   // --werror
+  bool quiet = false;                    // -q
+  bool help = false;                     // -h, --help
+  bool version = false;                  // --version
+};
+
+// Reads the arguments after the program name into options. Returns an empty
+// text when they make a run, else what is wrong with them.
+std::string parseHeaderOptions(const std::vector<std::string>& args, HeaderOptions& options);
+
+// The usage lines, and the help text that follows them for -h.
+extern const char kHeaderUsage[];
+extern const char kHeaderHelp[];
+
+// ---- child_process.cpp ----
+// The programs vx-header runs: found beside it or on PATH, run with their
+// output collected, with no shell between.
+
+
+struct ChildRun {
+  bool started = false;  // false: the program could not be run (why in error)
+  int status = 0;        // its exit status; 128 + the signal that ended it
+  std::string out;       // what it wrote on standard output
+  std::string err;       // and on standard error
+  std::string error;
+};
+
+// The program name beside the running program, else the first on PATH (a
+// relative entry made absolute); empty when there is none.
+std::string findProgram(const std::string& name);
+
+// Runs program with args (argv[0] is the program) in directory (empty: this
+// one), standard input from /dev/null, and collects both outputs.
+ChildRun runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& directory);
+
+// Passes signal on to the program runProgram is running, if any, and waits
+// for it to end (so that it clears up what it made); safe in a signal handler.
+void stopRunningProgram(int signal);
+
+// ---- header_diagnostics.cpp ----
+// vx's console text and the check's report turned into the diagnostics of the
+// header: FILE:LINE: warning: TEXT (or error:), FILE and LINE the header's own
+// through the listing's line map.
+
+
+// One message of vx: the listing line it names (0: none), its text without
+// the line number, and whether it is one that makes vx's run fail.
+struct ConsoleMessage {
+  int listingLine = 0;
+  std::string text;
+  bool fatal = false;
+};
+
+// Where each listing line came from: places[N - 1] is the header line (0:
+// none) and file of listing line N.
+struct LineMap {
+  std::vector<std::pair<int, std::string>> places;
+};
+
+struct Diagnostic {
+  std::string file;
+  int line = 0;
+  bool error = false;
+  std::string text;
+};
+
+// The messages of vx's standard output, without its banner, usage lines,
+// progress dots and "Done" lines, in the order printed.
+std::vector<ConsoleMessage> parseVxConsole(const std::string& console);
+
+// Parses the text of a line map (LINE<TAB>FILE per line); empty on success, else what is wrong.
+std::string parseLineMap(const std::string& text, LineMap& map);
+
+// The header's place of a listing line: the map's file and line, or the
+// header itself at line 0 when the line has no origin (or none is known).
+Diagnostic placeOf(const LineMap& map, int listingLine, const std::string& header);
+
+// FILE:LINE: warning: TEXT (or error:) with its newline.
+std::string formatDiagnostic(const Diagnostic& diagnostic);
+
+// For every structure or union name of a listing, the first listing line that
+// defines it: `struct NAME {`, `union NAME {`, or a closing `} ... NAME ...;`.
+std::map<std::string, int> definitionLines(const std::string& listing);
+
+// One record line of sdfdump --check: its result word, the record's name, the
+// whole line, and for a missing structure the header line the check names.
+struct CheckLine {
+  std::string result;
+  std::string name;
+  std::string text;
+  int headerLine = 0;  // a missing structure's line in the header, else 0
+};
+
+// The record lines of the check's text report, and its closing counts line
+// (without the newline) into counts.
+std::vector<CheckLine> parseCheckReport(const std::string& report, std::string& counts);
+
+// ---- header_files.cpp ----
+// The files of a vx-header run: its scratch directory, the header read from
+// standard input, the dependency file, and the definition file put in place
+// whole.
+
+
+// A scratch directory of the run's own under TMPDIR (or /tmp), removed with its
+// contents when the object goes. While it exists, a signal that ends the
+// program (SIGINT, SIGTERM, SIGHUP, SIGQUIT) stops the running program and
+// removes the directory, the files a run writes in it and a temporary output
+// of replaceWhole, then takes its default course.
+class ScratchDirectory {
+ public:
+  ScratchDirectory();
+  ~ScratchDirectory();
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+  const std::filesystem::path& path() const { return path_; }  // empty when it could not be made
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The whole content of a file into text; empty on success, else the system's reason.
+std::string readWholeFile(const std::filesystem::path& path, std::string& text);
+
+// Writes text to path, replacing it; empty on success, else the system's reason.
+std::string writeWholeFile(const std::filesystem::path& path, const std::string& text);
+
+// The paths of the prerequisites of a make rule's first target (`TARGET: A
+// B\ C ...`, continued lines joined, escapes undone).
+std::vector<std::string> rulePrerequisites(const std::string& rule);
+
+// A make rule `target: prerequisites...` with blanks, '#' and '$' escaped,
+// and an empty rule for each prerequisite, so that make goes on when one of
+// them is deleted.
+std::string makeRule(const std::string& target, const std::vector<std::string>& prerequisites);
+
+// Copies source to a temporary file beside output and renames it over output,
+// so that output is either the old file or the whole new one. Empty on
+// success, else the system's reason.
+std::string replaceWhole(const std::filesystem::path& source, const std::filesystem::path& output);

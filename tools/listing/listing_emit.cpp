@@ -1,0 +1,737 @@
+#include "listing/listing_emit.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "sdf/sdf_file.h"
+
+namespace {
+
+// A clang text as a string; the clang text is disposed.
+std::string take(CXString text) {
+  const char* chars = clang_getCString(text);
+  std::string out = chars != nullptr ? chars : "";
+  clang_disposeString(text);
+  return out;
+}
+
+// Steps through sugar that changes nothing of a type's layout: elaborated and attributed types.
+CXType stripped(CXType type) {
+  for (;;) {
+    if (type.kind == CXType_Elaborated) {
+      type = clang_Type_getNamedType(type);
+    } else if (type.kind == CXType_Attributed) {
+      type = clang_Type_getModifiedType(type);
+    } else {
+      return type;
+    }
+  }
+}
+
+// True for a record or enumeration declared without a tag.
+bool unnamed(CXCursor declaration) { return take(clang_getCursorSpelling(declaration)).empty(); }
+
+// The sizes of vx's built-in type names.
+const std::map<std::string, long long>& vxBuiltins() {
+  static const std::map<std::string, long long> builtins{
+      {"void", 0},  {"VOID", 0},     {"char", 1},  {"CHAR", 1},     {"UCHAR", 1},    {"uchar_t", 1},
+      {"short", 2}, {"SHORT", 2},    {"USHORT", 2}, {"ushort_t", 2}, {"int", 4},      {"INT", 4},
+      {"UINT", 4},  {"long", 4},     {"LONG", 4},  {"ULONG", 4},    {"ulong_t", 4},  {"PVOID", 4},
+      {"unsigned", 4}, {"float", 8}, {"double", 8}};
+  return builtins;
+}
+
+// True for a word that vx would take for a keyword at the start of a member or typedef text.
+bool looksLikeKeyword(const std::string& word) {
+  for (const char* keyword : {"struct", "union", "enum", "unsigned"}) {
+    if (word.rfind(keyword, 0) == 0) return true;
+  }
+  return false;
+}
+
+// The spelling of a type as vx reads it: a type word, pointer stars and an element count.
+struct Spelling {
+  bool ok = false;
+  std::string word;
+  int stars = 0;
+  long long count = 1;
+  bool array = false;  // written with a dimension
+  std::string why;     // when not ok: why no spelling can express it
+};
+
+// How a typedef name is carried into the listing.
+struct TypedefForm {
+  enum Kind { unknown, none, builtin, line, recordAlias } kind = unknown;
+  std::string text;  // the line of a line form
+  int record = -1;   // the record of a record alias
+  std::string why;
+};
+
+class Emitter {
+ public:
+  Emitter(const CLayouts& layouts, const ListingRules& rules)
+      : layouts_(layouts), rules_(rules), records_(layouts.records.size()) {}
+
+  Listing run() {
+    prologue();
+    collectAliases();
+    for (const CXCursor& cursor : layouts_.declarations) {
+      CXCursorKind kind = clang_getCursorKind(cursor);
+      if (kind != CXCursor_StructDecl && kind != CXCursor_UnionDecl) continue;
+      int index = recordIndexOf(layouts_, cursor);
+      if (index < 0) continue;
+      if (!layouts_.records[index].tag.empty() || !records_[index].aliases.empty()) ensureRecord(index);
+    }
+    return std::move(out_);
+  }
+
+ private:
+  struct RecordState {
+    bool started = false;
+    bool recordable = false;         // vx records it: a size and at least one member
+    std::string name;                // its name in vx's structure table
+    std::vector<CXCursor> aliases;   // typedefs that name the record itself
+    std::string primary;             // the first type name registered for it
+  };
+
+  // --- Places and warnings ------------------------------------------------
+
+  // The header's file and line of a cursor, as clang's presumed location names them.
+  static ListingLine placed(const std::string& text, CXCursor cursor) {
+    ListingLine line{text, {}, 0};
+    if (clang_Cursor_isNull(cursor)) return line;
+    CXString file;
+    unsigned number = 0, column = 0;
+    clang_getPresumedLocation(clang_getCursorLocation(cursor), &file, &number, &column);
+    line.file = take(file);
+    line.line = number;
+    return line;
+  }
+
+  void warn(CXCursor cursor, const std::string& text) {
+    ListingLine at = placed("", cursor);
+    out_.warnings.push_back(at.file + ":" + std::to_string(at.line) + ": " + text);
+  }
+
+  void emit(const std::string& text, CXCursor cursor) { out_.lines.push_back(placed(text, cursor)); }
+
+  // --- Names --------------------------------------------------------------
+
+  // A name as vx stores it: 32 characters at most, as the C reader cut it (a
+  // name cut alike with an earlier one gets a number; a warning says so).
+  std::string vxName(const std::string& name, CXCursor cursor) {
+    if (name.size() <= kNameLimit) return name;
+    auto known = layouts_.vxNames.find(name);
+    std::string cut = known != layouts_.vxNames.end() ? known->second : name.substr(0, kNameLimit);
+    if (cut.compare(0, kNameLimit, name, 0, kNameLimit) != 0 && warnedNames_.insert(name).second)
+      warn(cursor, "the name " + name + " is cut like an earlier one to 32 characters; it is written " + cut);
+    return cut;
+  }
+
+  // A type word safe to begin a member or typedef text: one that vx would
+  // take for a keyword is written after "struct" (vx then looks it up as a type).
+  static std::string safeWord(const std::string& word) { return looksLikeKeyword(word) ? "struct " + word : word; }
+
+  // --- The prologue -------------------------------------------------------
+
+  void prologue() {
+    emit("typedef double __vx_int64;", clang_getNullCursor());
+    emit("typedef double __vx_uint64;", clang_getNullCursor());
+    if (!rules_.modelRules) emit("typedef long __vx_float32;", clang_getNullCursor());
+  }
+
+  // Every typedef whose type is a record itself is an alias of that record.
+  void collectAliases() {
+    for (const CXCursor& cursor : layouts_.declarations) {
+      if (clang_getCursorKind(cursor) != CXCursor_TypedefDecl) continue;
+      CXType type = stripped(clang_getTypedefDeclUnderlyingType(cursor));
+      if (type.kind != CXType_Record) continue;
+      int index = recordIndexOf(layouts_, clang_getCursorDefinition(clang_getTypeDeclaration(type)));
+      if (index >= 0) records_[index].aliases.push_back(cursor);
+    }
+  }
+
+  // --- Built-in types -----------------------------------------------------
+
+  // vx's word for a C built-in type, or empty when vx has none of its size.
+  std::string builtinWord(CXType type) {
+    long long size = clang_Type_getSizeOf(type);
+    switch (type.kind) {
+      case CXType_Void:
+        return "void";
+      case CXType_Bool:
+      case CXType_Char_U:
+      case CXType_UChar:
+        return "UCHAR";
+      case CXType_Char_S:
+      case CXType_SChar:
+        return "char";
+      case CXType_Float:
+        return rules_.modelRules ? "float" : "__vx_float32";
+      case CXType_Double:
+        return "double";
+      case CXType_LongDouble:
+        return size == 8 ? "double" : "";
+      case CXType_UInt:
+        return size == 4 ? "UINT" : unsignedWord(size);
+      case CXType_Char16:
+      case CXType_UShort:
+      case CXType_Char32:
+      case CXType_ULong:
+      case CXType_ULongLong:
+        return unsignedWord(size);
+      case CXType_WChar:
+      case CXType_Short:
+      case CXType_Int:
+      case CXType_Long:
+      case CXType_LongLong:
+        return signedWord(type.kind, size);
+      default:
+        return "";
+    }
+  }
+
+  static std::string unsignedWord(long long size) {
+    switch (size) {
+      case 1:
+        return "UCHAR";
+      case 2:
+        return "USHORT";
+      case 4:
+        return "ULONG";
+      case 8:
+        return "__vx_uint64";
+      default:
+        return "";
+    }
+  }
+
+  static std::string signedWord(CXTypeKind kind, long long size) {
+    switch (size) {
+      case 1:
+        return "char";
+      case 2:
+        return "short";
+      case 4:
+        return kind == CXType_Int ? "int" : "long";
+      case 8:
+        return "__vx_int64";
+      default:
+        return "";
+    }
+  }
+
+  // vx's word for an integer type (an enumeration's or a wchar_t's), by size and signedness.
+  std::string integerWord(CXType type) {
+    CXType canonical = clang_getCanonicalType(type);
+    if (canonical.kind == CXType_Enum)
+      canonical = clang_getCanonicalType(clang_getEnumDeclIntegerType(clang_getTypeDeclaration(canonical)));
+    std::string word = builtinWord(canonical);
+    return word.empty() ? unsignedWord(clang_Type_getSizeOf(type)) : word;
+  }
+
+  // --- Typedefs -----------------------------------------------------------
+
+  const TypedefForm& formOf(CXCursor typedefCursor) {
+    std::string name = take(clang_getCursorSpelling(typedefCursor));
+    auto found = forms_.find(name);
+    if (found != forms_.end()) return found->second;
+    TypedefForm& form = forms_[name];
+    form.kind = TypedefForm::none;  // a cycle meets none
+    form = computeForm(typedefCursor, name);
+    return form;
+  }
+
+  TypedefForm computeForm(CXCursor cursor, const std::string& name) {
+    TypedefForm form;
+    CXType self = clang_getCursorType(cursor);
+    auto builtin = vxBuiltins().find(name);
+    if (builtin != vxBuiltins().end()) {
+      form.kind = builtin->second == clang_Type_getSizeOf(self) ? TypedefForm::builtin : TypedefForm::none;
+      form.why = "its name is one of vx's own of another size";
+      return form;
+    }
+    std::string vx = vxName(name, cursor);
+    return formOfType(cursor, vx, stripped(clang_getTypedefDeclUnderlyingType(cursor)));
+  }
+
+  // The form of typedef name vx for the type it stands for.
+  TypedefForm formOfType(CXCursor cursor, const std::string& vx, CXType type) {
+    TypedefForm form;
+    form.kind = TypedefForm::line;
+    switch (type.kind) {
+      case CXType_Typedef: {
+        CXCursor inner = clang_getTypeDeclaration(type);
+        const TypedefForm& innerForm = formOf(inner);
+        if (innerForm.kind == TypedefForm::none) return formOfType(cursor, vx, stripped(clang_getTypedefDeclUnderlyingType(inner)));
+        form.text = "typedef " + safeWord(vxName(take(clang_getCursorSpelling(inner)), inner)) + " " + vx + ";";
+        return form;
+      }
+      case CXType_Record: {
+        form.kind = TypedefForm::recordAlias;
+        form.record = recordIndexOf(layouts_, clang_getCursorDefinition(clang_getTypeDeclaration(type)));
+        if (form.record < 0) {
+          form.kind = TypedefForm::none;
+          form.why = "its structure is never defined";
+        }
+        return form;
+      }
+      case CXType_Enum:  // an enumeration is the integer of its size and sign
+        form.text = "typedef " + integerWord(type) + " " + vx + ";";
+        return form;
+      case CXType_Pointer:
+      case CXType_BlockPointer: {
+        int stars = 0;
+        std::string word = pointeeWord(type, stars);
+        form.text = "typedef " + word + " " + std::string(stars, '*') + vx + ";";
+        return form;
+      }
+      case CXType_ConstantArray:
+      case CXType_IncompleteArray: {
+        if (!rules_.modelRules) {
+          form.kind = TypedefForm::none;
+          form.why = "an array typedef";
+          return form;
+        }
+        Spelling element = spell(type);
+        if (!element.ok || element.stars != 0) {
+          form.kind = TypedefForm::none;
+          return form;
+        }
+        form.text = "typedef " + safeWord(element.word) + " " + vx + "[" + std::to_string(element.count) + "];";
+        return form;
+      }
+      default: {
+        std::string word = builtinWord(type);
+        if (word.empty()) {
+          form.kind = TypedefForm::none;
+          form.why = "vx has no type of its size";
+          return form;
+        }
+        form.text = "typedef " + word + " " + vx + ";";
+        return form;
+      }
+    }
+  }
+
+  // Writes what a typedef name needs before a member can use it; false when
+  // the name cannot be used and its type has to be spelled out.
+  bool ensureTypedef(CXCursor cursor) {
+    const TypedefForm& form = formOf(cursor);
+    std::string name = take(clang_getCursorSpelling(cursor));
+    if (form.kind == TypedefForm::none) return false;
+    if (form.kind == TypedefForm::builtin) return true;
+    if (form.kind == TypedefForm::recordAlias) {
+      ensureRecord(form.record);
+      return records_[form.record].recordable && registered_.count(name) != 0;
+    }
+    if (!registered_.insert(name).second) return true;
+    if (!ensureDependencies(cursor)) {
+      registered_.erase(name);
+      forms_[name].kind = TypedefForm::none;
+      return false;
+    }
+    emit(form.text, cursor);
+    return true;
+  }
+
+  // A typedef line of another typedef name needs that name first; false when it cannot have it.
+  bool ensureDependencies(CXCursor cursor) {
+    CXType type = stripped(clang_getTypedefDeclUnderlyingType(cursor));
+    while (type.kind == CXType_Typedef) {
+      CXCursor inner = clang_getTypeDeclaration(type);
+      if (formOf(inner).kind != TypedefForm::none) return ensureTypedef(inner);
+      type = stripped(clang_getTypedefDeclUnderlyingType(inner));
+    }
+    if (type.kind == CXType_ConstantArray || type.kind == CXType_IncompleteArray) return spell(type).ok;
+    return true;
+  }
+
+  // --- Types of members ---------------------------------------------------
+
+  // The word a pointer names its target by, with the pointer's stars.
+  std::string pointeeWord(CXType pointer, int& stars) {
+    CXType type = pointer;
+    while (type.kind == CXType_Pointer || type.kind == CXType_BlockPointer) {
+      ++stars;
+      type = stripped(clang_getPointeeType(type));
+    }
+    switch (type.kind) {
+      case CXType_FunctionProto:
+      case CXType_FunctionNoProto:
+        stars = 1;  // a function pointer is one pointer of 4 bytes
+        return "void";
+      case CXType_Typedef: {
+        // A typedef name the listing can have; else what it stands for, so that the listing stays C.
+        // A pointer never makes a record be written (records point at each other): the name of
+        // a record written already, else the record's tag.
+        CXCursor declaration = clang_getTypeDeclaration(type);
+        std::string name = take(clang_getCursorSpelling(declaration));
+        const TypedefForm& form = formOf(declaration);
+        bool usable = form.kind == TypedefForm::recordAlias ? registered_.count(name) != 0 && records_[form.record].recordable
+                                                            : ensureTypedef(declaration);
+        if (usable) return safeWord(vxName(name, declaration));
+        CXType underlying = stripped(clang_getTypedefDeclUnderlyingType(declaration));
+        int more = 0;
+        std::string word = pointeeWord(underlying, more);
+        CXTypeKind kind = clang_getCanonicalType(underlying).kind;
+        stars = kind == CXType_FunctionProto || kind == CXType_FunctionNoProto ? 1 : stars + more;
+        return word;
+      }
+      case CXType_Record: {
+        CXCursor declaration = clang_getTypeDeclaration(type);
+        const char* keyword = clang_getCursorKind(declaration) == CXCursor_UnionDecl ? "union " : "struct ";
+        if (!unnamed(declaration)) return keyword + vxName(take(clang_getCursorSpelling(declaration)), declaration);
+        int index = recordIndexOf(layouts_, clang_getCursorDefinition(declaration));
+        if (index >= 0 && !records_[index].primary.empty()) return safeWord(records_[index].primary);
+        return "void";
+      }
+      case CXType_Enum:
+        return integerWord(type);
+      case CXType_ConstantArray:
+      case CXType_IncompleteArray:
+        return "void";
+      default: {
+        std::string word = builtinWord(type);
+        return word.empty() ? "void" : word;
+      }
+    }
+  }
+
+  // The spelling of a member's type; the types it names are written first.
+  Spelling spell(CXType type) {
+    type = stripped(type);
+    Spelling spelling;
+    switch (type.kind) {
+      case CXType_Typedef: {
+        CXCursor declaration = clang_getTypeDeclaration(type);
+        if (ensureTypedef(declaration)) {
+          spelling.ok = true;
+          spelling.word = safeWord(vxName(take(clang_getCursorSpelling(declaration)), declaration));
+          return spelling;
+        }
+        return spell(clang_getTypedefDeclUnderlyingType(declaration));
+      }
+      case CXType_Pointer:
+      case CXType_BlockPointer:
+        spelling.ok = true;
+        spelling.word = pointeeWord(type, spelling.stars);
+        return spelling;
+      case CXType_ConstantArray:
+      case CXType_IncompleteArray: {
+        long long count = type.kind == CXType_ConstantArray ? clang_getArraySize(type) : 0;
+        spelling = spell(clang_getArrayElementType(type));
+        spelling.count *= count;
+        spelling.array = true;
+        return spelling;
+      }
+      case CXType_Record:
+        return spellRecord(type);
+      case CXType_Enum:
+        spelling.ok = true;
+        spelling.word = integerWord(type);
+        return spelling;
+      default:
+        break;
+    }
+    spelling.word = builtinWord(type);
+    spelling.ok = true;
+    if (spelling.word.empty() || spelling.word == "void") {
+      long long size = clang_Type_getSizeOf(type);
+      if (size <= 0) {
+        spelling.ok = false;
+        spelling.why = "its type has no size";
+        return spelling;
+      }
+      spelling.word = "char";  // bytes of a type vx has no word for (long double, vectors)
+      spelling.count = size;
+      spelling.array = true;
+    }
+    return spelling;
+  }
+
+  Spelling spellRecord(CXType type) {
+    Spelling spelling;
+    CXCursor declaration = clang_getTypeDeclaration(type);
+    int index = recordIndexOf(layouts_, clang_getCursorDefinition(declaration));
+    if (index < 0) {
+      spelling.why = "its structure is never defined";
+      return spelling;
+    }
+    if (layouts_.records[index].tag.empty() && records_[index].aliases.empty() && records_[index].name.empty())
+      records_[index].name = layouts_.records[index].madeName;
+    ensureRecord(index);
+    const RecordState& state = records_[index];
+    if (!state.recordable) {
+      long long size = layouts_.records[index].size;
+      if (size <= 0) {
+        spelling.why = "its structure has no member vx can lay out";
+        return spelling;
+      }
+      spelling.ok = true;  // the record's bytes, where vx cannot hold the record itself
+      spelling.word = "char";
+      spelling.count = size;
+      spelling.array = true;
+      return spelling;
+    }
+    spelling.ok = true;
+    if (!state.primary.empty()) {
+      spelling.word = safeWord(state.primary);
+    } else {
+      spelling.word = std::string(layouts_.records[index].isUnion ? "union " : "struct ") + state.name;
+    }
+    return spelling;
+  }
+
+  // --- Records ------------------------------------------------------------
+
+  // The open bit-field unit of a body.
+  struct Unit {
+    bool open = false;
+    long long size = 0;
+    long long bits = 0;
+    std::string word;
+    CXCursor cursor{};
+  };
+
+  struct Body {
+    bool isUnion = false;
+    std::string indent;
+    std::vector<ListingLine> lines;
+    Unit unit;
+    int fillers = 0;
+    int members = 0;      // the header's members written
+    std::size_t records = 0;  // vx's member records of this body: members, fillers, nested holders
+  };
+
+  void ensureRecord(int index) {
+    RecordState& state = records_[index];
+    if (state.started) return;
+    state.started = true;
+    const CRecord& record = layouts_.records[index];
+    if (record.size < 0) {
+      warn(record.cursor, "the structure " + record.tag + " is left out: clang gives it no layout");
+      return;
+    }
+    if (state.name.empty())
+      state.name = record.tag.empty() ? "" : vxName(record.tag, record.cursor);
+    Body body;
+    body.isUnion = record.isUnion;
+    body.indent = "    ";
+    writeFields(record, body);
+    if (body.members == 0) return;
+    if (body.records > kMemberLimit) {
+      warn(record.cursor, "the structure " + (record.tag.empty() ? state.name : record.tag) + " is left out: it has " +
+                              std::to_string(body.records) + " members, vx holds " +
+                              std::to_string(kMemberLimit) + "; members of its type are written as bytes");
+      return;
+    }
+    state.recordable = true;
+    std::vector<std::string> names = aliasNames(index);
+    if (state.name.empty() && names.empty()) {
+      state.recordable = false;
+      return;
+    }
+    std::string keyword = record.isUnion ? "union" : "struct";
+    if (state.name.empty()) {
+      state.name = names.back();
+      emit("typedef " + keyword + " {", record.cursor);
+    } else {
+      emit(std::string(names.empty() ? "" : "typedef ") + keyword + " " + state.name + " {", record.cursor);
+    }
+    for (ListingLine& line : body.lines) out_.lines.push_back(std::move(line));
+    closeRecord(index, names);
+  }
+
+  // The type names of the record's aliases, the one that names an anonymous record last.
+  std::vector<std::string> aliasNames(int index) {
+    std::vector<std::string> names;
+    for (const CXCursor& alias : records_[index].aliases) {
+      std::string name = take(clang_getCursorSpelling(alias));
+      if (vxBuiltins().count(name) != 0) continue;
+      forms_[name].kind = TypedefForm::recordAlias;
+      forms_[name].record = index;
+      names.push_back(vxName(name, alias));
+      registered_.insert(name);
+    }
+    if (names.size() > 1 && layouts_.records[index].tag.empty()) std::rotate(names.begin(), names.begin() + 1, names.end());
+    return names;
+  }
+
+  // The closing line with the alias names that fit on it, then a typedef line for each other.
+  void closeRecord(int index, const std::vector<std::string>& names) {
+    const CRecord& record = layouts_.records[index];
+    CXCursor end = records_[index].aliases.empty() ? record.cursor : records_[index].aliases.front();
+    if (names.empty()) {
+      ListingLine line = placed("};", record.cursor);
+      unsigned number = 0;  // the line of the closing brace
+      clang_getPresumedLocation(clang_getRangeEnd(clang_getCursorExtent(record.cursor)), nullptr, &number, nullptr);
+      if (number != 0) line.line = number;
+      out_.lines.push_back(line);
+      return;
+    }
+    const std::string& last = names.back();
+    std::string list;
+    std::vector<std::string> rest;
+    for (std::size_t at = 0; at + 1 < names.size(); ++at) {
+      if (list.size() + names[at].size() + last.size() < kClosingLimit) {
+        list += names[at] + ", ";
+      } else {
+        rest.push_back(names[at]);
+      }
+    }
+    emit("} " + list + last + ";", end);
+    records_[index].primary = last;
+    for (const std::string& name : rest) emit("typedef " + safeWord(last) + " " + name + ";", end);
+  }
+
+  void writeFields(const CRecord& record, Body& body) {
+    for (const CField& field : record.fields) {
+      if (field.bitField) {
+        writeBitField(field, body);
+      } else {
+        closeUnit(body);
+        writeField(field, body);
+      }
+    }
+    closeUnit(body);
+  }
+
+  // A member of an anonymous record type without a dimension is the nested body itself.
+  bool nestsInline(const CField& field) {
+    CXType type = stripped(clang_getCursorType(field.cursor));
+    if (type.kind != CXType_Record) return false;
+    CXCursor declaration = clang_getTypeDeclaration(type);
+    if (!unnamed(declaration)) return false;
+    int index = recordIndexOf(layouts_, clang_getCursorDefinition(declaration));
+    return index >= 0 && records_[index].aliases.empty();
+  }
+
+  // True for a member of a record type that takes no bytes (its members are flexible arrays).
+  static bool emptyRecord(const CField& field) {
+    CXType type = clang_getCanonicalType(clang_getCursorType(field.cursor));
+    while (type.kind == CXType_ConstantArray || type.kind == CXType_IncompleteArray)
+      type = clang_getCanonicalType(clang_getArrayElementType(type));
+    return field.size == 0 && type.kind == CXType_Record;
+  }
+
+  void writeField(const CField& field, Body& body) {
+    if (emptyRecord(field)) {  // vx gives every record a byte at least: bytes of none
+      body.lines.push_back(placed(body.indent + "char " + field.name + "[0];", field.cursor));
+      ++body.members;
+      ++body.records;
+      return;
+    }
+    if (nestsInline(field)) {
+      writeNested(field, body);
+      return;
+    }
+    Spelling spelling = spell(clang_getCursorType(field.cursor));
+    if (!spelling.ok) {
+      warn(field.cursor, "the member " + field.name + " is left out: " + spelling.why);
+      return;
+    }
+    std::string text = body.indent + spelling.word + " " + std::string(spelling.stars, '*') + field.name;
+    if (spelling.array) text += "[" + std::to_string(spelling.count) + "]";
+    body.lines.push_back(placed(text + ";", field.cursor));
+    ++body.members;
+    ++body.records;
+  }
+
+  void writeNested(const CField& field, Body& body) {
+    CXCursor declaration = clang_getTypeDeclaration(stripped(clang_getCursorType(field.cursor)));
+    int index = recordIndexOf(layouts_, clang_getCursorDefinition(declaration));
+    const CRecord& record = layouts_.records[index];
+    Body nested;
+    nested.isUnion = record.isUnion;
+    // Deep nesting stops indenting, so that member lines stay within vx's read of 298 characters.
+    nested.indent = body.indent.size() < kMaxIndent ? body.indent + "    " : body.indent;
+    writeFields(record, nested);
+    if (nested.members == 0) {
+      warn(field.cursor, "the member " + field.name + " is left out: its structure has no member vx can lay out");
+      return;
+    }
+    if (nested.records > kMemberLimit) {
+      warn(field.cursor, "the member " + field.name + " is written as bytes: its structure has more members than vx holds");
+      body.lines.push_back(placed(body.indent + "char " + field.name + "[" + std::to_string(record.size) + "];", field.cursor));
+      ++body.members;
+      ++body.records;
+      return;
+    }
+    body.lines.push_back(placed(body.indent + (record.isUnion ? "union {" : "struct {"), record.cursor));
+    for (ListingLine& line : nested.lines) body.lines.push_back(std::move(line));
+    body.lines.push_back(placed(body.indent + "} " + field.name + ";", field.cursor));
+    ++body.members;
+    ++body.records;
+  }
+
+  // The word of a bit-field's unit: its type's own when vx takes it as a plain type of that size.
+  std::string bitFieldWord(const CField& field) {
+    CXType type = stripped(clang_getCursorType(field.cursor));
+    if (type.kind == CXType_Typedef && ensureTypedef(clang_getTypeDeclaration(type))) {
+      CXCursor declaration = clang_getTypeDeclaration(type);
+      std::string word = vxName(take(clang_getCursorSpelling(declaration)), declaration);
+      if (!looksLikeKeyword(word)) return word;
+    }
+    return integerWord(type);
+  }
+
+  // A bit-field in the platform's units: a unit of its type's size holds the
+  // bit-fields of that size that fit in it; a filler completes a unit before
+  // another one begins, so that vx's units close where C's do.
+  void writeBitField(const CField& field, Body& body) {
+    Unit& unit = body.unit;
+    long long width = field.bitWidth;
+    if (width == 0) {
+      closeUnit(body);
+      return;
+    }
+    if (!(unit.open && unit.size == field.size && unit.bits + width <= field.size * 8)) {
+      closeUnit(body);
+      unit.open = true;
+      unit.size = field.size;
+      unit.bits = 0;
+      unit.word = bitFieldWord(field);
+      unit.cursor = field.cursor;
+    }
+    std::string name = field.padding ? fillerName(body) : field.name;
+    body.lines.push_back(placed(body.indent + unit.word + " " + name + " : " + std::to_string(width) + ";", field.cursor));
+    unit.bits += width;
+    ++body.records;
+    if (!field.padding) ++body.members;
+    if (body.isUnion) closeUnit(body);  // every member of a union begins at bit 0
+  }
+
+  std::string fillerName(Body& body) { return "__vx_fill" + std::to_string(++body.fillers); }
+
+  void closeUnit(Body& body) {
+    Unit& unit = body.unit;
+    if (!unit.open) return;
+    unit.open = false;
+    long long rest = unit.size * 8 - unit.bits;
+    if (rest <= 0) return;
+    body.lines.push_back(
+        placed(body.indent + unit.word + " " + fillerName(body) + " : " + std::to_string(rest) + ";", unit.cursor));
+    ++body.records;
+  }
+
+  // The longest text of alias names on a closing line (vx reads a member line of 298 characters).
+  static constexpr std::size_t kClosingLimit = 240;
+  // The most members vx holds in one record (a nested body's lines count in its own).
+  static constexpr std::size_t kMemberLimit = 500;
+  // The deepest indentation of a member line.
+  static constexpr std::size_t kMaxIndent = 32;
+
+  const CLayouts& layouts_;
+  ListingRules rules_;
+  std::vector<RecordState> records_;
+  std::map<std::string, TypedefForm> forms_;  // a map: references stay valid as it grows
+  std::set<std::string> registered_;  // typedef names whose line is written
+  std::set<std::string> warnedNames_;
+  Listing out_;
+};
+
+}  // namespace
+
+Listing emitListing(const CLayouts& layouts, const ListingRules& rules) { return Emitter(layouts, rules).run(); }

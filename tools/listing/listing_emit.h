@@ -1,0 +1,31 @@
+// The listing written from the syntax tree: every record definition of a
+// parsed header, and the typedefs and enumerations its members use, in the
+// text forms vx reads exactly, one declaration and one member per line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "c/c_layout.h"
+
+// One line of the listing and the place of the header it came from (an empty
+// file for a line the listing makes up itself).
+struct ListingLine {
+  std::string text;
+  std::string file;
+  unsigned line = 0;
+};
+
+struct ListingRules {
+  // Keep vx's own reading of floats (8 bytes) and of array typedefs (one
+  // element) instead of spelling C's layout.
+  bool modelRules = false;
+};
+
+struct Listing {
+  std::vector<ListingLine> lines;
+  std::vector<std::string> warnings;  // "FILE:LINE: TEXT"
+};
+
+// The listing of the declarations the walk of a parsed unit found.
+Listing emitListing(const CLayouts& layouts, const ListingRules& rules);
