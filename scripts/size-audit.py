@@ -348,6 +348,9 @@ def nested_positions(file_records):
 def match_nested(records, file_records, matched, children):
     """Matches the records vx names by a member (or a made name) through their holder, until none is left."""
     by_key = {record.key: record for record in records}
+    positions = collections.defaultdict(list)
+    for index, entry in enumerate(file_records):
+        positions[entry["name"]].append(index)
     progress = True
     while progress:
         progress = False
@@ -363,6 +366,8 @@ def match_nested(records, file_records, matched, children):
                 if field is None and anonymous and (holder_index, number) in children:
                     field = anonymous.pop(0)
                 child = children.get((holder_index, number))
+                if child is None and len(positions.get(member.get("typeName"), [])) == 1:
+                    child = positions[member["typeName"]][0]  # a record of a made name, written apart
                 if child is None or matched[child] is not None or field is None:
                     continue
                 target = by_key.get(record_key(element_type(field[2])))
