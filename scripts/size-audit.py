@@ -42,19 +42,17 @@ DEFAULT_THRESHOLD = 97.0
 ANONYMOUS_AT = re.compile(r"\((?:unnamed|anonymous)(?: struct| union)? at ([^()]+:\d+:\d+)\)")
 AST_LINE = re.compile(r"^(?P<prefix>[ |`-]*)(?P<kind>[A-Za-z]+) 0x[0-9a-f]+ (?P<rest>.*)$")
 RECORD_TAIL = re.compile(r"\b(struct|union)(?: (\w+))? definition$")
-DECL_TYPES = re.compile(r"(?:^|\s)(\w+)? ?'([^']*)'(?::'([^']*)')?")
 PACK_PRAGMA = re.compile(r"^\s*#\s*pragma\s+pack\b")
 
 
 class Record:
     """One record definition of the header, as clang's syntax tree has it."""
 
-    def __init__(self, kind, tag, parent, depth, invalid):
-        self.kind, self.tag, self.parent, self.depth, self.invalid = kind, tag, parent, depth, invalid
+    def __init__(self, kind, tag, parent):
+        self.kind, self.tag, self.parent = kind, tag, parent
         self.key = f"{kind} {tag}" if tag else None
         self.typedefs = []
         self.field = None          # the holder's member of an anonymous nested record
-        self.anonymous_member = False
         self.fields = []           # [name or None, sugared type, canonical type, bit-field?]
         self.aligned = False
         self.size = None           # bytes, from clang's layout
@@ -136,68 +134,94 @@ def decl_types(rest):
 
 def read_records(ast_text):
     """Every record defined outside functions, with names and fields, from clang's -ast-dump text."""
-    records, by_key, stack, pending = [], {}, [], {}
-    field_of = {}
+    walk = AstWalk()
     for line in ast_text.split("\n"):
         match = AST_LINE.match(line)
-        if not match:
-            continue
-        depth, kind, rest = len(match["prefix"]) // 2, match["kind"], match["rest"]
-        del stack[depth:]
-        stack.extend([None] * (depth - len(stack)))
-        holder = stack[depth - 1] if depth else None
-        in_function = any(entry and entry[0] == "FunctionDecl" for entry in stack)
+        if match:
+            walk.step(len(match["prefix"]) // 2, match["kind"], match["rest"])
+    return [record for record in walk.records if record.key], walk.by_key
+
+
+class AstWalk:
+    """The state of one pass over the dump's lines: the nodes above the current line and the records so far."""
+
+    def __init__(self):
+        self.records, self.by_key, self.stack, self.pending = [], {}, [], {}
+
+    def step(self, depth, kind, rest):
+        """Takes one node of the tree at DEPTH."""
+        del self.stack[depth:]
+        self.stack.extend([None] * (depth - len(self.stack)))
+        holder = self.stack[depth - 1] if depth else None
+        in_function = any(entry and entry[0] == "FunctionDecl" for entry in self.stack)
         node = (kind, None)
         if kind == "RecordDecl" and not in_function and " implicit " not in f" {rest} ":
-            tail = RECORD_TAIL.search(rest)
-            if tail:
-                parent = holder[1] if holder and holder[0] == "RecordDecl" else None
-                record = Record(tail.group(1), tail.group(2), parent, depth, " invalid " in f" {rest} ")
-                records.append(record)
-                if record.key:
-                    by_key.setdefault(record.key, record)
-                else:
-                    pending[depth] = record
-                node = (kind, record)
+            node = (kind, self.record(depth, holder, rest))
         elif kind == "FieldDecl" and holder and holder[0] == "RecordDecl" and holder[1]:
-            name, sugared, canonical = decl_types(rest)
-            if canonical is not None:
-                entry = [name, sugared, canonical, False]
-                holder[1].fields.append(entry)
-                field_of[id(entry)] = entry
-                claim_anonymous(pending, by_key, depth, canonical, name, " implicit " in f" {rest} ")
-                node = (kind, entry)
+            node = (kind, self.field(depth, holder[1], rest))
         elif kind == "TypedefDecl" and not in_function:
-            name, _, canonical = decl_types(rest)
-            if name and canonical is not None:
-                if canonical == name and depth in pending:
-                    pending[depth].key = name
-                    by_key.setdefault(name, pending.pop(depth))
-                else:
-                    claim_anonymous(pending, by_key, depth, canonical, None, False)
-                record = by_key.get(record_key(canonical))
-                if record and name not in record.typedefs:
-                    record.typedefs.append(name)
+            self.typedef(depth, rest)
         elif kind == "AlignedAttr" and holder and holder[1] is not None:
-            owner = holder[1]
-            if isinstance(owner, Record):
-                owner.aligned = True
-            elif holder[0] == "FieldDecl" and len(stack) > 1 and stack[depth - 2]:
-                stack[depth - 2][1].aligned = True
+            self.aligned(depth, holder)
         elif holder and holder[0] == "FieldDecl" and holder[1] is not None and (
                 kind.endswith("Expr") or kind.endswith("Literal")):
-            holder[1][3] = True
-        stack.append(node)
-    return [record for record in records if record.key], by_key
+            holder[1][3] = True  # a bit-field's width
+        self.stack.append(node)
+
+    def record(self, depth, holder, rest):
+        """A RecordDecl line: a new record when it is a definition (an anonymous one waits for its key)."""
+        tail = RECORD_TAIL.search(rest)
+        if not tail:
+            return None
+        parent = holder[1] if holder and holder[0] == "RecordDecl" else None
+        record = Record(tail.group(1), tail.group(2), parent)
+        self.records.append(record)
+        if record.key:
+            self.by_key.setdefault(record.key, record)
+        else:
+            self.pending[depth] = record
+        return record
+
+    def field(self, depth, record, rest):
+        """A FieldDecl line: a field of RECORD, which names the anonymous record declared just before it."""
+        name, sugared, canonical = decl_types(rest)
+        if canonical is None:
+            return None
+        entry = [name, sugared, canonical, False]
+        record.fields.append(entry)
+        claim_anonymous(self.pending, self.by_key, depth, canonical, name)
+        return entry
+
+    def typedef(self, depth, rest):
+        """A TypedefDecl line: one more name of the record it stands for."""
+        name, _, canonical = decl_types(rest)
+        if not name or canonical is None:
+            return
+        if canonical == name and depth in self.pending:
+            self.pending[depth].key = name
+            self.by_key.setdefault(name, self.pending.pop(depth))
+        else:
+            claim_anonymous(self.pending, self.by_key, depth, canonical, None)
+        record = self.by_key.get(record_key(canonical))
+        if record and name not in record.typedefs:
+            record.typedefs.append(name)
+
+    def aligned(self, depth, holder):
+        """An AlignedAttr line: the record it is on, or the record of the field it is on, sets an alignment."""
+        owner = holder[1]
+        if holder[0] == "FieldDecl" and depth >= 2 and self.stack[depth - 2]:
+            owner = self.stack[depth - 2][1]
+        if isinstance(owner, Record):
+            owner.aligned = True
 
 
-def claim_anonymous(pending, by_key, depth, canonical, field, anonymous_member):
+def claim_anonymous(pending, by_key, depth, canonical, field):
     """Gives the anonymous record just declared at DEPTH the key of the declaration that uses it."""
     key = record_key(element_type(canonical))
     if not key.startswith("@") or key in by_key or depth not in pending:
         return
     record = pending.pop(depth)
-    record.key, record.field, record.anonymous_member = key, field, anonymous_member
+    record.key, record.field = key, field
     by_key[key] = record
 
 
@@ -587,8 +611,7 @@ def audit_job(job, args):
     """Audits one (family, header, target, options) job; gives its result dict."""
     family, header, target, options, number = job
     if args.sdf:
-        with open(args.sdf_json_path) as source:
-            file_json = json.load(source)
+        file_json = args.sdf_json
         check_json = None
         if args.check:
             check = subprocess.run([args.sdfdump, "--check", "--json", args.sdf, header, "--", "-target", target]
@@ -784,41 +807,30 @@ def parse_arguments(argv):
     return args, options
 
 
-def main(argv):
-    args, options = parse_arguments(argv)
-    if shutil.which("clang") is None:
-        print("size-audit.py: clang is not installed", file=sys.stderr)
-        return 2
-    scratch = None
-    if args.sdf:
-        args.sdfdump = args.sdfdump or shutil.which("sdfdump") or "sdfdump"
-        try:
-            dump = subprocess.run([args.sdfdump, "--json", args.sdf], capture_output=True, text=True)
-        except OSError as error:
-            print(f"size-audit.py: {args.sdfdump}: {error.strerror}", file=sys.stderr)
-            return 2
-        if dump.returncode != 0:
-            print(f"size-audit.py: {dump.stderr.strip() or 'sdfdump fails on ' + args.sdf}", file=sys.stderr)
-            return 2
-        scratch = tempfile.mkdtemp(prefix="size-audit-")
-        args.sdf_json_path = os.path.join(scratch, "file.json")
-        with open(args.sdf_json_path, "w") as out:
-            out.write(dump.stdout)
-    else:
-        args.build = os.path.abspath(args.build)
-        for program in ("vx-listing", "vx", "sdfdump"):
-            if not os.access(os.path.join(args.build, program), os.X_OK):
-                print(f"size-audit.py: {args.build}/{program} is missing", file=sys.stderr)
-                return 2
-        if not args.work:
-            scratch = tempfile.mkdtemp(prefix="size-audit-")
-            args.work = scratch
-        args.work = os.path.abspath(args.work)
-    jobs = read_jobs(args, options)
-    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-        results = list(pool.map(lambda job: one_job(job, args), jobs))
-    if scratch and not (args.work and args.work != scratch):
-        shutil.rmtree(scratch, ignore_errors=True)
+def read_sdf(args):
+    """With --sdf: vx's file as sdfdump --json gives it, kept in args; an error message or None."""
+    args.sdfdump = args.sdfdump or shutil.which("sdfdump") or "sdfdump"
+    try:
+        dump = subprocess.run([args.sdfdump, "--json", args.sdf], capture_output=True, text=True)
+    except OSError as error:
+        return f"{args.sdfdump}: {error.strerror}"
+    if dump.returncode != 0:
+        return dump.stderr.strip() or f"sdfdump fails on {args.sdf}"
+    args.sdf_json = json.loads(dump.stdout)
+    return None
+
+
+def find_build(args):
+    """With --build: the programs of the build tree; an error message or None."""
+    args.build = os.path.abspath(args.build)
+    for program in ("vx-listing", "vx", "sdfdump"):
+        if not os.access(os.path.join(args.build, program), os.X_OK):
+            return f"{args.build}/{program} is missing"
+    return None
+
+
+def report(results, args):
+    """Prints the table and writes the JSON and details asked for; gives the exit status of --assert."""
     figures = family_figures(results)
     if not args.quiet:
         print_table(results, figures, sys.stdout)
@@ -827,13 +839,36 @@ def main(argv):
             json.dump({"families": figures, "headers": results}, out, indent=1)
     if args.details:
         write_details(results, args.details)
-    if args.assert_targets:
-        missed = [f"{family}: {f['equal_percent']} % < {f['threshold']} %" for family, f in figures.items()
-                  if f["equal_percent"] < f["threshold"]]
-        if missed:
-            print("size-audit.py: target missed: " + "; ".join(missed), file=sys.stderr)
-            return 1
+    missed = [f"{family}: {f['equal_percent']} % < {f['threshold']} %" for family, f in figures.items()
+              if f["equal_percent"] < f["threshold"]]
+    if args.assert_targets and missed:
+        print("size-audit.py: target missed: " + "; ".join(missed), file=sys.stderr)
+        return 1
     return 0
+
+
+def main(argv):
+    args, options = parse_arguments(argv)
+    if shutil.which("clang") is None:
+        print("size-audit.py: clang is not installed", file=sys.stderr)
+        return 2
+    problem = read_sdf(args) if args.sdf else find_build(args)
+    if problem:
+        print(f"size-audit.py: {problem}", file=sys.stderr)
+        return 2
+    scratch = None
+    if args.build and not args.work:
+        scratch = args.work = tempfile.mkdtemp(prefix="size-audit-")
+    if args.work:
+        args.work = os.path.abspath(args.work)
+    jobs = read_jobs(args, options)
+    try:
+        with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+            results = list(pool.map(lambda job: one_job(job, args), jobs))
+    finally:
+        if scratch:
+            shutil.rmtree(scratch, ignore_errors=True)
+    return report(results, args)
 
 
 if __name__ == "__main__":
