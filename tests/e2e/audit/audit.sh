@@ -4,12 +4,12 @@
 # follow) the table, the differences by cause and --assert; on a plain header the
 # whole path (vx-listing, vx, sdfdump) with every structure equal; and wrong
 # arguments. Standard output, standard error and exit status are compared with
-# expected/NAME. Skipped (77) where clang or clang-format is missing.
+# expected/NAME. Skipped (77) where clang is missing.
 #
 # usage: audit.sh BUILD_DIR AUDIT_SCRIPT AUDIT_DIR [--update]
 set -u
 build=$1 audit=$2 here=$3 update=${4:-}
-command -v clang >/dev/null && command -v clang-format >/dev/null || { echo "SKIP: no clang"; exit 77; }
+command -v clang >/dev/null || { echo "SKIP: no clang"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
