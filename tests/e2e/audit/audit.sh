@@ -2,7 +2,9 @@
 # End-to-end checks of scripts/size-audit.py: on a header vx compiles itself
 # (some of its records laid out by vx's own model, one in an include vx does not
 # follow) the table, the differences by cause and --assert; on a plain header the
-# whole path (vx-listing, vx, sdfdump) with every structure equal; and wrong
+# whole path (vx-listing, vx, sdfdump) with every structure matched and equal
+# (anonymous members, made names, names that cut alike, a nested record named
+# like a tag); and wrong
 # arguments. Standard output, standard error and exit status are compared with
 # expected/NAME. Skipped (77) where clang is missing.
 #
