@@ -4,8 +4,7 @@
 # follow) the table, the differences by cause and --assert; on a plain header the
 # whole path (vx-listing, vx, sdfdump) with every structure matched and equal
 # (anonymous members, made names, names that cut alike, a nested record named
-# like a tag); and wrong
-# arguments. Standard output, standard error and exit status are compared with
+# like a tag); and wrong arguments. Standard output, standard error and exit status are compared with
 # expected/NAME. Skipped (77) where clang is missing.
 #
 # usage: audit.sh BUILD_DIR AUDIT_SCRIPT AUDIT_DIR [--update]
