@@ -426,6 +426,22 @@ def first_difference(record, entry):
     return "only the size", previous
 
 
+def member_apart(record, entry):
+    """For records of one size: the first named member (not a bit-field) vx has elsewhere or not at all, or None."""
+    members = [(member_name(m["name"]), m["offset"]) for m in entry.get("members", [])]
+    used = set()
+    for (name, sugared, _, bitfield), bits in zip(record.fields, record.offsets):
+        if name is None or bitfield:
+            continue
+        found = next((i for i, (n, _) in enumerate(members) if n == name[:NAME_LIMIT] and i not in used), None)
+        if found is None:
+            return f"member {name} ({sugared}) at C offset {bits // 8} is not in vx's record"
+        used.add(found)
+        if members[found][1] != bits // 8:
+            return f"member {name} at C offset {bits // 8}, vx offset {members[found][1]}"
+    return None
+
+
 def likely_cause(record, field, differing):
     """A short name of what probably makes the sizes part."""
     if record.aligned:
@@ -512,7 +528,7 @@ def counts_and_lists(records, file_records, matched, per_record, differing, list
     out = {"vx_records": len(file_records),
            "vx_unmatched": [entry["name"] for entry, record in zip(file_records, matched) if record is None],
            "named": {"c": 0, "matched": 0, "equal": 0}, "anonymous": {"c": 0, "matched": 0, "equal": 0},
-           "equal_names": [], "different": [], "missing": [], "no_size": [], "empty": [], "check_blind_spots": [],
+           "equal_names": [], "different": [], "missing": [], "no_size": [], "empty": [], "members_apart": [], "check_blind_spots": [],
            "check_c_sizes": []}
     for record in records:
         group = out["named"] if record.names() else out["anonymous"]
@@ -538,6 +554,9 @@ def counts_and_lists(records, file_records, matched, per_record, differing, list
                                              "vx_size": file_records[i]["size"]})
         wrong = [i for i in indexes if file_records[i]["size"] != record.size]
         if not wrong:
+            apart = member_apart(record, file_records[indexes[0]])
+            if apart:
+                out["members_apart"].append({"name": record.label(), "size": record.size, "where": apart})
             group["equal"] += 1
             if record.names():
                 out["equal_names"].append(record.label())
@@ -762,6 +781,9 @@ def detail_lines(result):
             yield "check says equal, sizes differ", entry["name"], text + order
     for entry in result["missing"]:
         yield "not in vx's file: " + entry["cause"], entry["name"], f"{entry['name']} ({where}): C {entry['c_size']}"
+    for entry in result.get("members_apart", []):
+        yield ("same size, a member elsewhere (counted equal)", entry["name"],
+               f"{entry['name']} ({where}): size {entry['size']}; {entry['where']}")
     for name in result.get("empty", []):
         yield "C record of no bytes (vx writes none; left out of the figures)", name, f"{name} ({where})"
     for entry in result.get("check_silent_missing", []):
