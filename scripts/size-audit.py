@@ -9,8 +9,9 @@ dumps the layouts clang computes (-fdump-record-layouts-simple; -mms-bitfields o
 mingw, so that bit-fields take the platform's units). Those sizes are compared with the
 sizes vx wrote, matched by name (a tag, else a typedef name, cut to 32 characters as vx
 stores them; names that cut alike by their members); a nested record without a name of
-its own is matched through the member of its holder. With --build the pipeline runs too (vx-listing, vx, sdfdump --json, and
-sdfdump --check to find records the check calls equal while the sizes differ).
+its own is matched through the member of its holder. With --build the pipeline runs too
+(vx-listing, vx, sdfdump --json, and sdfdump --check to find records the check calls equal
+while the sizes differ).
 
 usage:
   size-audit.py --sdf FILE.sdf [--target T] HEADER [-- CLANG OPTIONS]
@@ -18,8 +19,9 @@ usage:
   size-audit.py --build DIR --family NAME:TARGET:LISTFILE[:OPTION,OPTION] ... [--jobs N]
 options: --check (with --sdf: compare with sdfdump --check too), --sdfdump PATH (with --sdf),
          --sample N (headers of each --family list), --json FILE (the summary),
-         --details FILE (every difference, by likely cause), --assert (exit 1 when a family misses its share of equal structures:
-         windows and mingw 99 %, every other family 97 %), --quiet (no table).
+         --details FILE (every difference, by likely cause), --quiet (no table),
+         --assert (exit 1 when a family misses its share of equal structures:
+         windows and mingw 99 %, every other family 97 %).
 Exit status: 0, 1 when --assert fails, 2 for wrong arguments or a missing program.
 """
 

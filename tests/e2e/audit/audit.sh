@@ -9,7 +9,7 @@
 #
 # usage: audit.sh BUILD_DIR AUDIT_SCRIPT AUDIT_DIR [--update]
 set -u
-build=$1 audit=$2 here=$3 update=${4:-}
+build=$(cd "$1" && pwd) audit=$2 here=$3 update=${4:-}
 command -v clang >/dev/null || { echo "SKIP: no clang"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
