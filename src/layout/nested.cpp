@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "globals.h"
 #include "layout/layout.h"
@@ -17,11 +18,13 @@ namespace {
 // Keyword member with a ';' (tag cut there): a member of the type or structure
 // named by the tag's first word, placed whole; "Unknown union" otherwise.
 void readNamedAggregateMember(BodyState& state, char* tag) {
-  if (int type = findType(tag)) {
+  std::string_view tagWord = firstWord(tag);
+  char* name = skipBlanks(tag + tagWord.size());
+  if (int type = findTypeNamed(tagWord)) {
     const TypeEntry& entry = TypeTable[type];
-    readWordTypedMember(state, tag, entry.name, entry.size, entry.pointerDepth, 0);
-  } else if (int structure = findStruct(tag)) {
-    readWordTypedMember(state, tag, StructTable[structure].name, StructTable[structure].size, 0, 0);
+    readWordTypedMember(state, name, entry.name, entry.size, entry.pointerDepth, 0);
+  } else if (int structure = findStructNamed(tagWord)) {
+    readWordTypedMember(state, name, StructTable[structure].name, StructTable[structure].size, 0, 0);
   } else {
     std::printf("Unknown union on line %d: %s\n", lineNumber, tag);
   }

@@ -248,14 +248,16 @@ void addType(const char* name, int32_t size, const char* baseName, int32_t point
   ++typeCount;
 }
 
-int findType(const char* text) {
-  std::string_view word = firstWord(text);
+int findType(const char* text) { return findTypeNamed(firstWord(text)); }
+
+int findTypeNamed(std::string_view word) {
   if (word.empty()) return 0;
   return std::max(firstSlotNamed(typeSlotsByName, word, 1, typeCount - 1), 0);
 }
 
-int findStruct(const char* text) {
-  std::string_view word = firstWord(text);
+int findStruct(const char* text) { return findStructNamed(firstWord(text)); }
+
+int findStructNamed(std::string_view word) {
   if (!word.empty()) return std::max(firstSlotNamed(structSlotsByName, word, selectionCount, structCount), 0);
   // Empty names are not indexed: the slots never named, or named empty, are scanned.
   for (int slot = selectionCount; slot <= structCount; ++slot) {

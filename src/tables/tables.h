@@ -72,8 +72,12 @@ void registerBuiltinTypes();
 void addType(const char* name, int32_t size, const char* baseName, int32_t pointerDepth);
 // Slot of the type named by the first word of text, or 0.
 int findType(const char* text);
+// Slot of the type named word, or 0: findType for a word its caller has measured.
+int findTypeNamed(std::string_view word);
 // Slot (selectionCount .. structCount) of the structure named by the first word of text, or 0.
 int findStruct(const char* text);
+// Slot of the structure named word, or 0: findStruct for a word its caller has measured.
+int findStructNamed(std::string_view word);
 // Size of the type or structure named by text; 0 with "Unknown type: %s\n" otherwise.
 int32_t sizeOfTypeName(const char* text);
 // StructTable slot that a member's whole typeName denotes, directly or through
