@@ -11,12 +11,6 @@
 #include "tables/tables.h"
 #include "text/text.h"
 
-void setTextField(char* field, std::size_t width, std::string_view text) {
-  std::size_t length = text.size() < width - 1 ? text.size() : width - 1;
-  std::memcpy(field, text.data(), length);
-  std::memset(field + length, 0, width - length);
-}
-
 // Copies a text field into the record, up to its NUL, the rest of the field zero.
 static void putText(unsigned char* out, const char* field, std::size_t width) {
   std::size_t length = strnlen(field, width - 1);
