@@ -120,7 +120,7 @@ void classifyMember(BodyState& state, char* text) {
   } else if (droppedUnsigned) {
     readUnsignedMember(state, text);
   } else {
-    std::printf("Unknown member on line %d: %s\n", lineNumber, text);
+    printLineMessage("Unknown member on line ", lineNumber, text);
   }
 }
 
