@@ -1,13 +1,16 @@
 // The decoder (sdfdump --decode): raw data read through a structure record of a
 // definition file, every member's value, recursively through nested records,
-// arrays, unions and bit-fields; as text or JSON; and the command that reads
-// the data, picks the records and prints them.
+// arrays, unions and bit-fields, written as text or JSON while the members are
+// walked, so that nothing of a record is held but the path to the member being
+// written; and the command that reads the data, picks the records and prints them.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "sdf/sdf_file.h"
 
@@ -18,61 +21,70 @@ struct SdfDataView {
   uint64_t base = 0;
 };
 
-// One decoded member, array element or nested record.
-struct SdfDecoded {
-  enum class Form { integer, real, text, pointer, raw, record, array, missing };
-  Form form = Form::raw;
-  std::string name;      // as in the file; a bit-field without its widths; empty for an element
-  std::string typeName;  // the member's type name
-  int64_t index = -1;    // an array element's index, else -1
-  uint64_t offset = 0;   // from the start of the data
-  int64_t size = 0;
-  bool isSigned = false;
-  int64_t integer = 0;  // an integer's value (signed or not), a pointer's address
-  double real = 0;
-  std::string text;                // a string up to its first NUL
-  std::vector<unsigned char> raw;  // raw bytes: of a raw member, a string, or a record cut by the depth limit
-  bool bitField = false;
-  int64_t bit = 0;
-  int64_t bits = 0;
-  int64_t droppedBits = 0;
-  std::string recordName;  // the record of a nested member or element
-  bool isUnion = false;
-  bool depthLimit = false;  // a record nested too deep, shown as raw bytes
-  std::vector<SdfDecoded> children;  // a record's members or an array's elements
-};
-
-// One record decoded from the data.
-struct SdfDecodedRecord {
-  std::string name;
-  uint64_t offset = 0;
-  int64_t size = 0;
-  bool isUnion = false;
-  bool complete = true;  // false when the data ends inside it
-  std::vector<SdfDecoded> members;
-};
-
 // How deep records may lie inside records: a damaged file can make a record
 // contain itself.
 inline constexpr int kDecodeDepthLimit = 32;
 
-// How many values one record may yield, so that a damaged file whose records
-// nest one another many times over stays bounded; past it the rest is left out.
+// How many values, and how many bytes of output, one record may yield, so that
+// a damaged file whose records nest one another many times over, or whose
+// members overlie the same wide bytes, stays bounded; past either the rest of
+// the record is left out.
 struct SdfDecodeBudget {
-  std::size_t limit = 1000000;
-  std::size_t used = 0;
-  bool reached = false;
+  enum class Reached { none, values, bytes };
+  std::size_t valueLimit = 1000000;
+  std::size_t byteLimit = std::size_t{256} << 20;
+  std::size_t values = 0;
+  std::size_t bytes = 0;
+  Reached reached = Reached::none;
 };
 
-// Decodes structure record `at` of file over the data at offset `offset`.
-SdfDecodedRecord decodeRecord(const SdfFile& file, std::size_t at, uint64_t offset, const SdfDataView& data,
-                              SdfDecodeBudget& budget);
+// Where the decoded text goes: gathered in `text`, and handed to `stream` in
+// chunks when one is set.
+struct SdfDecodeOutput {
+  std::FILE* stream = nullptr;
+  std::string text;
+  void write(std::string_view piece);
+  void flush();
+};
 
-// One record as text: its line, then a line per member, indented by nesting.
-std::string formatDecodedText(const SdfDecodedRecord& record);
+// Decodes structure record `at` of file over the data at offset `offset` and
+// writes it to out: as text, its line and a line per member indented by nesting;
+// as JSON, one object (an element of the array of records). Returns true when
+// the data holds the record and every member it reached.
+bool decodeRecord(const SdfFile& file, std::size_t at, uint64_t offset, const SdfDataView& data, bool json,
+                  SdfDecodeBudget& budget, SdfDecodeOutput& out);
 
-// One record as a JSON object, an element of the array of records.
-std::string formatDecodedJson(const SdfDecodedRecord& record);
+// What decodeRecords is asked for: the record, how many (0: every whole one the
+// data holds), the form, and the bounds of each record.
+struct SdfDecodeRequest {
+  std::size_t record = 0;
+  uint64_t count = 1;
+  bool json = false;
+  std::size_t valueLimit = SdfDecodeBudget{}.valueLimit;
+  std::size_t byteLimit = SdfDecodeBudget{}.byteLimit;
+};
+
+// Hands out the data record by record: the next `size` bytes (fewer where the
+// data ends), with the offset of the first; the bytes stay valid until the next call.
+using SdfRecordSource = std::function<SdfDataView(uint64_t size)>;
+
+// A source over bytes in memory, which lie at offset data.base on.
+SdfRecordSource memoryRecordSource(const SdfDataView& data);
+
+// Decodes the records one after the other as the source hands them out, each
+// over its own bytes, and writes each to out as soon as it is decoded (JSON
+// records separated, without the brackets of the array). A record of size 0
+// (or less) is decoded once. Stops at the end of the data, at a record cut
+// short and at a bound; each reason goes to report. Returns how many records
+// were written and 0, or 1 when the data ended inside or before a record or a
+// bound was reached.
+struct SdfDecodeOutcome {
+  int status = 0;
+  uint64_t decoded = 0;
+};
+SdfDecodeOutcome decodeRecords(const SdfFile& file, const SdfDecodeRequest& request, const SdfRecordSource& next,
+                               const std::string& dataName, SdfDecodeOutput& out,
+                               const std::function<void(const std::string&)>& report);
 
 // What sdfdump --decode was asked for.
 struct SdfDecodeOptions {
@@ -86,6 +98,7 @@ struct SdfDecodeOptions {
 };
 
 // Decodes the records asked for and prints them. Returns 0 when every record
-// was whole, 1 when the data ended inside one or before one, 2 for an unknown
-// name, a malformed number, a seek past the end, or a file that cannot be read.
+// was whole, 1 when the data ended inside one or before one or a record reached
+// a bound, 2 for an unknown name, a malformed number, a seek past the end, or a
+// file that cannot be read.
 int runDecode(const SdfDecodeOptions& options);

@@ -74,10 +74,14 @@ std::optional<std::size_t> recordToDecode(const SdfFile& file, const SdfDecodeOp
   return std::nullopt;
 }
 
-// The data to decode: its bytes from offset `base` on.
-struct Data {
-  std::vector<unsigned char> bytes;
-  uint64_t base = 0;
+// The data being decoded: its stream, the offset of its next byte, and the
+// bytes of the record being decoded.
+struct DataStream {
+  FILE* stream = nullptr;
+  bool standardInput = false;
+  bool regular = false;  // a regular file, whose reads do not wait
+  uint64_t position = 0;
+  std::vector<unsigned char> record;
 };
 
 // Passes over count bytes of stream: a seek where the stream allows it, else
@@ -105,12 +109,11 @@ uint64_t passOver(FILE* stream, uint64_t count, bool seekable) {
   return passed;
 }
 
-// Reads up to limit bytes (all when limit is 0) from stream into bytes.
+// Reads up to limit bytes from stream into bytes.
 void readUpTo(FILE* stream, uint64_t limit, std::vector<unsigned char>& bytes) {
   unsigned char chunk[65536];
-  while (limit == 0 || bytes.size() < limit) {
-    std::size_t want = sizeof chunk;
-    if (limit != 0 && limit - bytes.size() < want) want = static_cast<std::size_t>(limit - bytes.size());
+  while (bytes.size() < limit) {
+    std::size_t want = limit - bytes.size() < sizeof chunk ? static_cast<std::size_t>(limit - bytes.size()) : sizeof chunk;
     std::size_t got = std::fread(chunk, 1, want, stream);
     bytes.insert(bytes.end(), chunk, chunk + got);
     if (got < want) break;
@@ -123,31 +126,47 @@ bool isRegularFile(FILE* stream) {
   return fstat(fileno(stream), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// Reads the stretch of the data from `start` on, at most `length` bytes (0: to
-// the end). start lies past the end: a message and kBadInput. Else 0.
-int readData(const SdfDecodeOptions& options, uint64_t seek, uint64_t start, uint64_t length, Data& data) {
-  bool standardInput = std::strcmp(options.dataPath, "-") == 0;
-  FILE* stream = standardInput ? stdin : std::fopen(options.dataPath, "rb");
-  if (stream == nullptr) {
+// Opens DATA and passes over `seek` bytes, then on up to `start` as far as the
+// data reaches. A DATA that cannot be opened, or a seek past its end: a message
+// and kBadInput. Else 0.
+int openData(const SdfDecodeOptions& options, uint64_t seek, uint64_t start, DataStream& data) {
+  data.standardInput = std::strcmp(options.dataPath, "-") == 0;
+  data.stream = data.standardInput ? stdin : std::fopen(options.dataPath, "rb");
+  if (data.stream == nullptr) {
     report(fileDisplayName(options.dataPath) + ": cannot open: " + std::strerror(errno));
     return kBadInput;
   }
-  bool seekable = isRegularFile(stream);
-  uint64_t passed = passOver(stream, seek, seekable);
-  int status = 0;
+  data.regular = isRegularFile(data.stream);
+  uint64_t passed = passOver(data.stream, seek, data.regular);
   if (passed < seek) {
     report(fileDisplayName(options.dataPath) + ": --seek " + std::to_string(seek) + " lies past the end of the data (" +
            std::to_string(passed) + " bytes)");
-    status = kBadInput;
-  } else {
-    data.base = seek + passOver(stream, start - seek, seekable);
-    readUpTo(stream, length, data.bytes);
-    if (std::ferror(stream)) {
-      report(fileDisplayName(options.dataPath) + ": cannot read: " + std::strerror(errno));
-      status = kBadInput;
-    }
+    return kBadInput;
   }
-  if (!standardInput) std::fclose(stream);
+  data.position = seek + passOver(data.stream, start - seek, data.regular);
+  return 0;
+}
+
+// The next `size` bytes of the data, fewer where it ends, kept until the next
+// call. Before a read that may wait (a pipe, a terminal) the records decoded so
+// far are pushed out.
+SdfDataView nextRecord(DataStream& data, uint64_t size) {
+  if (!data.regular) std::fflush(stdout);
+  data.record.clear();
+  readUpTo(data.stream, size, data.record);
+  SdfDataView view{data.record.data(), data.record.size(), data.position};
+  data.position += data.record.size();
+  return view;
+}
+
+// Closes the data; a message and kBadInput when reading it failed, else status.
+int closeData(const SdfDecodeOptions& options, DataStream& data, int status) {
+  if (data.stream == nullptr) return status;
+  if (std::ferror(data.stream)) {
+    report(fileDisplayName(options.dataPath) + ": cannot read: " + std::strerror(errno));
+    status = kBadInput;
+  }
+  if (!data.standardInput) std::fclose(data.stream);
   return status;
 }
 
@@ -159,58 +178,6 @@ std::optional<uint64_t> multiplyAdd(uint64_t a, uint64_t b, uint64_t c) {
   return sum;
 }
 
-// What the decoding of the records found.
-struct Outcome {
-  int status = 0;
-  uint64_t decoded = 0;
-};
-
-// Decodes and prints the records one after the other; stops at the end of the data.
-Outcome decodeRecords(const SdfFile& file, std::size_t at, const SdfDecodeOptions& options, const Numbers& numbers,
-                      const Data& data) {
-  const SdfStruct& record = file.structs[at];
-  uint64_t size = static_cast<uint64_t>(record.size > 0 ? record.size : 0);
-  SdfDataView view{data.bytes.data(), data.bytes.size(), data.base};
-  uint64_t end = data.base + data.bytes.size();
-  Outcome outcome;
-  for (uint64_t index = 0; numbers.count == 0 || index < numbers.count; ++index) {
-    uint64_t offset = data.base + index * size;
-    bool whole = offset <= end && size <= end - offset;
-    if (numbers.count == 0 && !whole) break;
-    if (offset >= end && size > 0) {
-      report(fileDisplayName(options.dataPath) + ": the data ends after " + std::to_string(index) + " of " +
-             std::to_string(numbers.count) + " records of \"" + record.name + "\"");
-      outcome.status = kDataShort;
-      break;
-    }
-    SdfDecodeBudget budget;
-    SdfDecodedRecord decoded = decodeRecord(file, at, offset, view, budget);
-    if (options.json) {
-      printText((index ? ",\n  " : "  ") + formatDecodedJson(decoded));
-    } else {
-      printText(formatDecodedText(decoded));
-    }
-    ++outcome.decoded;
-    if (budget.reached) {
-      report("record at byte " + std::to_string(offset) + ": more than " + std::to_string(budget.limit) +
-             " values, the rest left out");
-      outcome.status = kDataShort;
-      break;
-    }
-    if (!decoded.complete) {
-      report(fileDisplayName(options.dataPath) + ": the data (" + std::to_string(end) + " bytes) ends inside the record of \"" +
-             record.name + "\" at byte " + std::to_string(offset) + ": members past its end are marked missing");
-      outcome.status = kDataShort;
-      break;
-    }
-    if (size == 0 && numbers.count == 0) break;
-  }
-  if (numbers.count == 0 && outcome.status == 0 && size > 0 && (end - data.base) % size != 0) {
-    report(fileDisplayName(options.dataPath) + ": " + std::to_string((end - data.base) % size) +
-           " bytes after the last whole record left undecoded");
-  }
-  return outcome;
-}
 
 }  // namespace
 
@@ -234,16 +201,24 @@ int runDecode(const SdfDecodeOptions& options) {
     report("--seek, --skip and --count reach past 64-bit offsets");
     return kBadInput;
   }
-  Data data;
-  if (int status = readData(options, numbers.seek, *start, *length, data); status != 0) return status;
-  if (data.base < *start) {
-    report(fileDisplayName(options.dataPath) + ": the data ends after " + std::to_string(data.base) +
+  DataStream data;
+  if (int status = openData(options, numbers.seek, *start, data); status != 0) return closeData(options, data, status);
+  if (data.position < *start) {
+    report(fileDisplayName(options.dataPath) + ": the data ends after " + std::to_string(data.position) +
            " bytes, inside the " + std::to_string(numbers.skip) + " records that --skip passes over");
     if (options.json) printText("[]\n");
-    return kDataShort;
+    return closeData(options, data, kDataShort);
   }
   if (options.json) printText("[\n");
-  Outcome outcome = decodeRecords(file, *at, options, numbers, data);
+  SdfDecodeRequest request;
+  request.record = *at;
+  request.count = numbers.count;
+  request.json = options.json;
+  SdfDecodeOutput out;
+  out.stream = stdout;
+  SdfDecodeOutcome outcome = decodeRecords(
+      file, request, [&data](uint64_t wanted) { return nextRecord(data, wanted); }, fileDisplayName(options.dataPath), out,
+      report);
   if (options.json) printText(outcome.decoded ? "\n]\n" : "]\n");
-  return outcome.status;
+  return closeData(options, data, outcome.status);
 }

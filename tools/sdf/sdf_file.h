@@ -120,16 +120,27 @@ struct SdfResolvedType {
   std::size_t record = 0;            // index of the structure record (kind record)
 };
 
-// Resolves a type name: a built-in name, then a structure record of that name
+// The spellings that the listing step gives the C types vx has no word for:
+// typedefs of double (8 bytes) that stand for 64-bit integers, and of long (4
+// bytes) that stands for a single-precision float. A chain of base names that
+// reaches one of them ends there.
+inline constexpr const char* kSdfInt64Name = "__vx_int64";
+inline constexpr const char* kSdfUint64Name = "__vx_uint64";
+inline constexpr const char* kSdfFloat32Name = "__vx_float32";
+
+// Resolves a type name: a built-in name or one of the spellings above, then a structure record of that name
 // (the last one before record index `before`, else the first in the file), then
 // the type table's first entry of that name, a pointer when its pointer depth is
 // not 0, else followed through its base name. Stops after a bounded number of
 // steps, so a damaged file whose base names loop resolves to unknown.
 SdfResolvedType resolveType(const SdfFile& file, const std::string& name, std::size_t before);
 
-// The size of one element of a member of record index `at`: a pointer for a
-// pointer member whose type is no pointer type, else its type's or record's
-// size; 0 when unknown.
+// The size of one element of a member of record index `at`: 4 bytes for a
+// pointer member, as vx gives every member declared with a `*`, unless its type
+// is a pointer type and its size is no multiple of 4 (then only an array of that
+// type can have made it, as `PSZ a[3]` does when /16 makes PSZ 2 bytes); else
+// its type's or record's size; 0 when unknown. The records of `PSZ *p` and of
+// `PSZ a[2]` under /16 are alike, and read as the pointer.
 int64_t elementSizeOf(const SdfFile& file, std::size_t at, const SdfMember& member);
 
 // The first type of the table named name, or nullptr (by the index of deriveLayoutFacts).

@@ -15,6 +15,10 @@ constexpr std::array<std::string_view, 21> kBuiltinNames = {
     "void", "VOID", "char", "CHAR", "UCHAR", "uchar_t", "short", "SHORT", "USHORT", "ushort_t", "int",
     "INT",  "UINT", "long", "LONG", "ULONG", "ulong_t", "PVOID", "unsigned", "float", "double"};
 
+bool isSizedSpelling(const std::string& name) {
+  return name == kSdfInt64Name || name == kSdfUint64Name || name == kSdfFloat32Name;
+}
+
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The width after each ':' of a bit-field name, read as a decimal number after
@@ -204,6 +208,11 @@ SdfResolvedType resolveType(const SdfFile& file, const std::string& name, std::s
   SdfResolvedType resolved;
   std::string current = name;
   for (int step = 0; step < kResolveSteps && !current.empty(); ++step) {
+    if (isSizedSpelling(current)) {
+      resolved.kind = SdfResolvedType::Kind::builtin;
+      resolved.builtin = current;
+      return resolved;
+    }
     if (isBuiltinTypeName(current)) {
       resolved.kind = current == "PVOID" ? SdfResolvedType::Kind::pointer : SdfResolvedType::Kind::builtin;
       resolved.builtin = current;
@@ -226,7 +235,8 @@ SdfResolvedType resolveType(const SdfFile& file, const std::string& name, std::s
 
 int64_t elementSizeOf(const SdfFile& file, std::size_t at, const SdfMember& member) {
   const SdfType* type = typeNamed(file, member.typeName);
-  if (isPointerMember(member) && (type == nullptr || type->pointerDepth == 0)) return 4;
+  bool starred = type == nullptr || type->pointerDepth == 0 || member.size % 4 == 0;
+  if (isPointerMember(member) && starred) return 4;
   if (type != nullptr) return type->size;
   std::size_t index = 0;
   const SdfStruct* record = recordNamed(file, member.typeName, at, index);

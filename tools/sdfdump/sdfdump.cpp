@@ -114,8 +114,9 @@ const char kHelp[] =
     "one differs, is missing or is not checkable, 2 when clang finds errors in the\n"
     "header, for wrong arguments or a file that cannot be read.\n"
     "With --decode: 0 when every record was whole, 1 when the data ends inside or\n"
-    "before a record, 2 for wrong arguments, an unknown NAME, a malformed number, a\n"
-    "seek past the end, or a file that cannot be read or is damaged.\n";
+    "before a record or a record passes a million values or 256 MiB of output, 2\n"
+    "for wrong arguments, an unknown NAME, a malformed number, a seek past the end,\n"
+    "or a file that cannot be read or is damaged.\n";
 
 // Says what is wrong with the arguments, then the usage, on standard error; false.
 bool argumentError(const std::string& message) {

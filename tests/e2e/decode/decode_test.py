@@ -9,6 +9,7 @@ usage: decode_test.py VX SDFDUMP [--update]
 """
 import json
 import os
+import select
 import shutil
 import struct
 import subprocess
@@ -79,12 +80,38 @@ def forms_record(seg16, serial):
     r.put("apszList[0]", "I", 0x1000)
     r.put("apszList[1]", "I", 0x2000)
     r.put("pptNext", "I", 0)
+    # A pointer to PSZ is 4 bytes, also when /16 makes PSZ 2; three PSZ are 6 bytes then.
+    r.put("ppszText", "I", 0x00403000)
+    for index in range(3):
+        r.put(f"apszTriple[{index}]", "H" if seg16 else "I", 0x1100 * (index + 1))
     r.put("color", "I", 1)
     r.values["empty"] = None  # a nested enum body: size 0, raw bytes
     r.put("overlay.ulWhole", "I", 0x11223344)
     r.values.update({"overlay.ausHalves[0]": 0x3344, "overlay.ausHalves[1]": 0x1122, "overlay.abBytes": 'D3"\x11'})
     r.put("_INNER.usKind", "H", 7)
     r.put("_INNER.ulValue", "I", 0xDEADBEEF)
+    return r
+
+
+def spellings_record():
+    """A _SPELLINGS record: 64-bit integers, singles and unsigned typedefs, all near their extremes."""
+    r = Record()
+    r.put("llSigned", "q", -(1 << 62) - 5)
+    r.put("llChain", "q", -2)
+    r.put("llDirect", "q", (1 << 63) - 1)
+    r.put("ullUnsigned", "Q", (1 << 64) - 2)
+    r.put("ullChain", "Q", 1 << 63)
+    r.put("fSingle", "f", 0.1, shown=0.1)  # shown as the single it is, not as 0.10000000149011612
+    r.put("fChain", "f", -1.5)
+    r.put("fDirect", "f", 3.0e38, shown=3e38)
+    r.put("aullPair[0]", "Q", 7)
+    r.put("aullPair[1]", "Q", (1 << 64) - 1)
+    r.unit("Q", [("llBits", 12, -3)])
+    r.values["llBits"] = -3
+    for path, fmt, value in [("uiValue", "I", 0xFFFFFFFE), ("ulValue", "I", 0xFFFFFFFD), ("usValue", "H", 0xFFFE),
+                             ("ucValue", "B", 0xFE), ("ulTail", "I", 0x80000000), ("usTail", "H", 0x8000),
+                             ("ucTail", "B", 0x80), ("ulLong", "I", 0xFFFFFFFF), ("uValue", "I", 0x80000001)]:
+        r.put(path, fmt, value)
     return r
 
 
@@ -147,8 +174,8 @@ def check_values(sdfdump, work, seg16):
     check(f"{label}: the parts of a joined bit-field",
           [(p["name"], p["bit"], p["bits"], p["value"]) for p in members["fLow, fHigh"]["parts"]],
           [("fLow", 0, 3, 5), ("fHigh", 3, 13, 4097)])
-    check(f"{label}: pointer marks", [members[n].get("pointer") for n in ("pszText", "pszFar", "apszList", "pptNext")],
-          [True] * 4)
+    pointers = ("pszText", "pszFar", "apszList", "pptNext", "ppszText", "apszTriple")
+    check(f"{label}: pointer marks", [members[n].get("pointer") for n in pointers], [True] * len(pointers))
     check(f"{label}: a string's raw bytes", members["szName"]["raw"], "4c41594f55540078")
     check(f"{label}: the nested enum's raw bytes", (members["empty"]["size"], members["empty"]["raw"]), (0, ""))
     check(f"{label}: the union mark", members["overlay"]["value"].get("union"), True)
@@ -223,6 +250,102 @@ def check_records(sdfdump, work):
           (1, 1, 'sdfdump: standard input: the data ends after 1 of 2 records of "_FORMS"\n'))
 
 
+def check_spellings(sdfdump, work):
+    """Types by the end of their chain of base names: 64-bit integers, singles, unsigned built-ins."""
+    directory = os.path.join(work, "spellings")
+    os.makedirs(directory)
+    shutil.copy(os.path.join(HERE, "spellings.h"), directory)
+    subprocess.run([sdfdump_vx, "/f:spellings.h"], cwd=directory, capture_output=True, check=True)
+    record = spellings_record()
+    with open(os.path.join(directory, "spellings.bin"), "wb") as data:
+        data.write(record.data)
+    status, out, err = run(sdfdump, ["--decode", "_SPELLINGS", "--json", "spellings.sdf", "spellings.bin"], directory)
+    check("spellings: status and stderr", (status, err), (0, ""))
+    decoded = json.loads(out)
+    check("spellings: one record of the data's size", decoded[0]["size"], len(record.data))
+    values = flatten(decoded[0]["members"])
+    for path, value in record.values.items():
+        check(f"spellings: value of {path}", values.get(path, "absent"), value)
+    status, out, err = run(sdfdump, ["--decode", "_SPELLINGS", "spellings.sdf", "spellings.bin"], directory)
+    lines = [line.strip() for line in out.splitlines()]
+    for expected in ['offset 0 (0x0) name "llSigned" type "LONGLONG" -4611686018427387909 (0xbffffffffffffffb)',
+                     'offset 24 (0x18) name "ullUnsigned" type "ULONGLONG" 18446744073709551614 (0xfffffffffffffffe)',
+                     'offset 40 (0x28) name "fSingle" type "FLOAT" 0.1']:
+        check("spellings: the line " + expected, expected in lines, True)
+
+
+def write_sdf(path, structs, types):
+    """A definition file of records that vx would not write: structs are
+    (name, size, [(member, type, size, offset)]), types (name, size)."""
+    def text(value, width):
+        return value.encode().ljust(width, b"\0")
+    body = b""
+    for name, size, members in structs:
+        body += text(name, 33) + text("", 35) + struct.pack("<iiBB", size, len(members), 1, 0) + bytes(22)
+        for member, type_name, member_size, offset in members:
+            body += (text(member, 33) + text(type_name, 67) + struct.pack("<iiB", member_size, offset, 1) + bytes(2) +
+                     bytes([0, 0, 1]) + bytes(18))
+    table = b"".join(text(name, 33) + text("", 35) + struct.pack("<ii", size, 0) + bytes(32) for name, size in types)
+    with open(path, "wb") as out:
+        out.write(struct.pack("<ii", len(structs), len(types)) + bytes(48) + body + table + bytes(108))
+
+
+def streamed_size(args, cwd):
+    """Runs sdfdump and counts the bytes of its output as they come, keeping none."""
+    process = subprocess.Popen(args, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    size = 0
+    while chunk := process.stdout.read(1 << 20):
+        size += len(chunk)
+    err = process.stderr.read().decode("latin-1")
+    return process.wait(), size, err
+
+
+def check_bounds(sdfdump, work):
+    """A damaged file whose records hold each other 100 times over, three deep,
+    every member over the same 500 bytes: a million raw values of 500 bytes,
+    cut at the bytes bound. A record of size 0 asked for many times: decoded once."""
+    directory = os.path.join(work, "bounds")
+    os.makedirs(directory)
+    levels = [(f"_L{level}", 500, [(f"m{index}", f"_L{level + 1}" if level < 2 else "RAW", 500, 0) for index in range(100)])
+              for level in range(3)]
+    write_sdf(os.path.join(directory, "overlay.sdf"), levels + [("_ZERO", 0, [("empty", "NONE", 0, 0)])],
+              [("RAW", 500), ("NONE", 0)])
+    with open(os.path.join(directory, "overlay.bin"), "wb") as data:
+        data.write(bytes(range(250)) * 2)
+    status, size, err = streamed_size([sdfdump, "--decode", "_L0", "overlay.sdf", "overlay.bin"], directory)
+    check("overlying wide members: status and message", (status, err),
+          (1, "sdfdump: record at byte 0: more than 268435456 bytes of output, the rest left out\n"))
+    check("overlying wide members: the output within the bound", 200 << 20 < size <= 256 << 20, True)
+    status, out, err = run(sdfdump, ["--decode", "_ZERO", "--json", "--count", "1000000000", "overlay.sdf", "overlay.bin"],
+                           directory)
+    check("a record of size 0, many asked for", (status, len(json.loads(out)), err),
+          (0, 1, 'sdfdump: "_ZERO" has size 0: its records all lie over the same bytes, decoded once\n'))
+
+
+def check_streaming(sdfdump, work):
+    """Records from a pipe are written as they come: the second record is sent
+    only once the first one's text has arrived."""
+    directory = os.path.join(work, "plain")
+    records = [forms_record(False, serial) for serial in range(2)]
+    process = subprocess.Popen([sdfdump, "--decode", "_FORMS", "--count", "2", "forms.sdf", "-"], cwd=directory,
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    process.stdin.write(records[0].data)
+    process.stdin.flush()
+    first = b""
+    while b'name "ulValue"' not in first and select.select([process.stdout], [], [], 10)[0]:
+        chunk = os.read(process.stdout.fileno(), 65536)
+        if not chunk:
+            break
+        first += chunk
+    check("a record from a pipe written before the next one is sent", b'name "ulValue"' in first, True)
+    process.stdin.write(records[1].data)
+    process.stdin.close()
+    rest = process.stdout.read()
+    check("both records from a pipe", (process.wait(), (first + rest).count(b'struct "_FORMS"')), (0, 2))
+    process.stderr.close()
+    process.stdout.close()
+
+
 def check_bad_input(sdfdump, work):
     directory = os.path.join(work, "plain")
     with open(os.path.join(directory, "damaged.sdf"), "wb") as damaged:
@@ -233,7 +356,7 @@ def check_bad_input(sdfdump, work):
         (["PPOINT", "forms.sdf", "forms.bin"], 2, 'sdfdump: forms.sdf: type "PPOINT" does not resolve to a structure\n'),
         (["ULONG", "forms.sdf", "forms.bin"], 2, 'sdfdump: forms.sdf: type "ULONG" does not resolve to a structure\n'),
         (["_FORMS", "--seek", "100000", "forms.sdf", "forms.bin"], 2,
-         "sdfdump: forms.bin: --seek 100000 lies past the end of the data (120 bytes)\n"),
+         "sdfdump: forms.bin: --seek 100000 lies past the end of the data (136 bytes)\n"),
         (["_FORMS", "--count", "-1", "forms.sdf", "forms.bin"], 2,
          'sdfdump: --count: not a number of 0 or more (decimal, or hex after 0x): "-1"\n'),
         (["_FORMS", "--seek", "12x", "forms.sdf", "forms.bin"], 2,
@@ -245,7 +368,7 @@ def check_bad_input(sdfdump, work):
         (["_FORMS", "--skip", "0xffffffffffffffff", "forms.sdf", "forms.bin"], 2,
          "sdfdump: --seek, --skip and --count reach past 64-bit offsets\n"),
         (["_FORMS", "damaged.sdf", "forms.bin"], 2,
-         "sdfdump: damaged.sdf: file length 8747 does not match its counts (type table of 33 types expected at byte 5076)\n"),
+         "sdfdump: damaged.sdf: file length 9011 does not match its counts (type table of 33 types expected at byte 5340)\n"),
         (["_FORMS", "forms.sdf", "nothing.bin"], 2, "sdfdump: nothing.bin: cannot open: No such file or directory\n"),
     ]
     for args, status, err in cases:
@@ -267,6 +390,9 @@ def main():
         check_values(sdfdump, work, seg16=True)
         check_text(sdfdump, directory, update)
         check_records(sdfdump, work)
+        check_streaming(sdfdump, work)
+        check_spellings(sdfdump, work)
+        check_bounds(sdfdump, work)
         check_bad_input(sdfdump, work)
     finally:
         shutil.rmtree(work)

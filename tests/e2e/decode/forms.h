@@ -40,6 +40,8 @@ struct _FORMS {
     PFARSZ pszFar;
     char *apszList[2];
     PPOINT pptNext;
+    PSZ *ppszText;
+    PSZ apszTriple[3];
     enum _COLOR color;
     enum {
         NONE,

@@ -1,8 +1,10 @@
 // The decoder on records that vx does not write but a damaged file can hold,
-// and on the values whose form the end-to-end test does not reach.
+// on the bounds of one record, and on the values whose form the end-to-end
+// test does not reach.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -12,36 +14,80 @@
 
 namespace {
 
-SdfDecodedRecord decode(const SdfFile& file, const std::vector<unsigned char>& bytes, SdfDecodeBudget& budget) {
+// One record decoded at offset 0 of bytes: its text or JSON, and whether it was whole.
+struct Decoded {
+  std::string text;
+  bool complete = false;
+};
+
+Decoded decode(const SdfFile& file, const std::vector<unsigned char>& bytes, bool json, SdfDecodeBudget& budget) {
   SdfDataView view{bytes.data(), bytes.size(), 0};
-  return decodeRecord(file, 0, 0, view, budget);
+  SdfDecodeOutput out;
+  Decoded decoded;
+  decoded.complete = decodeRecord(file, 0, 0, view, json, budget, out);
+  decoded.text = out.text;
+  return decoded;
+}
+
+nlohmann::json decodeJson(const SdfFile& file, const std::vector<unsigned char>& bytes, SdfDecodeBudget& budget) {
+  return nlohmann::json::parse(decode(file, bytes, true, budget).text);
 }
 
 TEST(SdfDecodeTest, RecordThatContainsItselfStopsAtTheDepthLimit) {
   SdfFile file = derivedFileOf({structure("_SELF", 4, {member("self", "_SELF", 4, 0)})});
-  std::vector<unsigned char> bytes = {1, 2, 3, 4};
   SdfDecodeBudget budget;
-  SdfDecodedRecord out = decode(file, bytes, budget);
-  const SdfDecoded* node = &out.members[0];
+  nlohmann::json node = decodeJson(file, {1, 2, 3, 4}, budget)["members"][0];
   int depth = 1;
-  while (node->form == SdfDecoded::Form::record) {
-    node = &node->children[0];
+  while (node["value"].is_object()) {
+    node = node["value"]["members"][0];
     ++depth;
   }
   EXPECT_EQ(depth, kDecodeDepthLimit);
-  EXPECT_TRUE(node->depthLimit);
-  EXPECT_EQ(node->raw, bytes);
-  EXPECT_FALSE(budget.reached);
+  EXPECT_EQ(node["depthLimit"], true);
+  EXPECT_EQ(node["raw"], "01020304");
+  EXPECT_EQ(budget.reached, SdfDecodeBudget::Reached::none);
 }
 
-TEST(SdfDecodeTest, RecordsThatNestEachOtherManyTimesOverStopAtTheBudget) {
-  SdfFile file = derivedFileOf({structure("_WIDE", 1, {member("a", "_WIDE", 1, 0), member("b", "_WIDE", 1, 0),
-                                             member("c", "_WIDE", 1, 0)})});
+// Records that hold each other many times over, each member over the same
+// bytes: cut at the values bound, or at the bytes bound when the members are
+// wide, and the JSON still whole.
+TEST(SdfDecodeTest, RecordsThatNestEachOtherManyTimesOverStopAtABound) {
+  struct Case {
+    int32_t size;
+    std::size_t valueLimit;
+    std::size_t byteLimit;
+    SdfDecodeBudget::Reached reached;
+  };
+  for (const Case& c : {Case{1, 5000, 1 << 30, SdfDecodeBudget::Reached::values},
+                        Case{600, 1 << 30, 100000, SdfDecodeBudget::Reached::bytes}}) {
+    SdfFile file = derivedFileOf({structure("_WIDE", c.size, {member("a", "_WIDE", c.size, 0), member("b", "_WIDE", c.size, 0),
+                                                             member("c", "_WIDE", c.size, 0)})});
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(c.size), 7);
+    for (bool json : {false, true}) {
+      SdfDecodeBudget budget;
+      budget.valueLimit = c.valueLimit;
+      budget.byteLimit = c.byteLimit;
+      Decoded decoded = decode(file, bytes, json, budget);
+      EXPECT_EQ(budget.reached, c.reached) << c.size;
+      EXPECT_LE(budget.values, c.valueLimit);
+      // Past the bound only the closing brackets of the open levels are written.
+      EXPECT_LE(decoded.text.size(), std::min(c.byteLimit, std::size_t{1} << 24) + 4 * kDecodeDepthLimit);
+      EXPECT_EQ(decoded.text.size(), budget.bytes);
+      if (json) {
+        EXPECT_TRUE(nlohmann::json::accept(decoded.text)) << decoded.text.substr(0, 200);
+      }
+    }
+  }
+}
+
+// One member wider than the whole bytes bound is left out, not built.
+TEST(SdfDecodeTest, MemberWiderThanTheBoundIsLeftOut) {
+  SdfFile file = derivedFileOf({structure("_BLOB", 5000, {member("blob", "BLOB", 5000, 0)})}, {type("BLOB", 5000)});
   SdfDecodeBudget budget;
-  budget.limit = 5000;
-  decode(file, {7}, budget);
-  EXPECT_TRUE(budget.reached);
-  EXPECT_EQ(budget.used, 5000u);
+  budget.byteLimit = 4000;
+  nlohmann::json record = decodeJson(file, std::vector<unsigned char>(5000, 1), budget);
+  EXPECT_EQ(budget.reached, SdfDecodeBudget::Reached::bytes);
+  EXPECT_TRUE(record["members"].empty());
 }
 
 TEST(SdfDecodeTest, ValuesOfEveryOtherForm) {
@@ -50,12 +96,7 @@ TEST(SdfDecodeTest, ValuesOfEveryOtherForm) {
                                  member("big", "ULONG", 8, 2), member("nan", "double", 8, 10),
                                  member("handle", "HANDLE", 2, 18), member("pv", "PVOID", 4, 20),
                                  member("wide", "LONG", 6, 24)})},
-                        {[] {
-                          SdfType type;
-                          type.name = "HANDLE";
-                          type.size = 2;
-                          return type;
-                        }()});
+                        {type("HANDLE", 2)});
   std::vector<unsigned char> bytes(30, 0xff);
   bytes[0] = 0x05;  // s : 3 = 0b101, signed: -3
   bytes[1] = 0x00;
@@ -64,40 +105,101 @@ TEST(SdfDecodeTest, ValuesOfEveryOtherForm) {
   bytes[18] = 0x34;
   bytes[19] = 0x12;
   SdfDecodeBudget budget;
-  SdfDecodedRecord out = decode(file, bytes, budget);
-  EXPECT_EQ(out.members[0].integer, -3);
-  // SHORT2 is in no table: a name that resolves to nothing reads as unsigned.
-  EXPECT_EQ(out.members[1].integer, 0);
-  EXPECT_FALSE(out.members[1].isSigned);
-  EXPECT_EQ(out.members[2].form, SdfDecoded::Form::raw);
-  EXPECT_EQ(out.members[4].integer, 0x1234);
-  EXPECT_EQ(out.members[5].form, SdfDecoded::Form::pointer);
-  EXPECT_EQ(out.members[6].form, SdfDecoded::Form::raw);
-  std::string json = formatDecodedJson(out);
+  std::string json = decode(file, bytes, true, budget).text;
   EXPECT_NE(json.find("{\"name\": \"s\", \"type\": \"SHORT\", \"offset\": 0, \"size\": 2, \"value\": -3, \"bit\": 0, "
                       "\"bits\": 3}"),
+            std::string::npos)
+      << json;
+  // SHORT2 is in no table: a name that resolves to nothing reads as unsigned.
+  EXPECT_NE(json.find("\"name\": \"u\", \"type\": \"SHORT2\", \"offset\": 0, \"size\": 2, \"value\": 0,"),
             std::string::npos)
       << json;
   EXPECT_NE(json.find("\"value\": null, \"raw\": \"ffffffffffffffff\"}"), std::string::npos) << json;
   EXPECT_NE(json.find("\"name\": \"nan\", \"type\": \"double\", \"offset\": 10, \"size\": 8, \"value\": null}"),
             std::string::npos)
       << json;
-  std::string text = formatDecodedText(out);
+  std::string text = decode(file, bytes, false, budget).text;
   EXPECT_NE(text.find("name \"handle\" type \"HANDLE\" 4660 (0x1234)\n"), std::string::npos) << text;
   EXPECT_NE(text.find("name \"pv\" type \"PVOID\" pointer 0xffffffff\n"), std::string::npos) << text;
   EXPECT_NE(text.find("name \"nan\" type \"double\" nan\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("name \"wide\" type \"LONG\" raw ff ff ff ff ff ff\n"), std::string::npos) << text;
+}
+
+// The 64-bit integer and single spellings end a chain of base names; the
+// unsigned built-ins stay unsigned through one.
+TEST(SdfDecodeTest, TypesByTheEndOfTheirBaseChain) {
+  struct Case {
+    const char* base;
+    int32_t size;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"__vx_int64", 8, "-2"},          {"__vx_uint64", 8, "18446744073709551614"},
+      {"__vx_float32", 4, "-1.5"},      {"UINT", 4, "4294967294"},
+      {"ULONG", 4, "4294967294"},       {"USHORT", 2, "65534"},
+      {"UCHAR", 1, "254"},              {"unsigned", 4, "4294967294"},
+      {"ulong_t", 4, "4294967294"},     {"ushort_t", 2, "65534"},
+      {"uchar_t", 1, "254"},            {"LONG", 4, "-2"},
+  };
+  for (const Case& c : cases) {
+    // MINE -> OURS -> base, as typedefs of typedefs leave them.
+    SdfFile file = derivedFileOf({structure("_S", c.size, {member("v", "MINE", c.size, 0)})},
+                                 {type("OURS", c.size, c.base), type("MINE", c.size, "OURS")});
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(c.size), 0xff);
+    bytes[0] = 0xfe;
+    if (std::string(c.base) == "__vx_float32") bytes = {0x00, 0x00, 0xc0, 0xbf};
+    SdfDecodeBudget budget;
+    nlohmann::json member = decodeJson(file, bytes, budget)["members"][0];
+    EXPECT_EQ(member["value"].dump(), c.value) << c.base;
+  }
+}
+
+// Under /16 a pointer typedef is 2 bytes: a member declared with a `*` to it is
+// still one 4-byte pointer, an array of it whose size is no multiple of 4 is
+// an array of 2-byte pointers.
+TEST(SdfDecodeTest, PointerMemberIsNoArrayOfItsType) {
+  SdfMember pointer = member("ppsz", "PSZ", 4, 0, 1);
+  SdfMember pointers = member("appsz", "PSZ", 8, 4, 1);
+  SdfMember three = member("apsz", "PSZ", 6, 12, 1);
+  for (SdfMember* m : {&pointer, &pointers, &three}) m->pointerKind = 3;
+  SdfFile file = derivedFileOf({structure("_P", 18, {pointer, pointers, three})}, {type("PSZ", 2, "CHAR", 1)});
+  std::vector<unsigned char> bytes = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+  SdfDecodeBudget budget;
+  nlohmann::json members = decodeJson(file, bytes, budget)["members"];
+  EXPECT_EQ(members[0]["value"], 0x04030201u);
+  EXPECT_EQ(members[0]["pointer"], true);
+  EXPECT_EQ(members[1]["value"], (nlohmann::json{0x08070605u, 0x0c0b0a09u}));
+  EXPECT_EQ(members[2]["value"], (nlohmann::json{0x0e0du, 0x100fu, 0x1211u}));
 }
 
 TEST(SdfDecodeTest, MembersOutsideTheDataAreMissing) {
   SdfFile file = derivedFileOf({structure("_M", 8, {member("before", "ULONG", 4, -4), member("in", "USHORT", 2, 0),
                                           member("across", "ULONG", 4, 2), member("past", "UCHAR", 1, 100)})});
   SdfDecodeBudget budget;
-  SdfDecodedRecord out = decode(file, {1, 0, 2, 0}, budget);
-  std::vector<SdfDecoded::Form> forms;
-  for (const SdfDecoded& node : out.members) forms.push_back(node.form);
-  using Form = SdfDecoded::Form;
-  EXPECT_EQ(forms, (std::vector<Form>{Form::missing, Form::integer, Form::missing, Form::missing}));
-  EXPECT_FALSE(out.complete);
+  std::vector<unsigned char> bytes = {1, 0, 2, 0};
+  SdfDataView view{bytes.data(), bytes.size(), 0};
+  SdfDecodeOutput out;
+  EXPECT_FALSE(decodeRecord(file, 0, 0, view, true, budget, out));
+  nlohmann::json record = nlohmann::json::parse(out.text);
+  std::vector<bool> missing;
+  for (const nlohmann::json& node : record["members"]) missing.push_back(node.contains("missing"));
+  EXPECT_EQ(missing, (std::vector<bool>{true, false, true, true}));
+}
+
+// A record of size 0 lies over the same bytes however many are asked for: it is decoded once.
+TEST(SdfDecodeTest, RecordOfSizeZeroIsDecodedOnce) {
+  SdfFile file = derivedFileOf({structure("_Z", 0, {member("e", "ENUM", 0, 0)})}, {type("ENUM", 0)});
+  std::vector<unsigned char> bytes = {1, 2, 3};
+  SdfDataView view{bytes.data(), bytes.size(), 0};
+  SdfDecodeOutput out;
+  std::vector<std::string> reports;
+  SdfDecodeRequest request;
+  request.count = 1000000000;
+  SdfDecodeOutcome outcome =
+      decodeRecords(file, request, memoryRecordSource(view), "data", out, [&](const std::string& text) { reports.push_back(text); });
+  EXPECT_EQ(outcome.decoded, 1u);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(reports, (std::vector<std::string>{"\"_Z\" has size 0: its records all lie over the same bytes, decoded once"}));
 }
 
 }  // namespace
