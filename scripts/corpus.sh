@@ -1,0 +1,188 @@
+#!/usr/bin/env bash
+# Figures of the real-header path on the corpus of tests/corpus: for every
+# header of every family, vx-listing makes its listing, vx compiles it in a
+# scratch directory, and `sdfdump --check --json` compares every structure of
+# the file with clang's packed layout of the header itself. Per family: the
+# headers, those that gave a listing, the structures (each counted once per
+# family, by its C name: not equal when it is not equal in any of the
+# family's headers), equal, differs, missing, not-checkable and
+# model-difference, vx's message lines, and the time of the listing against
+# `clang -fsyntax-only` of the same headers.
+#
+# usage: scripts/corpus.sh [--build DIR] [--work DIR] [--jobs N] [--family F]... [--quick]
+#                          [--assert] [--json FILE] [--offenders FILE]
+#   --build DIR       the build tree with vx, sdfdump and vx-listing (default build/, built when missing)
+#   --work DIR        where listings, definition files and results are kept (default: a temporary directory)
+#   --jobs N          headers run at the same time (default: the number of cores)
+#   --family F        only this family (repeatable; mingw brings windows along, whose structures it leaves out)
+#   --quick           a small sample of each family (three headers), for development
+#   --assert          exit 1 when a target of the table below is missed
+#   --json FILE       write the summary as JSON to FILE (default WORK/summary.json)
+#   --offenders FILE  write the worst-offenders report to FILE (default WORK/offenders.md)
+# The table of figures goes to standard output; the log (headers clang does not
+# accept standalone, with its reason; headers that gave no listing, with the
+# listing's message; failed steps) to WORK/corpus.log, and its summary to stdout.
+# Exits 77 when the headers of the corpus are not installed (scripts/corpus-deps.sh).
+set -euo pipefail
+
+# The targets --assert holds: per family, the least share of its structures
+# equal to clang's packed layout (every structure counts: one that differs, is
+# missing from vx's file, is not checkable or differs only by vx's layout model
+# is not equal). Besides, every header of every family must give a listing.
+targets='
+windows       99
+mingw         99
+linux         97
+glibc         97
+compression   97
+images        97
+databases     97
+cryptography  97
+windowing     97
+graphics      97
+input         97
+'
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+corpus=$repo/tests/corpus
+build=$repo/build work="" jobs=$(nproc) quick=0 assert=0 json="" offenders=""
+families=()
+usage="usage: $0 [--build DIR] [--work DIR] [--jobs N] [--family F]... [--quick] [--assert] [--json FILE] [--offenders FILE]"
+while [ $# -gt 0 ]; do
+  case $1 in
+    --build) build=$(realpath "$2"); shift 2 ;;
+    --work) work=$(realpath -m "$2"); shift 2 ;;
+    --jobs) jobs=$2; shift 2 ;;
+    --family) families+=("$2"); shift 2 ;;
+    --quick) quick=1; shift ;;
+    --assert) assert=1; shift ;;
+    --json) json=$(realpath -m "$2"); shift 2 ;;
+    --offenders) offenders=$(realpath -m "$2"); shift 2 ;;
+    -h | --help) echo "$usage"; exit 0 ;;
+    *) echo "$usage" >&2; exit 2 ;;
+  esac
+done
+
+# family_line NAME: the line of families.txt for NAME (name target quota pick options packages), empty when none.
+family_line() {
+  awk -v name="$1" '$1 == name' "$corpus/families.txt"
+}
+
+# chosen_families: the families to run, one a line: those asked for (mingw with windows before it), else all.
+chosen_families() {
+  local family
+  if [ ${#families[@]} -eq 0 ]; then
+    awk '!/^#/ && NF { print $1 }' "$corpus/families.txt"
+    return
+  fi
+  for family in "${families[@]}"; do
+    [ -n "$(family_line "$family")" ] || { echo "$0: no family $family in $corpus/families.txt" >&2; exit 2; }
+    [ "$family" != mingw ] || echo windows
+    echo "$family"
+  done | awk '!seen[$0]++'
+}
+
+# family_headers NAME: the family's headers, one a line (with --quick, three evenly spaced ones).
+family_headers() {
+  local list=$corpus/lists/$1.txt
+  [ -f "$list" ] || { echo "$0: $list is missing: run tests/corpus/select.sh" >&2; exit 2; }
+  if [ "$quick" = 1 ]; then
+    awk '{ line[NR - 1] = $0 } END { n = NR < 3 ? NR : 3; for (i = 0; i < n; i++) print line[int(i * NR / n)] }' "$list"
+  else
+    cat "$list"
+  fi
+}
+
+# jobs_of_families: one line per header to run: "family target options header directory".
+jobs_of_families() {
+  local family target options header number=0
+  for family in $(chosen_families); do
+    read -r _ target _ _ options _ <<<"$(family_line "$family")"
+    while read -r header; do
+      number=$((number + 1))
+      echo "$family $target $options $header $work/$family/$number-$(basename "$header" .h)"
+    done < <(family_headers "$family")
+  done
+}
+
+# elapsed START: the seconds since START (an $EPOCHREALTIME), with microseconds.
+elapsed() {
+  local now=$EPOCHREALTIME
+  awk -v start="$1" -v now="$now" 'BEGIN { printf "%.6f", now - start }'
+}
+
+# one_header FAMILY TARGET OPTIONS HEADER DIR: runs the steps on one header in DIR and prints
+# its line of results: family, header, then status and seconds of clang, the listing, vx and the check.
+one_header() {
+  local family=$1 target=$2 options=$3 header=$4 dir=$5 start
+  local clang_status=0 clang_time listing_status=- listing_time=- vx_status=- vx_time=- check_status=- check_time=-
+  local option_list=()
+  [ "$options" = - ] || IFS=, read -r -a option_list <<<"$options"
+  mkdir -p "$dir"
+  cd "$dir"
+  start=$EPOCHREALTIME
+  clang -target "$target" -fsyntax-only -x c "${option_list[@]}" "$header" >clang.err 2>&1 || clang_status=$?
+  clang_time=$(elapsed "$start")
+  if [ "$clang_status" = 0 ]; then
+    start=$EPOCHREALTIME
+    listing_status=0
+    "$build/vx-listing" --target "$target" "${option_list[@]}" "$header" -o listing.lst >/dev/null 2>listing.err ||
+      listing_status=$?
+    listing_time=$(elapsed "$start")
+  fi
+  if [ "$listing_status" = 0 ]; then
+    start=$EPOCHREALTIME
+    vx_status=0
+    "$build/vx" /f:listing.lst >vx.out </dev/null 2>vx.err || vx_status=$?
+    vx_time=$(elapsed "$start")
+  fi
+  if [ "$listing_status" = 0 ] && [ -f listing.sdf ]; then
+    start=$EPOCHREALTIME
+    check_status=0
+    "$build/sdfdump" --check --json listing.sdf "$header" -- -target "$target" "${option_list[@]}" \
+      >check.json 2>check.err || check_status=$?
+    check_time=$(elapsed "$start")
+    "$build/sdfdump" --json listing.sdf >file.json 2>/dev/null || true
+  fi
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$family" "$header" "$dir" "$clang_status" "$clang_time" \
+    "$listing_status" "$listing_time" "$vx_status" "$vx_time" "$check_status" "$check_time"
+}
+
+# missing_headers: the headers of the run that are not on this machine, one a line.
+missing_headers() {
+  local header
+  while read -r _ _ _ header _; do
+    [ -f "$header" ] || echo "$header"
+  done <"$work/jobs.txt"
+}
+
+if [ ! -x "$build/vx" ] || [ ! -x "$build/sdfdump" ] || [ ! -x "$build/vx-listing" ]; then
+  cmake -S "$repo" -B "$build" >/dev/null
+  cmake --build "$build" -j 4 >/dev/null
+fi
+if [ -z "$work" ]; then
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+fi
+rm -rf "$work"
+mkdir -p "$work"
+export build
+export -f one_header elapsed
+
+started=$EPOCHREALTIME
+jobs_of_families >"$work/jobs.txt"
+missing=$(missing_headers)
+if [ -n "$missing" ]; then
+  echo "$(printf '%s\n' "$missing" | wc -l) headers of the corpus are not installed (run scripts/corpus-deps.sh as root):"
+  printf '%s\n' "$missing" | head -5
+  exit 77
+fi
+# shellcheck disable=SC2016
+xargs -P "$jobs" -L 1 bash -c 'one_header "$@"' _ <"$work/jobs.txt" >"$work/results.tsv"
+printf '%s\n' "$targets" >"$work/targets.txt"
+report_options=()
+[ "$assert" = 0 ] || report_options+=(--assert)
+[ "$quick" = 0 ] || report_options+=(--quick)
+python3 "$repo/scripts/corpus-report.py" --work "$work" --corpus "$corpus" --targets "$work/targets.txt" \
+  --seconds "$(elapsed "$started")" --jobs "$jobs" --json "${json:-$work/summary.json}" \
+  --offenders "${offenders:-$work/offenders.md}" "${report_options[@]}"
