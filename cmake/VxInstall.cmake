@@ -32,7 +32,7 @@ install(TARGETS vx sdfdump EXPORT vxTargets RUNTIME DESTINATION "${CMAKE_INSTALL
 install(PROGRAMS "${VX_LISTING_DIR}/vx-listing" DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(FILES "${VX_LISTING_DIR}/listing.clang-format" DESTINATION "${CMAKE_INSTALL_DATADIR}/vx")
 install(FILES ${vx_compressed_pages} DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
-install(FILES README.md tests/e2e/tools/prelude.h DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+install(FILES README.md tools/c/prelude.h DESTINATION "${CMAKE_INSTALL_DOCDIR}")
 
 install(EXPORT vxTargets NAMESPACE vx:: DESTINATION "${VX_INSTALL_CMAKEDIR}")
 configure_package_config_file(cmake/vxConfig.cmake.in "${PROJECT_BINARY_DIR}/vxConfig.cmake"

@@ -1,10 +1,13 @@
 // Definition records and symbol tables: the three fixed-size records, their
-// byte layout in the definition file, the built-in types and every lookup by name.
+// encoding into the byte layout of format/sdf_format.h, the built-in types and
+// every lookup by name.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+
+#include "format/sdf_format.h"
 
 // Usable slots of each table; slot 0 is never filled. Both tables have one
 // slot more (index kTableSlots): the TypeTable keeps it zero as the closing
@@ -14,32 +17,6 @@ inline constexpr int kTableSlots = 10000;
 inline constexpr int kMemberSlots = 500;  // members of one aggregate body
 // Aggregate bodies open at once, the outermost one included; a deeper body is skipped.
 inline constexpr int32_t kMaxAggregateDepth = 64;
-
-// Widths of the text fields, the terminating NUL included.
-inline constexpr std::size_t kNameField = 33;
-inline constexpr std::size_t kBaseNameField = 35;
-inline constexpr std::size_t kDescriptionField = 35;
-inline constexpr std::size_t kTypeNameField = 67;
-
-// Sizes of the records in the definition file.
-inline constexpr std::size_t kHeaderBytes = 56;
-inline constexpr std::size_t kTypeEntryBytes = 108;
-inline constexpr std::size_t kStructEntryBytes = 100;
-inline constexpr std::size_t kMemberEntryBytes = 132;
-
-// Byte offsets of the fields inside the file records.
-namespace typeField {
-inline constexpr std::size_t name = 0, baseName = 33, size = 68, pointerDepth = 72, reserved = 76;
-}
-namespace structField {
-inline constexpr std::size_t name = 0, description = 33, size = 68, memberCount = 72, marker = 76,
-                             seg16 = 77, reserved1 = 78, members = 80, reserved2 = 84;
-}
-namespace memberField {
-inline constexpr std::size_t name = 0, typeName = 33, size = 100, offset = 104, kind = 108,
-                             reserved1 = 109, pointerKind = 111, pointerDepth = 112, present = 113,
-                             reserved2 = 114;
-}
 
 // In memory every text field is NUL-terminated and zero after its NUL.
 struct MemberEntry {
@@ -78,20 +55,11 @@ void setField(char (&field)[N], std::string_view text) {
   setTextField(field, N, text);
 }
 
-// Little-endian serialisation of the records at their exact file offsets.
+// Little-endian serialisation of the records at their exact file offsets (format/sdf_format.h).
 // Each fills the whole record, reserved bytes zero; `members` is written as zero.
 void encodeTypeEntry(const TypeEntry& entry, unsigned char* out);
 void encodeStructEntry(const StructEntry& entry, unsigned char* out);
 void encodeMemberEntry(const MemberEntry& entry, unsigned char* out);
-inline void putInt32(unsigned char* out, int32_t value) {
-  auto bits = static_cast<uint32_t>(value);
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(bits >> (8 * i));
-}
-inline int32_t getInt32(const unsigned char* in) {
-  uint32_t bits = 0;
-  for (int i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(in[i]) << (8 * i);
-  return static_cast<int32_t>(bits);
-}
 
 // Empties a name index (the buckets only: a name is read only behind its bucket).
 struct NameIndex;

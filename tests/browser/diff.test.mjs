@@ -7,7 +7,7 @@ import {
   compile, geometryFaults, launchBrowser, openPage, readBlocks, repo, saveScreenshot, scrollThrough, sdfdumpRun, writePage,
 } from './support.mjs';
 
-const headers = join(repo, 'tests/e2e/tools/headers');
+const headers = join(repo, 'tests/e2e/sdfdump/headers');
 const fixtures = join(repo, 'tests/browser/fixtures');
 
 let browser;

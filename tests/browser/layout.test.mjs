@@ -9,7 +9,7 @@ import {
 } from './support.mjs';
 
 const fixtures = join(repo, 'tests/browser/fixtures');
-const headers = join(repo, 'tests/e2e/tools/headers');
+const headers = join(repo, 'tests/e2e/sdfdump/headers');
 
 // The pages checked whole: a header, how vx is run on it, the page's name.
 const cases = [

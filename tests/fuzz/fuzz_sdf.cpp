@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "sdf_c_checks.h"
-#include "sdf_decode.h"
-#include "sdf_diff.h"
-#include "sdf_file.h"
-#include "sdf_html.h"
+#include "cchecks/sdf_c_checks.h"
+#include "decode/sdf_decode.h"
+#include "diff/sdf_diff.h"
+#include "page/sdf_html.h"
+#include "sdf/sdf_file.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   formatDiffText(fromEmpty);
   formatDiffJson(fromEmpty);
   checkPage(formatLayoutPage(file, "fuzz.sdf"));
-  checkPage(formatDiffPage(SdfFile{}, "empty.sdf", file, "fuzz.sdf", fromEmpty));
+  checkPage(formatDiffPage(SdfFile{}, "empty.sdf", file, "fuzz.sdf", formatDiffJson(fromEmpty)));
   for (std::size_t at = 0; at < file.structs.size() && at < 64; ++at) decodeEverywhere(file, at, data);
   return 0;
 }

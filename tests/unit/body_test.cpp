@@ -8,8 +8,8 @@
 
 #include "driver/driver.h"
 #include "layout/layout.h"
-#include "sdf_file.h"
 #include "output/output.h"
+#include "sdf/sdf_file.h"
 #include "test_support.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "driver/driver.h"
 #include "scanner/scanner.h"
-#include "sdf_file.h"
+#include "sdf/sdf_file.h"
 #include "test_support.h"
 
 namespace {

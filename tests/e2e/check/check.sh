@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end checks of `sdfdump --check`: vx compiles each header of headers/
-# (and the model's differences of ../tools/headers/differences.h), and the
+# (and the model's differences of ../sdfdump/headers/differences.h), and the
 # check's standard output, standard error and exit status are compared with
-# expected/NAME, as in ../tools/outputs.sh.
+# expected/NAME, as in ../sdfdump/outputs.sh.
 #
 # usage: check.sh VX SDFDUMP CHECKDIR [--update]
 set -u
@@ -10,6 +10,8 @@ vx=$1 sdfdump=$2 here=$3 update=${4:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
+expected=$here/expected
+. "$(dirname "$0")/../results.sh"
 
 # compile HEADER: vx compiles the header in the work directory.
 compile() {
@@ -22,21 +24,11 @@ check() {
   local name=$1
   shift
   (cd "$work" && "$@" >out 2>err </dev/null; echo $? >status)
-  {
-    cat "$work/out"
-    if [ -s "$work/err" ]; then echo "[stderr]"; cat "$work/err"; fi
-    echo "[status $(cat "$work/status")]"
-  } >"$work/result"
-  if [ "$update" = --update ]; then
-    cp "$work/result" "$here/expected/$name"
-  elif ! cmp -s "$work/result" "$here/expected/$name"; then
-    echo "FAIL $name: $* (expected, actual):"
-    diff "$here/expected/$name" "$work/result"
-    failed=1
-  fi
+  results >"$work/result"
+  compare "$name" "$*"
 }
 
-for header in "$here"/headers/*.h "$here/../tools/headers/differences.h"; do compile "$header"; done
+for header in "$here"/headers/*.h "$here/../sdfdump/headers/differences.h"; do compile "$header"; done
 
 check equal.txt "$sdfdump" --check equal.sdf equal.h
 check equal.json "$sdfdump" --check --json equal.sdf equal.h

@@ -15,7 +15,7 @@
 # usage: run_listing_case.sh VX_LISTING VX SDFDUMP CASEDIR [--update]
 # --update writes the record of the run into `expected` (review it by hand).
 set -u
-prelude=$(dirname "$(realpath "$0")")/../tools/prelude.h
+prelude=$(dirname "$(realpath "$0")")/../../../tools/c/prelude.h
 listing=$(realpath "$1") vx=$(realpath "$2") sdfdump=$(realpath "$3") case_dir=$(realpath "$4") update=${5:-}
 command -v clang >/dev/null && command -v clang-format >/dev/null ||
   { echo "clang or clang-format is not installed: skipped"; exit 77; }

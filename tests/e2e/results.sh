@@ -1,0 +1,25 @@
+# What the end-to-end scripts of sdfdump's outputs share, sourced by them: the
+# results of a run as they are compared, and their comparison with the expected
+# file. The sourcing script sets work (its work directory, where a run leaves
+# out, err and status), expected (the folder of expected files), update
+# (--update to write the results there instead) and failed.
+
+# results: the last run's standard output, then "[stderr]" and its standard
+# error when there is any, then "[status N]".
+results() {
+  cat "$work/out"
+  if [ -s "$work/err" ]; then echo "[stderr]"; cat "$work/err"; fi
+  echo "[status $(cat "$work/status")]"
+}
+
+# compare NAME WHAT: compares work/result with expected/NAME (or writes it
+# there with --update); WHAT says what ran.
+compare() {
+  if [ "$update" = --update ]; then
+    cp "$work/result" "$expected/$1"
+  elif ! cmp -s "$work/result" "$expected/$1"; then
+    echo "FAIL $1: $2 (expected, actual):"
+    diff "$expected/$1" "$work/result"
+    failed=1
+  fi
+}

@@ -1,0 +1,82 @@
+// The reader of C, which the check and the C checks stand on: the C compiler's
+// view of a header through libclang, every structure and union that it
+// defines, with clang's packed record layout (size, alignment, the offset and
+// width of each field) and what the layout model of vx needs to know of each
+// field's type; one parse of the header, one walk of its syntax tree. Also
+// names as C spells them: the test of a C identifier, and the names C gives a
+// record of a definition file and its members.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What a field's type is made of, as vx would size it: a count of elements of
+// a float, a structure or union, or anything else of a fixed C size.
+enum class CElementKind { plain, floating, record };
+
+struct CField {
+  std::string name;  // empty for an anonymous member
+  std::string tag;   // the tag of the field's structure or union type, if it has one
+  bool bitField = false;
+  int64_t bitOffset = 0;  // from the start of the record
+  int64_t bitWidth = 0;   // bit-fields only
+  int64_t size = 0;       // bytes of the field's type (of the declared type for a bit-field)
+  int firstLine = 0;      // lines of the header the declaration spans; 0 when it lies elsewhere
+  int lastLine = 0;
+  CElementKind element = CElementKind::plain;
+  int64_t elementCount = 1;       // the dimensions written with the field and its array types
+  int64_t elementSize = 0;        // C's size of one element
+  int record = -1;                // index of the element's record, for CElementKind::record
+  bool typedefDimension = false;  // a typedef of an array type hides a dimension vx drops
+};
+
+struct CRecord {
+  std::string tag;  // empty for an anonymous structure or union
+  bool isUnion = false;
+  int64_t size = -1;  // negative when clang gives no layout
+  int64_t alignment = 1;
+  std::string problem;  // why the record has no usable layout, else empty
+  std::vector<CField> fields;
+};
+
+struct CLayouts {
+  std::vector<CRecord> records;
+  std::map<std::string, int> tags;        // tag -> record, first definition
+  std::map<std::string, int> typedefs;    // typedef name -> record; -1 for a name of an incomplete one
+  std::vector<std::string> declaredTags;  // tags declared but never defined
+  std::vector<std::string> errors;        // clang's error messages on the header
+};
+
+// Parses header with clang: #pragma pack(1) and the prelude first, then the
+// header, with the compiler options given (-target i686-linux-gnu unless they
+// name a target). Returns an empty text on success, else why it could not run.
+std::string readCLayouts(const std::string& header, const std::vector<std::string>& options, CLayouts& layouts);
+
+// ---- Names as C spells them ----
+
+// True for a character of a C identifier: a letter, a digit or '_'.
+inline bool isCIdentifierCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// True for a C identifier: a letter or '_', then letters, digits and '_'.
+inline bool isCIdentifier(std::string_view text) {
+  if (text.empty() || (text[0] >= '0' && text[0] <= '9')) return false;
+  for (char c : text) {
+    if (!isCIdentifierCharacter(c)) return false;
+  }
+  return true;
+}
+
+// The C names of one structure record and of its members, as the header's
+// syntax tree gives them.
+struct CNamesOfRecord {
+  std::string type;                        // "struct TAG", "union TAG" or a typedef name; empty: none
+  std::string reason;                      // why there is no type name
+  std::vector<std::string> members;        // per member: the name offsetof takes, empty when left out
+  std::vector<std::string> memberReasons;  // why a member is left out
+};

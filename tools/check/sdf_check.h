@@ -1,0 +1,75 @@
+// The check of a definition file against the C compiler (sdfdump --check),
+// and the names the header gives its records for the C checks. Each structure record
+// is matched with the structure or union the header defines under its name, and
+// its size and member offsets are compared with clang's packed layout. Where
+// they part, the layout model of vx (float of 8 bytes, bit-field units, array
+// typedefs of one element) is applied to C's declaration to tell a documented
+// difference of the model from a layout vx got wrong.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "c/c_layout.h"
+#include "check/vx_messages.h"
+#include "sdf/sdf_file.h"
+
+enum class CheckResult { equal, differs, modelDifference, notCheckable };
+
+// Where one member lies: bytes, and for a bit-field its first bit from the
+// start of the record and its width.
+struct MemberPlace {
+  bool present = false;
+  int64_t offset = 0;
+  int64_t size = 0;
+  bool bitField = false;
+  int64_t bit = 0;
+  int64_t width = 0;
+};
+
+// The first point where the file and C part: a member, or the record's size.
+struct LayoutPart {
+  bool atSize = false;  // the members agree, the sizes do not
+  std::string member;   // the member's name (C's where C has it)
+  MemberPlace file;
+  MemberPlace c;
+  std::string cause;  // "dropped-member", "float-8-bytes", "bits-past-unit",
+                      // "partly-filled-unit", "array-typedef", "other"
+  std::string note;   // vx's message on the member's line, or what vx did
+};
+
+struct StructCheck {
+  std::size_t record = 0;  // index of the structure record in the file
+  std::string name;
+  std::string spelling;  // how C names it: "struct TAG", "union TAG", a typedef name, or a member's type
+  CheckResult result = CheckResult::notCheckable;
+  std::string reason;  // not checkable: why
+  int64_t fileSize = 0;
+  int64_t cSize = 0;
+  std::vector<LayoutPart> parts;  // the first part; with a model cause and a differs result, then the
+                                  // first part that the model does not explain
+};
+
+// Checks every structure record of file against the layouts; messages are vx's on the same header.
+std::vector<StructCheck> checkLayouts(const SdfFile& file, const CLayouts& layouts,
+                                      const std::vector<VxMessage>& messages);
+
+// The names C gives every record of the file and its members, as the check
+// finds them in the header's layouts: for C checks that never name what C lacks.
+std::vector<CNamesOfRecord> cNamesFromHeader(const SdfFile& file, const CLayouts& layouts);
+
+// The result's name as the JSON output and the summary spell it.
+const char* resultName(CheckResult result);
+
+// sdfdump --check [--json] FILE.sdf HEADER [-- OPTIONS]: prints the check of
+// every structure record; 0 when all checked ones are equal or differ only by
+// the model, 1 when one differs, 2 when a file cannot be read or parsed.
+int runCheckCommand(const char* sdfPath, const char* headerPath, const std::vector<std::string>& compilerOptions,
+                    bool json);
+
+// Parses the header with clang, as readCLayouts does; on a failure says why on
+// standard error. Errors clang found in the header are reported as a warning:
+// the records they touch come out not checkable.
+bool loadHeaderLayouts(const char* path, const std::vector<std::string>& options, CLayouts& layouts);

@@ -1,0 +1,272 @@
+#include "sdf/sdf_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "sdf_format.h"
+
+namespace {
+
+// Checks a text field: a NUL inside the field and nothing but zero bytes after it.
+bool readText(const unsigned char* field, std::size_t width, std::string& text) {
+  const void* nul = std::memchr(field, 0, width);
+  if (nul == nullptr) return false;
+  std::size_t length = static_cast<const unsigned char*>(nul) - field;
+  for (std::size_t index = length; index < width; ++index) {
+    if (field[index] != 0) return false;
+  }
+  text.assign(reinterpret_cast<const char*>(field), length);
+  return true;
+}
+
+bool allZero(const unsigned char* bytes, std::size_t length) {
+  for (std::size_t index = 0; index < length; ++index) {
+    if (bytes[index] != 0) return false;
+  }
+  return true;
+}
+
+std::string at(const char* what, std::size_t position) {
+  return std::string(what) + " at byte " + std::to_string(position);
+}
+
+std::string parseMember(const unsigned char* record, std::size_t position, SdfMember& member) {
+  if (!readText(record + memberField::name, kNameField, member.name)) return at("bad member name", position);
+  if (!readText(record + memberField::typeName, kTypeNameField, member.typeName)) {
+    return at("bad member type name", position);
+  }
+  if (!allZero(record + memberField::reserved1, 2) || !allZero(record + memberField::reserved2, 18)) {
+    return at("non-zero reserved bytes in member record", position);
+  }
+  member.size = getInt32(record + memberField::size);
+  member.offset = getInt32(record + memberField::offset);
+  member.kind = record[memberField::kind];
+  member.pointerKind = record[memberField::pointerKind];
+  member.pointerDepth = record[memberField::pointerDepth];
+  member.present = record[memberField::present];
+  return {};
+}
+
+std::string parseStruct(const unsigned char* record, std::size_t position, SdfStruct& structure) {
+  if (!readText(record + structField::name, kNameField, structure.name)) return at("bad structure name", position);
+  if (!readText(record + structField::description, kDescriptionField, structure.description)) {
+    return at("bad structure description", position);
+  }
+  if (!allZero(record + structField::reserved1, 2) || !allZero(record + structField::members, 4) ||
+      !allZero(record + structField::reserved2, 16)) {
+    return at("non-zero reserved bytes in structure record", position);
+  }
+  structure.size = getInt32(record + structField::size);
+  structure.memberCount = getInt32(record + structField::memberCount);
+  structure.marker = record[structField::marker];
+  structure.seg16 = record[structField::seg16];
+  return {};
+}
+
+std::string parseType(const unsigned char* record, std::size_t position, SdfType& type) {
+  if (!readText(record + typeField::name, kNameField, type.name)) return at("bad type name", position);
+  if (!readText(record + typeField::baseName, kBaseNameField, type.baseName)) {
+    return at("bad type base name", position);
+  }
+  if (!allZero(record + typeField::reserved, 32)) return at("non-zero reserved bytes in type record", position);
+  type.size = getInt32(record + typeField::size);
+  type.pointerDepth = getInt32(record + typeField::pointerDepth);
+  return {};
+}
+
+// A text in double quotes; quotes, backslashes and bytes outside printable ASCII escaped.
+std::string quoted(const std::string& text, bool json) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    char escape[8];
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7f) {
+      std::snprintf(escape, sizeof escape, json ? "\\u%04x" : "\\x%02x", c);
+      out += escape;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+// The derived facts of a member line: " bit B bits N" (and " dropped D") for a
+// bit-field, " elements E" for an array.
+std::string derivedMemberText(const SdfMember& member) {
+  std::string out;
+  if (member.bitField) out += " bit " + std::to_string(member.bit) + " bits " + std::to_string(member.bits);
+  if (member.droppedBits != 0) out += " dropped " + std::to_string(member.droppedBits);
+  if (member.elements != 0) out += " elements " + std::to_string(member.elements);
+  return out;
+}
+
+// The same facts as JSON fields, each with its leading ", ".
+std::string derivedMemberJson(const SdfMember& member) {
+  std::string out;
+  if (member.bitField) out += ", \"bit\": " + std::to_string(member.bit) + ", \"bits\": " + std::to_string(member.bits);
+  if (member.droppedBits != 0) out += ", \"dropped\": " + std::to_string(member.droppedBits);
+  if (member.elements != 0) out += ", \"elements\": " + std::to_string(member.elements);
+  return out;
+}
+
+}  // namespace
+
+std::string parseSdf(const std::vector<unsigned char>& bytes, SdfFile& file) {
+  file = SdfFile{};
+  const std::size_t total = bytes.size();
+  if (total < kHeaderBytes) return "file shorter than its header";
+  const unsigned char* data = bytes.data();
+  file.numStructs = getInt32(data);
+  file.numTypes = getInt32(data + 4);
+  if (file.numStructs < 0 || file.numTypes < 0) return "negative count in header";
+  if (!allZero(data + 8, kHeaderBytes - 8)) return "non-zero reserved bytes in header";
+  std::size_t position = kHeaderBytes;
+  for (int32_t index = 0; index < file.numStructs; ++index) {
+    if (total - position < kStructEntryBytes) return at("file ends inside structure record", position);
+    SdfStruct structure;
+    if (std::string error = parseStruct(data + position, position, structure); !error.empty()) return error;
+    position += kStructEntryBytes;
+    if (structure.memberCount < 0 ||
+        static_cast<std::size_t>(structure.memberCount) > (total - position) / kMemberEntryBytes) {
+      return at("member count beyond the end of the file", position - kStructEntryBytes);
+    }
+    for (int32_t member = 0; member < structure.memberCount; ++member) {
+      SdfMember record;
+      if (std::string error = parseMember(data + position, position, record); !error.empty()) return error;
+      structure.members.push_back(record);
+      position += kMemberEntryBytes;
+    }
+    file.structs.push_back(std::move(structure));
+  }
+  std::size_t typeBytes = kTypeEntryBytes * (static_cast<std::size_t>(file.numTypes) + 1);
+  if (total - position != typeBytes) {
+    return "file length " + std::to_string(total) + " does not match its counts (type table of " +
+           std::to_string(file.numTypes) + " types expected at byte " + std::to_string(position) + ")";
+  }
+  for (int32_t index = 0; index < file.numTypes; ++index) {
+    SdfType type;
+    if (std::string error = parseType(data + position, position, type); !error.empty()) return error;
+    file.types.push_back(type);
+    position += kTypeEntryBytes;
+  }
+  if (!allZero(data + position, kTypeEntryBytes)) return at("closing type record is not all zero", position);
+  deriveLayoutFacts(file);
+  return {};
+}
+
+std::string readSdf(const char* path, SdfFile& file) {
+  bool standardInput = std::strcmp(path, "-") == 0;
+  FILE* stream = standardInput ? stdin : std::fopen(path, "rb");
+  if (stream == nullptr) return std::strerror(errno);
+  std::vector<unsigned char> bytes;
+  unsigned char chunk[65536];
+  std::size_t count;
+  while ((count = std::fread(chunk, 1, sizeof chunk, stream)) > 0) bytes.insert(bytes.end(), chunk, chunk + count);
+  int readError = std::ferror(stream) == 0 ? 0 : errno != 0 ? errno : EIO;
+  if (!standardInput) std::fclose(stream);
+  if (readError != 0) return std::strerror(readError);
+  return parseSdf(bytes, file);
+}
+
+std::string quoteText(const std::string& text, bool json) { return quoted(text, json); }
+
+std::string formatStructText(const SdfStruct& structure) {
+  char line[512];
+  std::string out = "struct " + quoted(structure.name, false);
+  std::snprintf(line, sizeof line, " size %d members %d marker %d seg16 %d", structure.size, structure.memberCount,
+                structure.marker, structure.seg16);
+  out += line;
+  if (structure.isUnion) out += " union";
+  if (!structure.description.empty()) out += " description " + quoted(structure.description, false);
+  out += "\n";
+  for (const SdfMember& member : structure.members) {
+    std::snprintf(line, sizeof line, "  offset %d (0x%x) size %d type ", member.offset,
+                  static_cast<unsigned>(member.offset), member.size);
+    out += line + quoted(member.typeName, false) + " name " + quoted(member.name, false);
+    std::snprintf(line, sizeof line, " kind %d pointerKind %d pointerDepth %d present %d", member.kind,
+                  member.pointerKind, member.pointerDepth, member.present);
+    out += line + derivedMemberText(member) + "\n";
+  }
+  return out;
+}
+
+std::string formatTypesText(const SdfFile& file) {
+  char line[512];
+  std::string out = "types\n";
+  int slot = 1;
+  for (const SdfType& type : file.types) {
+    std::snprintf(line, sizeof line, "  %d ", slot++);
+    out += line + quoted(type.name, false);
+    std::snprintf(line, sizeof line, " size %d base ", type.size);
+    out += line + quoted(type.baseName, false);
+    std::snprintf(line, sizeof line, " pointerDepth %d\n", type.pointerDepth);
+    out += line;
+  }
+  return out;
+}
+
+std::string formatSdfText(const SdfFile& file) {
+  std::string out = "numStructs " + std::to_string(file.numStructs) + "\nnumTypes " +
+                    std::to_string(file.numTypes) + "\n";
+  for (const SdfStruct& structure : file.structs) out += formatStructText(structure);
+  return out + formatTypesText(file);
+}
+
+std::string formatMemberJson(const SdfMember& member) {
+  return "{\"name\": " + quoted(member.name, true) + ", \"typeName\": " + quoted(member.typeName, true) +
+         ", \"size\": " + std::to_string(member.size) + ", \"offset\": " + std::to_string(member.offset) +
+         ", \"kind\": " + std::to_string(member.kind) + ", \"pointerKind\": " + std::to_string(member.pointerKind) +
+         ", \"pointerDepth\": " + std::to_string(member.pointerDepth) +
+         ", \"present\": " + std::to_string(member.present) + derivedMemberJson(member) + "}";
+}
+
+std::string formatStructJson(const SdfStruct& structure, const char* indent) {
+  std::string out = "{\"name\": " + quoted(structure.name, true) + ", \"description\": " +
+                    quoted(structure.description, true) + ", \"size\": " + std::to_string(structure.size) +
+                    ", \"memberCount\": " + std::to_string(structure.memberCount) +
+                    ", \"marker\": " + std::to_string(structure.marker) +
+                    ", \"seg16\": " + std::to_string(structure.seg16) +
+                    (structure.isUnion ? ", \"union\": true" : "") + ", \"members\": [";
+  for (std::size_t m = 0; m < structure.members.size(); ++m) {
+    out += m ? ",\n" : "\n";
+    out += indent;
+    out += "  " + formatMemberJson(structure.members[m]);
+  }
+  return out + "]}";
+}
+
+std::string formatTypeJson(const SdfType& type, std::size_t slot) {
+  return "{\"slot\": " + std::to_string(slot) + ", \"name\": " + quoted(type.name, true) +
+         ", \"baseName\": " + quoted(type.baseName, true) + ", \"size\": " + std::to_string(type.size) +
+         ", \"pointerDepth\": " + std::to_string(type.pointerDepth) + "}";
+}
+
+std::string formatSdfJson(const SdfFile& file) {
+  std::string out = "{\"numStructs\": " + std::to_string(file.numStructs) +
+                    ", \"numTypes\": " + std::to_string(file.numTypes) + ", \"structs\": [";
+  for (std::size_t index = 0; index < file.structs.size(); ++index) {
+    out += index ? ",\n  " : "\n  ";
+    out += formatStructJson(file.structs[index], "  ");
+  }
+  out += "],\n \"types\": [";
+  for (std::size_t index = 0; index < file.types.size(); ++index) {
+    out += index ? ",\n  " : "\n  ";
+    out += formatTypeJson(file.types[index], index + 1);
+  }
+  out += "]}\n";
+  return out;
+}
+
+std::string fileDisplayName(const char* path) { return std::strcmp(path, "-") == 0 ? "standard input" : path; }
+
+bool loadSdf(const char* path, SdfFile& file) {
+  std::string error = readSdf(path, file);
+  if (error.empty()) return true;
+  std::fprintf(stderr, "sdfdump: %s: %s\n", fileDisplayName(path).c_str(), error.c_str());
+  return false;
+}
+
+void printText(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }

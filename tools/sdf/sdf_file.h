@@ -1,0 +1,162 @@
+// The reader of structure definition files, which every job of the tools
+// stands on: a file's records read and validated, printed as text or JSON, and
+// the layout facts that follow from the records without being stored in them
+// (the bits of every bit-field, array counts, unions, the resolution of type
+// names, and which name of a record C is likely to know).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "sdf_format.h"
+
+// vx keeps the characters of a name that fit its field of the file: 32.
+inline constexpr std::size_t kNameLimit = kNameField - 1;
+
+struct SdfMember {
+  std::string name;
+  std::string typeName;
+  int32_t size = 0;
+  int32_t offset = 0;
+  int kind = 0;
+  int pointerKind = 0;
+  int pointerDepth = 0;
+  int present = 0;
+  // Derived from the records by deriveLayoutFacts (below); not stored in the file.
+  bool bitField = false;     // shares a bit-field unit: its name holds a ':' and its type is no record
+  int64_t bit = 0;           // first bit within the unit, counted from the least significant
+  int64_t bits = 0;          // bits it takes within the unit (0: no width could be read)
+  int64_t droppedBits = 0;   // bits of its widths that lie past the unit, which the layout dropped
+  int64_t elements = 0;      // element count of an array member (2 or more), else 0
+};
+
+struct SdfStruct {
+  std::string name;
+  std::string description;
+  int32_t size = 0;
+  int32_t memberCount = 0;
+  int marker = 0;
+  int seg16 = 0;
+  std::vector<SdfMember> members;
+  bool isUnion = false;  // derived: two or more members, all at offset 0, not all in one bit-field unit
+};
+
+struct SdfType {
+  std::string name;
+  std::string baseName;
+  int32_t size = 0;
+  int32_t pointerDepth = 0;
+};
+
+struct SdfFile {
+  int32_t numStructs = 0;
+  int32_t numTypes = 0;
+  std::vector<SdfStruct> structs;
+  std::vector<SdfType> types;  // slots 1 .. numTypes; the closing zero record is not kept
+  // Derived by deriveLayoutFacts (below): the index of the first type of
+  // each name, and the indexes of the structure records of each name in order.
+  std::unordered_map<std::string, std::size_t> typeIndex;
+  std::unordered_map<std::string, std::vector<std::size_t>> structIndex;
+};
+
+// Parses a whole file image into file. Returns an empty text when the image is
+// a valid definition file, else what is wrong with it.
+std::string parseSdf(const std::vector<unsigned char>& bytes, SdfFile& file);
+
+// Reads and parses the file at path ("-" is standard input); the result as for
+// parseSdf, or the system's reason when the file cannot be opened or read.
+std::string readSdf(const char* path, SdfFile& file);
+
+// How messages name a file argument: "standard input" for "-", else the path.
+std::string fileDisplayName(const char* path);
+
+// Reads the file at path as readSdf does; on a failure says why on standard
+// error ("sdfdump: NAME: why") and returns false. For the commands of sdfdump.
+bool loadSdf(const char* path, SdfFile& file);
+
+// Writes text to standard output as it is.
+void printText(const std::string& text);
+
+// Readable text: the header counts, each structure with one line per member,
+// then the type table.
+std::string formatSdfText(const SdfFile& file);
+// The part of that text for one structure: its line and its member lines.
+std::string formatStructText(const SdfStruct& structure);
+// The part of that text for the type table: "types" and one line per slot.
+std::string formatTypesText(const SdfFile& file);
+
+// Every field of every record as JSON.
+std::string formatSdfJson(const SdfFile& file);
+// One record as a JSON object, as formatSdfJson writes it; a structure's member
+// lines are indented by indent and two blanks more.
+std::string formatStructJson(const SdfStruct& structure, const char* indent);
+std::string formatMemberJson(const SdfMember& member);
+std::string formatTypeJson(const SdfType& type, std::size_t slot);
+
+// A text in double quotes, quotes and backslashes escaped, and bytes outside
+// printable ASCII written as \xNN (text) or \u00NN (json).
+std::string quoteText(const std::string& text, bool json);
+
+// ---- Layout facts derived from the records ----
+// The bit position and width of every bit-field member, the element count of
+// every array member, whether a record is a union, and the type resolution that
+// these and the decoder share.
+
+// Fills the derived fields of every structure and member record of file.
+void deriveLayoutFacts(SdfFile& file);
+
+// What a type name denotes once its base names have been followed.
+struct SdfResolvedType {
+  enum class Kind { unknown, builtin, record, pointer } kind = Kind::unknown;
+  std::string builtin;               // the built-in type's name (kind builtin)
+  std::size_t record = 0;            // index of the structure record (kind record)
+};
+
+// Resolves a type name: a built-in name, then a structure record of that name
+// (the last one before record index `before`, else the first in the file), then
+// the type table's first entry of that name, a pointer when its pointer depth is
+// not 0, else followed through its base name. Stops after a bounded number of
+// steps, so a damaged file whose base names loop resolves to unknown.
+SdfResolvedType resolveType(const SdfFile& file, const std::string& name, std::size_t before);
+
+// The size of one element of a member of record index `at`: a pointer for a
+// pointer member whose type is no pointer type, else its type's or record's
+// size; 0 when unknown.
+int64_t elementSizeOf(const SdfFile& file, std::size_t at, const SdfMember& member);
+
+// The first type of the table named name, or nullptr (by the index of deriveLayoutFacts).
+const SdfType* typeNamed(const SdfFile& file, const std::string& name);
+
+// True for a pointer member: a pointer kind or depth that is not 0.
+bool isPointerMember(const SdfMember& member);
+
+// The name of a bit-field member without its widths: "fA : 1, fB : 15" gives "fA, fB".
+std::string bitFieldName(const std::string& name);
+
+// One declarator of a bit-field member that holds several ("fA : 1, fB : 15"),
+// with its bits within the unit.
+struct SdfBitPart {
+  std::string name;
+  int64_t bit = 0;
+  int64_t bits = 0;
+  int64_t droppedBits = 0;
+};
+
+// The declarators of a bit-field member that holds two or more, in order, each
+// after the bits of the one before; empty for any other member.
+std::vector<SdfBitPart> bitFieldParts(const SdfMember& member);
+
+// True for one of the built-in types that vx registers before a source is read.
+bool isBuiltinTypeName(const std::string& name);
+
+// True when record `at` repeats an earlier record of another name member for
+// member: the copy that a typedef of a known structure writes under its new name.
+bool isTypedefCopy(const SdfFile& file, std::size_t at);
+
+// True when the file suggests a typedef name rather than a tag for record `at`:
+// a type of that name, or a record with the members of an earlier one (the copy
+// that typedef struct X Y; writes). A guess, for when C has both names.
+bool prefersTypedefName(const SdfFile& file, std::size_t at);

@@ -1,0 +1,400 @@
+// sdfdump: prints a structure definition file as readable text or JSON, shows
+// one structure or the type table alone, compares the layouts of two files,
+// writes C checks of the layouts or checks them against clang, draws them on a
+// page, or decodes raw data by a structure.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "c/c_layout.h"
+#include "cchecks/sdf_c_checks.h"
+#include "check/sdf_check.h"
+#include "decode/sdf_decode.h"
+#include "diff/sdf_diff.h"
+#include "page/sdf_html.h"
+#include "sdf/sdf_file.h"
+
+namespace {
+
+enum class Mode { dump, diff, cChecks, check, decode, help, version };
+
+// What a mode reads and which modifiers it takes. The dump has no option of its
+// own (flag nullptr); every other mode is chosen by its flag. A new mode is a
+// row here, its case in runMode and its lines in kUsage and kHelp.
+struct ModeRule {
+  const char* flag;
+  Mode mode;
+  std::size_t minFiles;  // file arguments it reads, at least
+  std::size_t maxFiles;  // and at most
+  const char* expected;  // those arguments as the usage names them
+  bool takesJson;
+  bool takesHtml;
+  bool takesSelection;        // --struct NAME or --types
+  bool takesCompilerOptions;  // arguments after "--" that follow all its files
+};
+
+const ModeRule kModeRules[] = {
+    {nullptr, Mode::dump, 1, 1, "FILE.sdf", true, true, true, false},
+    {"--diff", Mode::diff, 2, 2, "OLD.sdf NEW.sdf", true, true, false, false},
+    {"--c", Mode::cChecks, 1, 2, "FILE.sdf [HEADER [-- COMPILER OPTIONS]]", false, false, false, true},
+    {"--check", Mode::check, 2, 2, "FILE.sdf HEADER [-- COMPILER OPTIONS]", true, false, false, true},
+    {"--decode", Mode::decode, 2, 2, "FILE.sdf DATA", true, false, false, false},
+};
+
+struct Options {
+  const ModeRule* rule = &kModeRules[0];
+  Mode mode = Mode::dump;  // help and version end the parse; otherwise rule->mode
+  bool json = false;
+  bool html = false;
+  bool typesOnly = false;
+  const char* structName = nullptr;
+  SdfDecodeOptions decode;
+  std::vector<const char*> paths;
+  std::vector<std::string> compilerOptions;  // after "--" in --check and --c with a header
+};
+
+const char kUsage[] =
+    "usage: sdfdump [--json] [--struct NAME | --types] FILE.sdf\n"
+    "       sdfdump --diff [--json] OLD.sdf NEW.sdf\n"
+    "       sdfdump --c FILE.sdf [HEADER [-- COMPILER OPTIONS]]\n"
+    "       sdfdump --check [--json] FILE.sdf HEADER [-- COMPILER OPTIONS]\n"
+    "       sdfdump --html FILE.sdf > layout.html\n"
+    "       sdfdump --html --diff OLD.sdf NEW.sdf > diff.html\n"
+    "       sdfdump --decode NAME [--seek BYTES] [--skip RECORDS] [--count N] [--json] FILE.sdf DATA\n"
+    "       sdfdump --help | --version\n";
+
+const char kHelp[] =
+    "\n"
+    "Prints a structure definition file written by vx. A FILE (or DATA) of - is\n"
+    "standard input.\n"
+    "\n"
+    "  (no option)    the header counts, each structure with one line per member\n"
+    "                 (offset in decimal and hex, size, type name, marks), the type table\n"
+    "  --json         every field of every record as JSON\n"
+    "  --struct NAME  only the structures named NAME (with --json: {\"structs\": [...]});\n"
+    "                 also --struct=NAME\n"
+    "  --types        only the type table (with --json: {\"types\": [...]})\n"
+    "  --diff         the structures, members and types added (+), removed (-) or\n"
+    "                 changed (~) from OLD.sdf to NEW.sdf; with --json as one object\n"
+    "  --c            C checks of the layouts: a _Static_assert per structure size and\n"
+    "                 per member offset, to compile after the header under #pragma pack(1);\n"
+    "                 with the header, the names are the ones clang finds in it\n"
+    "  --check        compares every structure with the layout clang gives the header\n"
+    "                 (i686, #pragma pack(1), vx's built-in names): equal, differs (the\n"
+    "                 first member where they part and the cause), model-difference (a\n"
+    "                 documented difference of vx's layout model) or not-checkable\n"
+    "  --html         a self-contained HTML page that draws every layout (with --diff:\n"
+    "                 the changed structures, old and new side by side)\n"
+    "  --decode NAME  the raw bytes of DATA read as records of the structure NAME (or\n"
+    "                 of the structure a type NAME stands for): one line per member\n"
+    "                 with its offset, name, type and value; with --json an array of records\n"
+    "  --seek BYTES   start at that byte of DATA (default 0; decimal, or hex after 0x)\n"
+    "  --skip RECORDS pass over that many whole records first (default 0)\n"
+    "  --count N      decode N records (default 1; 0: every whole record the data holds)\n"
+    "  -h, --help     this text\n"
+    "  --version      the version\n"
+    "  --             the arguments after it are files, even when they begin with -;\n"
+    "                 with --c and --check, those after the files are compiler options\n"
+    "\n"
+    "Exit status: 0 on success; 1 for a damaged or unreadable file, a structure\n"
+    "that is not in the file or a failed write of the output; 2 for wrong\n"
+    "arguments. With --diff (also --html --diff): 0 when the layouts are equal,\n"
+    "1 when they differ, 2 for wrong arguments, a bad file or a failed write.\n"
+    "With --check: 0 when every checked structure is equal or a model-difference,\n"
+    "1 when one differs or none could be checked, 2 for wrong arguments or a file\n"
+    "that cannot be read.\n"
+    "With --decode: 0 when every record was whole, 1 when the data ends inside or\n"
+    "before a record, 2 for wrong arguments, an unknown NAME, a malformed number, a\n"
+    "seek past the end, or a file that cannot be read or is damaged.\n";
+
+// Says what is wrong with the arguments, then the usage, on standard error; false.
+bool argumentError(const std::string& message) {
+  std::fprintf(stderr, "sdfdump: %s\n", message.c_str());
+  std::fputs(kUsage, stderr);
+  return false;
+}
+
+// The rule of the mode chosen by flag, or nullptr when flag chooses no mode.
+const ModeRule* findModeRule(const std::string& flag) {
+  for (const ModeRule& rule : kModeRules) {
+    if (rule.flag != nullptr && flag == rule.flag) return &rule;
+  }
+  return nullptr;
+}
+
+// Where the value of an option that takes one goes, with the value's name for
+// messages; nullptr for an option without a value.
+const char** valueSlot(const std::string& name, Options& options, const char*& what) {
+  if (name == "--struct") return what = "a structure name: --struct NAME", &options.structName;
+  if (name == "--decode") return what = "a structure or type name: --decode NAME", &options.decode.name;
+  if (name == "--seek") return what = "a byte offset: --seek BYTES", &options.decode.seek;
+  if (name == "--skip") return what = "a record count: --skip RECORDS", &options.decode.skip;
+  if (name == "--count") return what = "a record count: --count N", &options.decode.count;
+  return nullptr;
+}
+
+// Chooses the mode of rule; false, after saying why, when another was chosen.
+bool chooseMode(const ModeRule* rule, Options& options) {
+  if (options.rule->flag != nullptr && options.rule != rule) {
+    return argumentError(std::string(options.rule->flag) + " and " + rule->flag + " cannot be combined");
+  }
+  options.rule = rule;
+  return true;
+}
+
+// Reads the value of an option: the text after "=" in the same argument, else
+// the next argument (index moves past it); false, after saying why, when there is none.
+bool readValue(int argc, char** argv, int& index, const char* equals, const char** slot, const char* what) {
+  const char* arg = argv[index];
+  std::string name = equals != nullptr ? std::string(arg, equals) : std::string(arg);
+  if (equals != nullptr) {
+    *slot = equals + 1;
+  } else if (index + 1 < argc) {
+    *slot = argv[++index];
+  } else {
+    return argumentError("option " + name + " needs " + what);
+  }
+  return true;
+}
+
+// Reads one argument that begins with "-" (not "-" or "--" alone); false, after
+// saying why, when it is unknown, lacks its value or names a second mode.
+bool readOption(int argc, char** argv, int& index, Options& options) {
+  const char* arg = argv[index];
+  const char* equals = std::strncmp(arg, "--", 2) == 0 ? std::strchr(arg, '=') : nullptr;
+  std::string name = equals != nullptr ? std::string(arg, equals) : std::string(arg);
+  const char* what = nullptr;
+  if (const char** slot = valueSlot(name, options, what)) {
+    if (*slot != nullptr) return argumentError("option " + name + " given twice");
+    if (!readValue(argc, argv, index, equals, slot, what)) return false;
+    return name != "--decode" || chooseMode(findModeRule(name), options);
+  }
+  if (equals != nullptr) return argumentError("option " + name + " takes no value (" + arg + ")");
+  if (name == "--help" || name == "-h") {
+    options.mode = Mode::help;
+  } else if (name == "--version") {
+    options.mode = Mode::version;
+  } else if (name == "--json") {
+    options.json = true;
+  } else if (name == "--html") {
+    options.html = true;
+  } else if (name == "--types") {
+    options.typesOnly = true;
+  } else if (const ModeRule* rule = findModeRule(name)) {
+    return chooseMode(rule, options);
+  } else {
+    return argumentError("unknown option " + name);
+  }
+  return true;
+}
+
+// The number of files as a phrase: "no file", "1 file", "3 files".
+std::string fileCount(std::size_t count) {
+  if (count == 0) return "no file";
+  return std::to_string(count) + (count == 1 ? " file" : " files");
+}
+
+// Checks that the modifiers fit the chosen mode; false after saying why.
+bool checkModifiers(const Options& options) {
+  const ModeRule& rule = *options.rule;
+  std::string flag = rule.flag != nullptr ? rule.flag : "the dump";
+  if (options.typesOnly && options.structName != nullptr) return argumentError("--struct and --types cannot be combined");
+  if (options.json && options.html) return argumentError("--json and --html cannot be combined");
+  if (options.json && !rule.takesJson) return argumentError("--json cannot be used with " + flag);
+  if (options.html && !rule.takesHtml) return argumentError("--html cannot be used with " + flag);
+  bool filtered = options.typesOnly || options.structName != nullptr;
+  if (filtered && (!rule.takesSelection || options.html)) {
+    return argumentError(std::string(options.typesOnly ? "--types" : "--struct") + " cannot be used with " +
+                         (options.html ? "--html" : flag));
+  }
+  const char* decodeNumber = options.decode.seek != nullptr ? "--seek"
+                             : options.decode.skip != nullptr ? "--skip"
+                             : options.decode.count != nullptr ? "--count"
+                                                               : nullptr;
+  if (decodeNumber != nullptr && rule.mode != Mode::decode) {
+    return argumentError(std::string(decodeNumber) + " can be used only with --decode NAME");
+  }
+  return true;
+}
+
+// Checks that the files fit the chosen mode; false after saying why.
+bool checkFiles(const Options& options) {
+  const ModeRule& rule = *options.rule;
+  std::string flag = rule.flag != nullptr ? rule.flag : "";
+  if (options.paths.size() < rule.minFiles || options.paths.size() > rule.maxFiles) {
+    std::string wanted = flag.empty() ? "expected " : flag + " expects ";
+    return argumentError(wanted + rule.expected + ", got " + fileCount(options.paths.size()));
+  }
+  if (!options.compilerOptions.empty() && options.paths.size() < rule.maxFiles) {
+    return argumentError(flag + " takes compiler options only after the header: " + rule.expected);
+  }
+  std::size_t fromInput = 0;
+  for (const char* path : options.paths) fromInput += std::strcmp(path, "-") == 0;
+  if (fromInput > 1) return argumentError("standard input (-) can be read only once");
+  if (rule.takesCompilerOptions && options.paths.size() == 2 && std::strcmp(options.paths[1], "-") == 0) {
+    return argumentError(flag + " needs the HEADER as a file: clang reads it by its path, not from standard input");
+  }
+  return true;
+}
+
+// Fills options from the arguments; false, after saying why, for a wrong argument
+// or combination. --help and --version end the parse at once. A "--" ends the
+// options; for a mode that takes compiler options, a "--" that follows its files
+// begins them.
+bool parseArguments(int argc, char** argv, Options& options) {
+  bool optionsEnd = false;
+  bool compilerOptions = false;
+  for (int index = 1; index < argc; ++index) {
+    const char* arg = argv[index];
+    if (compilerOptions) {
+      options.compilerOptions.push_back(arg);
+    } else if (optionsEnd || arg[0] != '-' || arg[1] == '\0') {
+      options.paths.push_back(arg);
+    } else if (std::strcmp(arg, "--") == 0) {
+      optionsEnd = true;
+      compilerOptions = options.rule->takesCompilerOptions && options.paths.size() >= options.rule->minFiles;
+    } else {
+      if (!readOption(argc, argv, index, options)) return false;
+      if (options.mode == Mode::help || options.mode == Mode::version) return true;
+    }
+  }
+  options.mode = options.rule->mode;
+  return checkModifiers(options) && checkFiles(options);
+}
+
+// The structures named name, as text or as {"structs": [...]}; empty when there is none.
+std::string selectStructs(const SdfFile& file, const char* name, bool json) {
+  std::string out;
+  for (const SdfStruct& structure : file.structs) {
+    if (structure.name != name) continue;
+    if (!json) {
+      out += formatStructText(structure);
+      continue;
+    }
+    out += out.empty() ? "{\"structs\": [\n  " : ",\n  ";
+    out += formatStructJson(structure, "  ");
+  }
+  if (json && !out.empty()) out += "]}\n";
+  return out;
+}
+
+// The type table alone as {"types": [...]}.
+std::string typesJson(const SdfFile& file) {
+  std::string out = "{\"types\": [";
+  for (std::size_t index = 0; index < file.types.size(); ++index) {
+    out += index ? ",\n  " : "\n  ";
+    out += formatTypeJson(file.types[index], index + 1);
+  }
+  return out + "]}\n";
+}
+
+// The dump of one file, whole or filtered; 1 when the file is bad or the structure missing.
+int runDump(const Options& options) {
+  SdfFile file;
+  if (!loadSdf(options.paths[0], file)) return 1;
+  if (options.structName != nullptr) {
+    std::string text = selectStructs(file, options.structName, options.json);
+    if (text.empty()) {
+      std::fprintf(stderr, "sdfdump: %s: no structure named %s\n", fileDisplayName(options.paths[0]).c_str(), options.structName);
+      return 1;
+    }
+    printText(text);
+  } else if (options.typesOnly) {
+    printText(options.json ? typesJson(file) : formatTypesText(file));
+  } else {
+    printText(options.json ? formatSdfJson(file) : formatSdfText(file));
+  }
+  return 0;
+}
+
+// The diff of two files: 0 when equal, 1 when they differ, 2 when a file is bad.
+int runDiff(const Options& options) {
+  SdfFile oldFile;
+  SdfFile newFile;
+  if (!loadSdf(options.paths[0], oldFile) || !loadSdf(options.paths[1], newFile)) return 2;
+  SdfDiff diff = diffSdf(oldFile, newFile);
+  printText(options.json ? formatDiffJson(diff) : formatDiffText(diff));
+  return sdfLayoutsEqual(diff) ? 0 : 1;
+}
+
+// The page of one file, or with --diff of two: the statuses of the dump and the diff.
+int runHtml(const Options& options) {
+  if (options.mode == Mode::diff) {
+    SdfFile oldFile;
+    SdfFile newFile;
+    if (!loadSdf(options.paths[0], oldFile) || !loadSdf(options.paths[1], newFile)) return 2;
+    SdfDiff diff = diffSdf(oldFile, newFile);
+    printText(formatDiffPage(oldFile, fileDisplayName(options.paths[0]), newFile, fileDisplayName(options.paths[1]),
+                         formatDiffJson(diff)));
+    return sdfLayoutsEqual(diff) ? 0 : 1;
+  }
+  SdfFile file;
+  if (!loadSdf(options.paths[0], file)) return 1;
+  printText(formatLayoutPage(file, fileDisplayName(options.paths[0])));
+  return 0;
+}
+
+// The C checks of one file, with the header's names when it is given; 1 when a file is bad.
+int runCChecks(const Options& options) {
+  SdfFile file;
+  if (!loadSdf(options.paths[0], file)) return 1;
+  if (options.paths.size() == 1) {
+    printText(formatCChecks(file));
+    return 0;
+  }
+  CLayouts layouts;
+  if (!loadHeaderLayouts(options.paths[1], options.compilerOptions, layouts)) return 1;
+  printText(formatCChecks(file, cNamesFromHeader(file, layouts)));
+  return 0;
+}
+
+// The records of DATA read by a structure of FILE.sdf.
+int runDecodeMode(Options options) {
+  options.decode.json = options.json;
+  options.decode.sdfPath = options.paths[0];
+  options.decode.dataPath = options.paths[1];
+  return runDecode(options.decode);
+}
+
+// Runs the chosen mode; its exit status.
+int runMode(const Options& options) {
+  if (options.html && (options.mode == Mode::dump || options.mode == Mode::diff)) return runHtml(options);
+  switch (options.mode) {
+    case Mode::help:
+      std::fputs(kUsage, stdout);
+      std::fputs(kHelp, stdout);
+      return 0;
+    case Mode::version:
+      std::printf("sdfdump (vx) %s\n", VX_VERSION);
+      return 0;
+    case Mode::diff:
+      return runDiff(options);
+    case Mode::cChecks:
+      return runCChecks(options);
+    case Mode::check:
+      return runCheckCommand(options.paths[0], options.paths[1], options.compilerOptions, options.json);
+    case Mode::decode:
+      return runDecodeMode(options);
+    case Mode::dump:
+      break;
+  }
+  return runDump(options);
+}
+
+// Flushes standard output; a failed write there (a full disk, a closed pipe) is
+// reported with its reason and turns status into the mode's status for trouble.
+int finishOutput(const Options& options, int status) {
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return status;
+  std::fprintf(stderr, "sdfdump: standard output: %s\n", std::strerror(errno));
+  return options.mode == Mode::diff || options.mode == Mode::decode || options.mode == Mode::check ? 2 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!parseArguments(argc, argv, options)) return 2;
+  return finishOutput(options, runMode(options));
+}
