@@ -101,6 +101,18 @@ def check_entries(directory):
         return None
 
 
+# The audit of one header (corpus-audit.py), with the names it confirmed; None when there is none.
+def read_audit(directory):
+    text = read_text(directory, "audit.json")
+    try:
+        audit = json.loads(text) if text else None
+    except ValueError:
+        return None
+    if not isinstance(audit, dict) or "confirmed_names" not in audit:
+        return None
+    return audit
+
+
 # The member records of vx's file, by record number (1 up), from sdfdump --json.
 def file_records(directory):
     text = read_text(directory, "file.json")
@@ -164,6 +176,10 @@ def offender_cause(entry, records):
     result = entry.get("result")
     if result == "not-checkable":
         return "not-checkable: " + text_pattern(entry.get("reason", "")), "", ""
+    if result == "missing":
+        note = entry.get("note", "")
+        detail = "defined on line %s of the header%s" % (entry.get("line", "?"), "; vx: " + note if note else "")
+        return "missing: vx wrote no record for it", ("vx: " + text_pattern(note) if note else "vx said nothing"), detail
     parts = entry.get("parts") or []
     if not parts:
         return result + ": " + text_pattern(entry.get("reason") or "no part named"), "", ""
@@ -202,6 +218,7 @@ def family_figures(rows, excluded):
                "listing_seconds": 0.0, "clang_seconds": 0.0, "entries": 0}
     worst = {}
     log = []
+    confirmed, wrong = set(), {}
     for row in rows:
         directory = row["dir"]
         if row["clang_status"] != 0:
@@ -223,6 +240,13 @@ def family_figures(rows, excluded):
                                                            first_error(read_text(directory, "check.err"))))
             continue
         figures["checked"] += 1
+        audit = read_audit(directory)
+        if audit is None:
+            log.append("audit failed: %s: %s" % (row["header"], first_error(read_text(directory, "audit.err"))))
+        else:
+            confirmed.update(audit["confirmed_names"])
+            for item in audit["wrong"]:
+                wrong.setdefault(item["name"], (row["header"], item))
         records = None
         for entry in entries:
             key = structure_key(entry)
@@ -241,6 +265,12 @@ def family_figures(rows, excluded):
     for result in SHOWN_RESULTS:
         figures[result] = counts.get(result, 0)
     figures["other-results"] = sum(count for result, count in counts.items() if result not in SHOWN_RESULTS)
+    figures["confirmed"] = len({name for name in confirmed if name in worst and worst[name][1] == "equal"} - set(wrong))
+    figures["wrong"] = len(wrong)
+    figures["wrongly_equal"] = [{"name": name, "header": header, "c": item.get("c"), "failed": item.get("failed")}
+                                for name, (header, item) in sorted(wrong.items())]
+    for name, (header, item) in sorted(wrong.items()):
+        log.append("called equal but clang disagrees: %s (%s): %s" % (name, header, "; ".join(item.get("failed", []))))
     figures["equal_percent"] = 100.0 * figures["equal"] / len(worst) if worst else 0.0
     figures["listing_over_clang"] = (figures["listing_seconds"] / figures["clang_seconds"]
                                      if figures["clang_seconds"] else None)
@@ -275,14 +305,15 @@ def grouped(number):
 
 # The markdown table of the figures.
 def figures_table(summary):
-    lines = ["| family | headers | listing | structures | equal | differs | missing | not-checkable | "
-             "model-difference | vx lines | listing s | clang s | listing / clang |",
-             "|---|---|---|---|---|---|---|---|---|---|---|---|---|"]
+    lines = ["| family | headers | listing | checked | structures | equal | confirmed | wrong | differs | missing | "
+             "not-checkable | model-difference | vx lines | listing s | clang s | listing / clang |",
+             "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"]
     for name, figures in summary.items():
         ratio = figures["listing_over_clang"]
-        lines.append("| %s | %d | %d | %s | %s (%.1f %%) | %s | %s | %s | %s | %s | %.1f | %.1f | %s |" % (
-            name, figures["headers"], figures["listing"], grouped(figures["structures"]),
-            grouped(figures["equal"]), figures["equal_percent"], grouped(figures["differs"]),
+        lines.append("| %s | %d | %d | %d | %s | %s (%.1f %%) | %s | %s | %s | %s | %s | %s | %s | %.1f | %.1f | %s |" % (
+            name, figures["headers"], figures["listing"], figures["checked"], grouped(figures["structures"]),
+            grouped(figures["equal"]), figures["equal_percent"], grouped(figures["confirmed"]),
+            grouped(figures["wrong"]), grouped(figures["differs"]),
             grouped(figures["missing"] + figures["other-results"]), grouped(figures["not-checkable"]),
             grouped(figures["model-difference"]), grouped(figures["vx_lines"]), figures["listing_seconds"],
             figures["clang_seconds"], "%.1f" % ratio if ratio is not None else "-"))
@@ -299,6 +330,9 @@ def offenders_report(offenders_by_family, summary):
         figures = summary[name]
         out.append("## %s: %d of %d structures not equal" % (name, len(offenders), figures["structures"]))
         out.append("")
+        for item in figures["wrongly_equal"]:
+            out.append("- **called equal, but clang lays it out otherwise**: `%s` (%s): %s" % (
+                item["name"], item["header"], "; ".join(item["failed"] or [])))
         groups = collections.defaultdict(list)
         for key, header, (group, kind, detail) in offenders:
             groups[group].append((key, header, kind, detail))
@@ -330,6 +364,12 @@ def missed_targets(summary, targets, quick):
         if figures["listing"] < figures["headers"]:
             missed.append("%s: %d of %d headers gave no listing" % (
                 name, figures["headers"] - figures["listing"], figures["headers"]))
+        if figures["checked"] < figures["listing"]:
+            missed.append("%s: the check failed on %d of the %d headers that gave a listing" % (
+                name, figures["listing"] - figures["checked"], figures["listing"]))
+        if figures["wrong"]:
+            missed.append("%s: the check calls %d structures equal that clang lays out otherwise" % (
+                name, figures["wrong"]))
         least = targets.get(name)
         if least is not None and figures["structures"] and figures["equal_percent"] < least:
             missed.append("%s: %.1f %% of the structures equal, less than %g %%" % (

@@ -2,11 +2,14 @@
 # Figures of the real-header path on the corpus of tests/corpus: for every
 # header of every family, vx-listing makes its listing, vx compiles it in a
 # scratch directory, and `sdfdump --check --json` compares every structure of
-# the file with clang's packed layout of the header itself. Per family: the
+# the file with clang's packed layout of the header itself; what the check
+# calls equal, scripts/corpus-audit.py confirms with clang alone (static
+# assertions of sizes and offsets after the packed header). Per family: the
 # headers, those that gave a listing, the structures (each counted once per
 # family, by its C name: not equal when it is not equal in any of the
 # family's headers), equal, differs, missing, not-checkable and
-# model-difference, vx's message lines, and the time of the listing against
+# model-difference, the equal ones clang confirms and those it finds wrong,
+# vx's message lines, and the time of the listing against
 # `clang -fsyntax-only` of the same headers.
 #
 # usage: scripts/corpus.sh [--build DIR] [--work DIR] [--jobs N] [--family F]... [--quick]
@@ -28,7 +31,8 @@ set -euo pipefail
 # The targets --assert holds: per family, the least share of its structures
 # equal to clang's packed layout (every structure counts: one that differs, is
 # missing from vx's file, is not checkable or differs only by vx's layout model
-# is not equal). Besides, every header of every family must give a listing.
+# is not equal). Besides, every header of every family must give a listing
+# that the check reads, and no structure the check calls equal may be wrong.
 targets='
 windows       99
 mingw         99
@@ -62,6 +66,8 @@ while [ $# -gt 0 ]; do
     *) echo "$usage" >&2; exit 2 ;;
   esac
 done
+
+[ -f "$corpus/families.txt" ] || { echo "$0: $corpus/families.txt is missing" >&2; exit 2; }
 
 # family_line NAME: the line of families.txt for NAME (name target quota pick options packages), empty when none.
 family_line() {
@@ -143,6 +149,8 @@ one_header() {
       >check.json 2>check.err || check_status=$?
     check_time=$(elapsed "$start")
     "$build/sdfdump" --json listing.sdf >file.json 2>/dev/null || true
+    python3 "$repo/scripts/corpus-audit.py" --target "$target" "${option_list[@]/#/--option=}" "$header" \
+      check.json file.json audit.json 2>audit.err || true
   fi
   printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$family" "$header" "$dir" "$clang_status" "$clang_time" \
     "$listing_status" "$listing_time" "$vx_status" "$vx_time" "$check_status" "$check_time"
@@ -166,7 +174,7 @@ if [ -z "$work" ]; then
 fi
 rm -rf "$work"
 mkdir -p "$work"
-export build
+export build repo
 export -f one_header elapsed
 
 started=$EPOCHREALTIME
