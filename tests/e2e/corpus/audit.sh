@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# The audit of the corpus on a small header: a structure packed by a pragma of
+# an included header, a typedef name, a union and bit-fields in the platform's
+# units are confirmed; a member at the wrong offset and a wrong size are found
+# wrong; a member name C has not leaves its structure unconfirmed; the
+# listing's made names are passed over. Skipped without clang.
+# usage: audit.sh REPO
+set -euo pipefail
+repo=$1
+here=$repo/tests/e2e/corpus/audit
+command -v clang >/dev/null || { echo "clang is not installed"; exit 77; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$here"
+python3 "$repo/scripts/corpus-audit.py" --target i686-linux-gnu header.h check.json file.json "$work/audit.json"
+diff -u audit.expected "$work/audit.json"
