@@ -91,7 +91,6 @@ chosen_families() {
 # family_headers NAME: the family's headers, one a line (with --quick, three evenly spaced ones).
 family_headers() {
   local list=$corpus/lists/$1.txt
-  [ -f "$list" ] || { echo "$0: $list is missing: run tests/corpus/select.sh" >&2; exit 2; }
   if [ "$quick" = 1 ]; then
     awk '{ line[NR - 1] = $0 } END { n = NR < 3 ? NR : 3; for (i = 0; i < n; i++) print line[int(i * NR / n)] }' "$list"
   else
@@ -99,10 +98,10 @@ family_headers() {
   fi
 }
 
-# jobs_of_families: one line per header to run: "family target options header directory".
+# jobs_of_families FAMILY...: one line per header to run: "family target options header directory".
 jobs_of_families() {
   local family target options header number=0
-  for family in $(chosen_families); do
+  for family in "$@"; do
     read -r _ target _ _ options _ <<<"$(family_line "$family")"
     while read -r header; do
       number=$((number + 1))
@@ -177,8 +176,13 @@ mkdir -p "$work"
 export build repo
 export -f one_header elapsed
 
+run_families=$(chosen_families)
+for family in $run_families; do
+  [ -f "$corpus/lists/$family.txt" ] || { echo "$0: $corpus/lists/$family.txt is missing: run tests/corpus/select.sh" >&2; exit 2; }
+done
 started=$EPOCHREALTIME
-jobs_of_families >"$work/jobs.txt"
+# shellcheck disable=SC2086
+jobs_of_families $run_families >"$work/jobs.txt"
 missing=$(missing_headers)
 if [ -n "$missing" ]; then
   echo "$(printf '%s\n' "$missing" | wc -l) headers of the corpus are not installed (run scripts/corpus-deps.sh as root):"
