@@ -12,7 +12,8 @@ with bit-fields in the platform's units (-mms-bitfields). After it come, for
 each structure the check calls equal and names in C (`struct X`, `union X`
 or a typedef name), static assertions of its size and of the offset and size
 of each member vx's file gives it under a C name (bit-fields and members the
-listing named itself are passed over). They follow a `#line 1 "audit.c"`, one
+listing named itself are passed over; a member of size 0, a flexible array,
+has its offset asserted only). They follow a `#line 1 "audit.c"`, one
 line per structure, so that every error clang reports there belongs to one
 structure.
 
@@ -78,8 +79,9 @@ def assertions(index, spelling, record):
         seen.add(name)
         out.append('_Static_assert(__builtin_offsetof(%s, %s) == %d, "%s %s offset");' % (
             spelling, name, member["offset"], tag, name))
-        out.append('_Static_assert(sizeof(((%s *)0)->%s) == %d, "%s %s size");' % (
-            spelling, name, member["size"], tag, name))
+        if member["size"] > 0:  # a flexible [] has no size to ask for
+            out.append('_Static_assert(sizeof(((%s *)0)->%s) == %d, "%s %s size");' % (
+                spelling, name, member["size"], tag, name))
     return " ".join(out)
 
 

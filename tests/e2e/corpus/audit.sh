@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The audit of the corpus on a small header: a structure packed by a pragma of
-# an included header, a typedef name, a union and bit-fields in the platform's
-# units are confirmed; a member at the wrong offset and a wrong size are found
-# wrong; a member name C has not leaves its structure unconfirmed; the
-# listing's made names are passed over. Skipped without clang.
+# an included header, a typedef name, a union, bit-fields in the platform's
+# units and a flexible array member are confirmed; a member at the wrong
+# offset and a wrong size are found wrong; a member name C has not leaves its
+# structure unconfirmed; the listing's made names are passed over. Skipped
+# without clang.
 # usage: audit.sh REPO
 set -euo pipefail
-repo=$1
+repo=$(cd "$1" && pwd)
 here=$repo/tests/e2e/corpus/audit
 command -v clang >/dev/null || { echo "clang is not installed"; exit 77; }
 work=$(mktemp -d)

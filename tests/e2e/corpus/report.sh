@@ -7,7 +7,7 @@
 # --assert failing on each missed target.
 # usage: report.sh REPO
 set -euo pipefail
-repo=$1
+repo=$(cd "$1" && pwd)
 here=$repo/tests/e2e/corpus/report
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -28,3 +28,8 @@ struct grown {
 struct renamed {
   int present;
 };
+
+struct flexible {
+  int count;
+  char data[];
+};
