@@ -14,6 +14,7 @@ import collections
 import json
 import os
 import re
+import signal
 import sys
 
 COLUMNS = ["family", "clang_status", "clang_time", "listing_status", "listing_time",
@@ -380,6 +381,7 @@ def missed_targets(summary, targets, quick):
 
 
 def main():
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)  # a reader that stops early (| head) ends the report quietly
     arguments = parse_arguments()
     rows = read_results(arguments.work)
     by_family = collections.OrderedDict()
@@ -395,6 +397,7 @@ def main():
         for line in read_text("", rejected_file).splitlines():
             log.append("%s: left out of the corpus, clang rejects it standalone: %s" % (name, line))
             figures["left_out"] = figures.get("left_out", 0) + 1
+    log += read_text(arguments.work, "absent.txt").splitlines()
     targets = read_targets(arguments.targets)
     missed = missed_targets(summary, targets, arguments.quick)
 

@@ -25,7 +25,8 @@
 # The table of figures goes to standard output; the log (headers clang does not
 # accept standalone, with its reason; headers that gave no listing, with the
 # listing's message; failed steps) to WORK/corpus.log, and its summary to stdout.
-# Exits 77 when the headers of the corpus are not installed (scripts/corpus-deps.sh).
+# Exits 77 when a family has none of its headers installed (scripts/corpus-deps.sh); a header
+# of the lists that is not installed (another release of its package) is left out, and said so.
 set -euo pipefail
 
 # The targets --assert holds: per family, the least share of its structures
@@ -155,11 +156,12 @@ one_header() {
     "$listing_status" "$listing_time" "$vx_status" "$vx_time" "$check_status" "$check_time"
 }
 
-# missing_headers: the headers of the run that are not on this machine, one a line.
-missing_headers() {
-  local header
-  while read -r _ _ _ header _; do
-    [ -f "$header" ] || echo "$header"
+# absent_headers: the lines of jobs.txt whose header is not on this machine.
+absent_headers() {
+  local line family header
+  while read -r line; do
+    read -r family _ _ header _ <<<"$line"
+    [ -f "$header" ] || echo "$family $header"
   done <"$work/jobs.txt"
 }
 
@@ -183,11 +185,19 @@ done
 started=$EPOCHREALTIME
 # shellcheck disable=SC2086
 jobs_of_families $run_families >"$work/jobs.txt"
-missing=$(missing_headers)
-if [ -n "$missing" ]; then
-  echo "$(printf '%s\n' "$missing" | wc -l) headers of the corpus are not installed (run scripts/corpus-deps.sh as root):"
-  printf '%s\n' "$missing" | head -5
-  exit 77
+# A family none of whose headers is here lacks its packages: the run cannot measure it. A few
+# headers absent (another release of a package) are left out, and said so.
+absent=$(absent_headers)
+for family in $run_families; do
+  if [ "$(grep -c "^$family " "$work/jobs.txt")" = "$(printf '%s\n' "$absent" | grep -c "^$family ")" ]; then
+    echo "no header of the family $family is installed: run scripts/corpus-deps.sh as root"
+    exit 77
+  fi
+done
+if [ -n "$absent" ]; then
+  printf '%s\n' "$absent" | sed 's/^\([^ ]*\) \(.*\)/\1: left out, not installed here: \2/' | tee "$work/absent.txt"
+  grep -v -F -f <(printf '%s\n' "$absent" | cut -d' ' -f2 | sed 's/.*/ & /') "$work/jobs.txt" >"$work/jobs.present" || true
+  mv "$work/jobs.present" "$work/jobs.txt"
 fi
 # shellcheck disable=SC2016
 xargs -P "$jobs" -L 1 bash -c 'one_header "$@"' _ <"$work/jobs.txt" >"$work/results.tsv"
