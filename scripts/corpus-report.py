@@ -380,10 +380,8 @@ def missed_targets(summary, targets, quick):
     return missed
 
 
-def main():
-    signal.signal(signal.SIGPIPE, signal.SIG_DFL)  # a reader that stops early (| head) ends the report quietly
-    arguments = parse_arguments()
-    rows = read_results(arguments.work)
+# The figures, offenders and log of every family of the run, in the order of the run.
+def all_figures(rows, corpus, work):
     by_family = collections.OrderedDict()
     for row in rows:
         by_family.setdefault(row["family"], []).append(row)
@@ -393,14 +391,29 @@ def main():
         figures, offenders, family_log = family_figures(family_rows, excluded_for.get(name, set()))
         summary[name], offenders_by_family[name] = figures, offenders
         log += ["%s: %s" % (name, line) for line in family_log]
-        rejected_file = os.path.join(arguments.corpus, "lists", name + ".rejected")
+        rejected_file = os.path.join(corpus, "lists", name + ".rejected")
         for line in read_text("", rejected_file).splitlines():
             log.append("%s: left out of the corpus, clang rejects it standalone: %s" % (name, line))
             figures["left_out"] = figures.get("left_out", 0) + 1
-    log += read_text(arguments.work, "absent.txt").splitlines()
-    targets = read_targets(arguments.targets)
-    missed = missed_targets(summary, targets, arguments.quick)
+    log += read_text(work, "absent.txt").splitlines()
+    return summary, offenders_by_family, log
 
+
+# Writes the log, the worst-offenders report and the JSON summary.
+def write_files(arguments, rows, summary, offenders_by_family, log, targets, missed):
+    with open(os.path.join(arguments.work, "corpus.log"), "w", encoding="utf-8") as file:
+        file.write("\n".join(log) + "\n")
+    with open(arguments.offenders, "w", encoding="utf-8") as file:
+        file.write(offenders_report(offenders_by_family, summary))
+    with open(arguments.json, "w", encoding="utf-8") as file:
+        json.dump({"families": summary, "targets": targets, "missed": missed, "seconds": arguments.seconds,
+                   "jobs": arguments.jobs, "headers": len(rows), "top_causes": top_causes(offenders_by_family)},
+                  file, indent=1)
+        file.write("\n")
+
+
+# Prints the table, the problems of the run, where the files are and the targets missed.
+def print_report(arguments, rows, summary, log, missed):
     print(figures_table(summary))
     print()
     print("%d headers in %.0f s with %d jobs; structures counted once per family (by name, worst result);"
@@ -414,19 +427,21 @@ def main():
         print("  " + line)
     if len(problems) > 40:
         print("  ... %d more in the log" % (len(problems) - 40))
-    with open(os.path.join(arguments.work, "corpus.log"), "w", encoding="utf-8") as file:
-        file.write("\n".join(log) + "\n")
-    with open(arguments.offenders, "w", encoding="utf-8") as file:
-        file.write(offenders_report(offenders_by_family, summary))
     print("worst offenders: %s" % arguments.offenders)
-    with open(arguments.json, "w", encoding="utf-8") as file:
-        json.dump({"families": summary, "targets": targets, "missed": missed, "seconds": arguments.seconds,
-                   "jobs": arguments.jobs, "headers": len(rows), "top_causes": top_causes(offenders_by_family)},
-                  file, indent=1)
-        file.write("\n")
     print("summary: %s" % arguments.json)
     for line in missed:
         print("MISSED: " + line)
+
+
+def main():
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)  # a reader that stops early (| head) ends the report quietly
+    arguments = parse_arguments()
+    rows = read_results(arguments.work)
+    summary, offenders_by_family, log = all_figures(rows, arguments.corpus, arguments.work)
+    targets = read_targets(arguments.targets)
+    missed = missed_targets(summary, targets, arguments.quick)
+    write_files(arguments, rows, summary, offenders_by_family, log, targets, missed)
+    print_report(arguments, rows, summary, log, missed)
     if arguments.assert_targets and missed:
         sys.exit(1)
 
