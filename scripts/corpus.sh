@@ -6,8 +6,8 @@
 # calls equal, scripts/corpus-audit.py confirms with clang alone (static
 # assertions of sizes and offsets after the packed header). Per family: the
 # headers, those that gave a listing, the structures (each counted once per
-# family, by its C name: not equal when it is not equal in any of the
-# family's headers), equal, differs, missing, not-checkable and
+# family, by its record name in vx's file: not equal when it is not equal in
+# any of the family's headers), equal, differs, missing, not-checkable and
 # model-difference, the equal ones clang confirms and those it finds wrong,
 # vx's message lines, and the time of the listing against
 # `clang -fsyntax-only` of the same headers.
@@ -15,7 +15,8 @@
 # usage: scripts/corpus.sh [--build DIR] [--work DIR] [--jobs N] [--family F]... [--quick]
 #                          [--assert] [--json FILE] [--offenders FILE]
 #   --build DIR       the build tree with vx, sdfdump and vx-listing (default build/, built when missing)
-#   --work DIR        where listings, definition files and results are kept (default: a temporary directory)
+#   --work DIR        where listings, definition files and results are kept (default: a temporary directory;
+#                     emptied first, so it must be new or hold an earlier run)
 #   --jobs N          headers run at the same time (default: the number of cores)
 #   --family F        only this family (repeatable; mingw brings windows along, whose structures it leaves out)
 #   --quick           a small sample of each family (three headers), for development
@@ -173,8 +174,14 @@ if [ -z "$work" ]; then
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
 fi
+# A work directory is emptied for the run only when it is new or holds an earlier run.
+if [ -e "$work" ] && [ -n "$(ls -A "$work")" ] && [ ! -f "$work/.corpus-run" ]; then
+  echo "$0: $work is not empty and holds no earlier run of the corpus: name another --work" >&2
+  exit 2
+fi
 rm -rf "$work"
 mkdir -p "$work"
+touch "$work/.corpus-run"
 export build repo
 export -f one_header elapsed
 
