@@ -13,7 +13,11 @@ each structure the check calls equal and names in C (`struct X`, `union X`
 or a typedef name), static assertions of its size and of the offset and size
 of each member vx's file gives it under a C name (bit-fields and members the
 listing named itself are passed over; a member of size 0, a flexible array,
-has its offset asserted only). They follow a `#line 1 "audit.c"`, one
+has its offset asserted only). A nested aggregate the check names as the type
+of a holder's member (`the type of struct X.a.b`) is reached through that
+member: its size divides the member's (which may be an array of it), and its
+members lie at their offsets from the member's (where the member is no array;
+an array leaves it unconfirmed). They follow a `#line 1 "audit.c"`, one
 line per structure, so that every error clang reports there belongs to one
 structure.
 
@@ -33,6 +37,7 @@ import sys
 CUT_NAME = 32
 IDENTIFIER = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
 SPELLING = re.compile(r"^(?:(?:struct|union) )?[A-Za-z_][A-Za-z0-9_]*$")
+NESTED = re.compile(r"^the type of ((?:(?:struct|union) )?[A-Za-z_][A-Za-z0-9_]*)\.([A-Za-z_][A-Za-z0-9_]*(?:\.[A-Za-z_][A-Za-z0-9_]*)*)$")
 PACK_PRAGMA = re.compile(r"^\s*#\s*pragma\s+pack\b")
 ERROR = re.compile(r"^audit\.c:(\d+):\d+: error: (.*)$")
 
@@ -69,14 +74,12 @@ def nameable(member):
 
 # The assertions of one structure on one line: its size, and each nameable member's offset and size.
 def assertions(index, spelling, record):
+    holder, path = nested_place(spelling)
+    if holder:
+        return nested_assertions(index, holder, path, record)
     tag = "r%d" % index
     out = ['_Static_assert(sizeof(%s) == %d, "%s size");' % (spelling, record["size"], tag)]
-    seen = set()
-    for member in record.get("members", []):
-        name = member.get("name", "")
-        if not nameable(member) or name in seen:
-            continue
-        seen.add(name)
+    for name, member in nameable_members(record):
         out.append('_Static_assert(__builtin_offsetof(%s, %s) == %d, "%s %s offset");' % (
             spelling, name, member["offset"], tag, name))
         if member["size"] > 0:  # a flexible [] has no size to ask for
@@ -85,13 +88,48 @@ def assertions(index, spelling, record):
     return " ".join(out)
 
 
+# The assertions of a nested aggregate, reached from the structure HOLDER through the members
+# of PATH: the holder's member is a whole number of records of its size (it may be an array of
+# them), and, where it is no array, each nameable member lies at its offset within it.
+def nested_assertions(index, holder, path, record):
+    tag = "r%d" % index
+    place = "((%s *)0)->%s" % (holder, path)
+    out = ['_Static_assert(sizeof(%s) %% %d == 0, "%s size");' % (place, max(record["size"], 1), tag)]
+    for name, member in nameable_members(record):
+        out.append('_Static_assert(__builtin_offsetof(%s, %s.%s) - __builtin_offsetof(%s, %s) == %d, '
+                   '"%s %s offset");' % (holder, path, name, holder, path, member["offset"], tag, name))
+        if member["size"] > 0:
+            out.append('_Static_assert(sizeof(%s.%s) == %d, "%s %s size");' % (
+                place, name, member["size"], tag, name))
+    return " ".join(out)
+
+
+# The members of RECORD that C can name, each once: (name, member).
+def nameable_members(record):
+    seen = set()
+    for member in record.get("members", []):
+        name = member.get("name", "")
+        if nameable(member) and name not in seen:
+            seen.add(name)
+            yield name, member
+
+
+# The holder and member path of the check's spelling of a nested aggregate
+# ("the type of struct X.a.b"), or ("", "") for any other spelling.
+def nested_place(spelling):
+    match = NESTED.match(spelling)
+    return (match.group(1), match.group(2)) if match else ("", "")
+
+
 # The equal structures to audit: (name, C spelling, record of vx's file).
 def equal_structures(check, file):
     records = file.get("structs", [])
     out = []
     for entry in check.get("structures", []):
         spelling, record = entry.get("c", ""), entry.get("record")
-        if entry.get("result") != "equal" or not SPELLING.match(spelling) or "__vx" in spelling:
+        if entry.get("result") != "equal" or "__vx" in spelling:
+            continue
+        if not SPELLING.match(spelling) and not NESTED.match(spelling):
             continue
         if isinstance(record, int) and 0 < record <= len(records):
             out.append((entry.get("name", ""), spelling, records[record - 1]))

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The audit of the corpus on a small header: a structure packed by a pragma of
 # an included header, a typedef name, a union, bit-fields in the platform's
-# units and a flexible array member are confirmed; a member at the wrong
-# offset and a wrong size are found wrong; a member name C has not leaves its
-# structure unconfirmed; the listing's made names are passed over. Skipped
-# without clang.
+# units, a flexible array member and a nested aggregate (through its holder's
+# member) are confirmed; a member at the wrong offset, a wrong size and a
+# nested member at the wrong offset are found wrong; a member name C has not
+# and a nested aggregate declared as an array leave their structures
+# unconfirmed; the listing's made names are passed over. Skipped without clang.
 # usage: audit.sh REPO
 set -euo pipefail
 repo=$(cd "$1" && pwd)

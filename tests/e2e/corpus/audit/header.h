@@ -33,3 +33,14 @@ struct flexible {
   int count;
   char data[];
 };
+
+struct holder {
+  char lead;
+  struct {
+    short a;
+    int b;
+  } inside;
+  struct {
+    char c;
+  } several[2];
+};
