@@ -125,8 +125,7 @@ one_header() {
   local clang_status=0 clang_time listing_status=- listing_time=- vx_status=- vx_time=- check_status=- check_time=-
   local option_list=()
   [ "$options" = - ] || IFS=, read -r -a option_list <<<"$options"
-  mkdir -p "$dir"
-  cd "$dir"
+  mkdir -p "$dir" && cd "$dir" || return 1
   start=$EPOCHREALTIME
   clang -target "$target" -fsyntax-only -x c "${option_list[@]}" "$header" >clang.err 2>&1 || clang_status=$?
   clang_time=$(elapsed "$start")
