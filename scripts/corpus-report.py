@@ -45,10 +45,12 @@ def parse_arguments():
 
 # The lines of results.tsv as dictionaries, in the order of jobs.txt (families as in families.txt).
 def read_results(work):
-    order = {}
+    order, jobs_by_dir = {}, {}
     with open(os.path.join(work, "jobs.txt"), encoding="utf-8") as jobs:
         for number, line in enumerate(jobs):
-            order[line.split()[-1]] = number
+            fields = line.split()
+            order[fields[-1]] = number
+            jobs_by_dir[fields[-1]] = fields
     rows = []
     with open(os.path.join(work, "results.tsv"), encoding="utf-8") as results:
         for line in results:
@@ -59,6 +61,10 @@ def read_results(work):
             for name, value in zip(COLUMNS[1:], fields[3:]):
                 row[name] = None if value == "-" else (float(value) if name.endswith("_time") else int(value))
             rows.append(row)
+    seen = {row["dir"] for row in rows}
+    for directory, fields in jobs_by_dir.items():
+        if directory not in seen:
+            rows.append({"family": fields[0], "header": fields[-2], "dir": directory, "lost": True})
     rows.sort(key=lambda row: order.get(row["dir"], len(order)))
     return rows
 
@@ -222,6 +228,9 @@ def family_figures(rows, excluded):
     confirmed, wrong = set(), {}
     for row in rows:
         directory = row["dir"]
+        if row.get("lost"):
+            log.append("no result: the run of %s ended before its steps (see %s)" % (row["header"], directory))
+            continue
         if row["clang_status"] != 0:
             figures["rejected"] += 1
             log.append("rejected by clang standalone: %s: %s" % (row["header"], first_error(read_text(directory, "clang.err"))))
