@@ -22,6 +22,7 @@ FILE* outputFile = nullptr;
 
 char* SourceBuffer = nullptr;
 const char* sourceCursor = nullptr;
+const char* sourceEnd = nullptr;
 int32_t lineNumber = 0;
 int32_t lastReadLine = 0;
 
@@ -55,6 +56,7 @@ void resetGlobals() {
   std::free(SourceBuffer);
   SourceBuffer = nullptr;
   sourceCursor = nullptr;
+  sourceEnd = nullptr;
   // Only the slots up to the counts can have been written.
   std::memset(static_cast<void*>(TypeTable.data()), 0, sizeof(TypeEntry) * (typeCount + 1));
   std::memset(static_cast<void*>(StructTable.data()), 0, sizeof(StructEntry) * (structCount + 1));

@@ -56,6 +56,7 @@ extern FILE* outputFile;  // the definition file, written only by output/
 // Source text: NUL-terminated, CR LF already turned into LF.
 extern char* SourceBuffer;
 extern const char* sourceCursor;  // next unread byte; advanced by the callers of readLine
+extern const char* sourceEnd;     // the first NUL of SourceBuffer: no line reaches past it
 extern int32_t lineNumber;        // current line number, raised by every readLine call
 extern int32_t lastReadLine;      // number of the last line a readLine call consumed bytes of
 

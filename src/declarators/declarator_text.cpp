@@ -20,7 +20,7 @@ constexpr std::string_view kQualifiers[] = {"_far", "FAR ", "far ", "_near", "NE
 
 // Takes a text at a word; returns the first non-blank after that word.
 char* skipWordAndBlanks(char* text) {
-  while (*text != '\0' && !isBlank(*text)) ++text;
+  while (!endsWord(*text)) ++text;
   return skipBlanks(text);
 }
 
@@ -91,7 +91,7 @@ int isPointerDeclarator(char* text) {
   if (*position != '(') {
     // Without parentheses the answer needs no cut: a '[' ends the word as the cut's NUL would.
     if (*position == '*') return 1;
-    while (*position != '\0' && *position != '[' && !isBlank(*position)) ++position;
+    while (!endsWord(*position) && *position != '[') ++position;
     return *skipBlanks(position) == '*' ? 1 : 0;
   }
   char* bracket = std::strchr(position, '[');

@@ -185,6 +185,7 @@ void loadSource(const RunNames& names) {
   count = foldLineEnds(SourceBuffer, count);
   SourceBuffer[count] = '\0';
   sourceCursor = SourceBuffer;
+  sourceEnd = SourceBuffer + std::strlen(SourceBuffer);
   std::fclose(sourceFile);
   sourceFile = nullptr;
 }

@@ -110,15 +110,17 @@ void classifyMember(BodyState& state, char* text) {
     return;
   }
   if (char* semicolon = std::strchr(text, ';')) *semicolon = '\0';
-  if (int type = findType(text)) {
+  std::string_view typeWord = firstWord(text);
+  char* name = skipBlanks(text + typeWord.size());
+  if (int type = findTypeNamed(typeWord)) {
     const TypeEntry& entry = TypeTable[type];
-    readWordTypedMember(state, text, entry.name, entry.size, entry.pointerDepth, 1);
-  } else if (int structure = findStruct(text)) {
-    readWordTypedMember(state, text, StructTable[structure].name, StructTable[structure].size, 0, 0);
+    readWordTypedMember(state, name, entry.name, entry.size, entry.pointerDepth, 1);
+  } else if (int structure = findStructNamed(typeWord)) {
+    readWordTypedMember(state, name, StructTable[structure].name, StructTable[structure].size, 0, 0);
   } else if (droppedUnsigned) {
     readUnsignedMember(state, text);
   } else {
-    std::printf("Unknown member on line %d: %s\n", lineNumber, text);
+    printLineMessage("Unknown member on line ", lineNumber, text);
   }
 }
 
@@ -238,9 +240,8 @@ void closeBitUnit(BodyState& state) {
   state.bitCount = 0;
 }
 
-void readWordTypedMember(BodyState& state, char* text, std::string_view typeName, int32_t elementSize,
+void readWordTypedMember(BodyState& state, char* name, std::string_view typeName, int32_t elementSize,
                          int32_t pointerDepth, int takeWidths) {
-  char* name = skipBlanks(text + firstWord(text).size());
   int32_t size = wrapMul(elementSize, evaluateArrayDimension(name));
   int isBitField = takeWidths && std::strchr(name, ':') != nullptr;
   if (fillMember(state, name, typeName, size, pointerDepth, pointerDepth, isBitField) == nullptr) return;

@@ -59,11 +59,11 @@ MemberEntry* fillMember(BodyState& state, std::string_view name, std::string_vie
 // offset grows by it, a union's size becomes it when larger.
 void placeMember(BodyState& state, int32_t size);
 
-// Fills and places a member whose type is named by the first word of text:
-// the name is the rest after that word and its blanks, cut at its '[', the
-// size elementSize times the element count. With takeWidths, a name holding
-// ':' is a bit-field whose widths decide the placement.
-void readWordTypedMember(BodyState& state, char* text, std::string_view typeName, int32_t elementSize,
+// Fills and places a member of the type typeName whose name text (what
+// follows the type word and its blanks) is name: the name is cut at its '[',
+// the size elementSize times the element count. With takeWidths, a name
+// holding ':' is a bit-field whose widths decide the placement.
+void readWordTypedMember(BodyState& state, char* name, std::string_view typeName, int32_t elementSize,
                          int32_t pointerDepth, int takeWidths);
 
 // Places an open bit-field unit once with its size and empties the bit count.

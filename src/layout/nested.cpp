@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "globals.h"
 #include "layout/layout.h"
@@ -17,11 +18,13 @@ namespace {
 // Keyword member with a ';' (tag cut there): a member of the type or structure
 // named by the tag's first word, placed whole; "Unknown union" otherwise.
 void readNamedAggregateMember(BodyState& state, char* tag) {
-  if (int type = findType(tag)) {
+  std::string_view tagWord = firstWord(tag);
+  char* name = skipBlanks(tag + tagWord.size());
+  if (int type = findTypeNamed(tagWord)) {
     const TypeEntry& entry = TypeTable[type];
-    readWordTypedMember(state, tag, entry.name, entry.size, entry.pointerDepth, 0);
-  } else if (int structure = findStruct(tag)) {
-    readWordTypedMember(state, tag, StructTable[structure].name, StructTable[structure].size, 0, 0);
+    readWordTypedMember(state, name, entry.name, entry.size, entry.pointerDepth, 0);
+  } else if (int structure = findStructNamed(tagWord)) {
+    readWordTypedMember(state, name, StructTable[structure].name, StructTable[structure].size, 0, 0);
   } else {
     std::printf("Unknown union on line %d: %s\n", lineNumber, tag);
   }
@@ -67,6 +70,27 @@ void openNestedBody(BodyState& state, const char* name, int isUnion) {
   if (fillMember(state, nested.name, nested.name, size, 0, 0, 0) != nullptr) placeMember(state, size);
 }
 
+// The width at text as "%d" reads it: blanks, a sign, digits, kept in an int;
+// *end is set behind the number, or to text when there is none. A run of at
+// most nine digits (every width a header writes) is read here, anything else by strtol.
+int readWidth(const char* text, const char** end) {
+  constexpr int kPlainDigits = 9;  // fits in an int whatever the digits
+  int value = 0;
+  int count = 0;
+  while (count < kPlainDigits && text[count] >= '0' && text[count] <= '9') {
+    value = value * 10 + (text[count] - '0');
+    ++count;
+  }
+  if (count > 0 && !(text[count] >= '0' && text[count] <= '9')) {
+    *end = text + count;
+    return value;
+  }
+  char* numberEnd = nullptr;
+  auto width = static_cast<int>(std::strtol(text, &numberEnd, 10));
+  *end = numberEnd;
+  return width;
+}
+
 }  // namespace
 
 void takeBitFieldWidths(BodyState& state, int32_t size, const char* nameText) {
@@ -75,9 +99,8 @@ void takeBitFieldWidths(BodyState& state, int32_t size, const char* nameText) {
   for (const char* colon = std::strchr(nameText, ':'); colon != nullptr; colon = std::strchr(colon + 1, ':')) {
     const char* widthText = colon + 1;
     while (isBlank(*widthText)) ++widthText;
-    // A decimal number as "%d" reads it: blanks, a sign, digits, kept in an int.
-    char* numberEnd = nullptr;
-    auto width = static_cast<int>(std::strtol(widthText, &numberEnd, 10));
+    const char* numberEnd = nullptr;
+    int width = readWidth(widthText, &numberEnd);
     if (numberEnd == widthText || width == 0) {
       std::printf("Unknown Bit Member on line %d: %s\n", lineNumber, widthText);
       continue;

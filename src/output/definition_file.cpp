@@ -55,14 +55,21 @@ void flushRecords() {
   settlePendingRecords(storeBuffer());
 }
 
-// Sets present, the pointer kind of the options and kind (4 when typeName denotes a structure).
+// Sets present, the pointer kind of the options and kind (4 when typeName
+// denotes a structure). The tables do not change meanwhile, so a member of
+// the same type as the member before it takes that member's kind.
 void finaliseMembers(StructEntry& entry) {
   for (int index = 0; index < entry.memberCount; ++index) {
     MemberEntry& member = entry.members[index];
     member.present = 1;
     if (optionLong && member.pointerKind != 0) member.pointerKind = 2;
     if (option16 && member.pointerKind != 0) member.pointerKind = 3;
-    member.kind = findStructForType(member.typeName) >= 0 ? 4 : 1;
+    const MemberEntry* before = index > 0 ? &entry.members[index - 1] : nullptr;
+    if (before != nullptr && std::memcmp(member.typeName, before->typeName, kTypeNameField) == 0) {
+      member.kind = before->kind;
+    } else {
+      member.kind = findStructForType(member.typeName) >= 0 ? 4 : 1;
+    }
   }
 }
 

@@ -4,19 +4,15 @@
 #include "globals.h"
 #include "scanner/scanner.h"
 
-// Length of the text at position before its first LF or NUL, at most cap;
-// nothing past the first NUL is read. Most lines are short: the first pass
-// looks at kFirstStretch characters, a longer line is measured to the cap.
+// Length of the text at position (in SourceBuffer, not past sourceEnd) before
+// its first LF or NUL, at most cap. The first NUL from position on is the one
+// at sourceEnd, so one search for the LF up to there or the cap measures it.
 static std::size_t lineLength(const char* position, std::size_t cap) {
-  constexpr std::size_t kFirstStretch = 128;
-  std::size_t looked = 0;
-  for (std::size_t stretch = cap < kFirstStretch ? cap : kFirstStretch;; stretch = cap - looked) {
-    std::size_t available = strnlen(position + looked, stretch);
-    const void* lineFeed = std::memchr(position + looked, '\n', available);
-    if (lineFeed != nullptr) return static_cast<std::size_t>(static_cast<const char*>(lineFeed) - position);
-    looked += available;
-    if (available < stretch || looked == cap) return looked;
-  }
+  auto available = static_cast<std::size_t>(sourceEnd - position);
+  if (available > cap) available = cap;
+  const void* lineFeed = std::memchr(position, '\n', available);
+  if (lineFeed == nullptr) return available;
+  return static_cast<std::size_t>(static_cast<const char*>(lineFeed) - position);
 }
 
 int32_t readLine(const char* position, char* destination, int32_t limit) {

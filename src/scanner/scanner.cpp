@@ -10,6 +10,7 @@
 
 #include "globals.h"
 #include "layout/layout.h"
+#include "run/run.h"
 #include "scanner/scanner.h"
 #include "tables/tables.h"
 #include "text/text.h"
@@ -181,7 +182,7 @@ void classifyLine(char* line, char* start) {
   } else if (beginsWith(start, "_Inline")) {
     if (!holds(start, ';')) skipBody(line);
   } else {
-    std::printf("Unknown line %d: %s\n", lineNumber, start);
+    printLineMessage("Unknown line ", lineNumber, start);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "globals.h"
 #include "layout/layout.h"
 #include "output/output.h"
+#include "run/run.h"
 #include "scanner/scanner.h"
 #include "tables/tables.h"
 #include "text/text.h"
@@ -53,7 +54,7 @@ int32_t pointerSizeAt(const char* declarator) {
   return kNearPointerBytes;
 }
 
-void reportUnknownTypedef(const char* text) { std::printf("Unknown typedef on line %d: %s\n", lineNumber, text); }
+void reportUnknownTypedef(const char* text) { printLineMessage("Unknown typedef on line ", lineNumber, text); }
 
 // ---- Function forms ----------------------------------------------------
 
@@ -203,7 +204,7 @@ void scanStructNamedForm(char* text) {
     scanPointerToUndefinedTag(tag);
     return;
   }
-  std::printf("Unknown struct on line %d: %s\n", lineNumber, tag);
+  printLineMessage("Unknown struct on line ", lineNumber, tag);
 }
 
 // ---- Plain forms -----------------------------------------------------------

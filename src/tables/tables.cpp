@@ -11,12 +11,6 @@
 #include "tables/tables.h"
 #include "text/text.h"
 
-void setTextField(char* field, std::size_t width, std::string_view text) {
-  std::size_t length = text.size() < width - 1 ? text.size() : width - 1;
-  std::memcpy(field, text.data(), length);
-  std::memset(field + length, 0, width - length);
-}
-
 // Copies a text field into the record, up to its NUL, the rest of the field zero.
 static void putText(unsigned char* out, const char* field, std::size_t width) {
   std::size_t length = strnlen(field, width - 1);
@@ -248,14 +242,16 @@ void addType(const char* name, int32_t size, const char* baseName, int32_t point
   ++typeCount;
 }
 
-int findType(const char* text) {
-  std::string_view word = firstWord(text);
+int findType(const char* text) { return findTypeNamed(firstWord(text)); }
+
+int findTypeNamed(std::string_view word) {
   if (word.empty()) return 0;
   return std::max(firstSlotNamed(typeSlotsByName, word, 1, typeCount - 1), 0);
 }
 
-int findStruct(const char* text) {
-  std::string_view word = firstWord(text);
+int findStruct(const char* text) { return findStructNamed(firstWord(text)); }
+
+int findStructNamed(std::string_view word) {
   if (!word.empty()) return std::max(firstSlotNamed(structSlotsByName, word, selectionCount, structCount), 0);
   // Empty names are not indexed: the slots never named, or named empty, are scanned.
   for (int slot = selectionCount; slot <= structCount; ++slot) {

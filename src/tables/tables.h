@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "format/sdf_format.h"
@@ -47,12 +48,14 @@ struct TypeEntry {
   int32_t pointerDepth;
 };
 
-// Copies text into a field of width bytes: at most width - 1 characters, the
-// rest of the field zero. Text longer than the field is cut silently.
-void setTextField(char* field, std::size_t width, std::string_view text);
+// Copies text into a field of N bytes: at most N - 1 characters, the rest of
+// the field zero. Text longer than the field is cut silently. The field is
+// cleared whole first: a clearing of a known width takes a few stores.
 template <std::size_t N>
 void setField(char (&field)[N], std::string_view text) {
-  setTextField(field, N, text);
+  std::size_t length = text.size() < N - 1 ? text.size() : N - 1;
+  std::memset(field, 0, N);
+  std::memcpy(field, text.data(), length);
 }
 
 // Little-endian serialisation of the records at their exact file offsets (format/sdf_format.h).
@@ -72,8 +75,12 @@ void registerBuiltinTypes();
 void addType(const char* name, int32_t size, const char* baseName, int32_t pointerDepth);
 // Slot of the type named by the first word of text, or 0.
 int findType(const char* text);
+// Slot of the type named word, or 0: findType for a word its caller has measured.
+int findTypeNamed(std::string_view word);
 // Slot (selectionCount .. structCount) of the structure named by the first word of text, or 0.
 int findStruct(const char* text);
+// Slot of the structure named word, or 0: findStruct for a word its caller has measured.
+int findStructNamed(std::string_view word);
 // Size of the type or structure named by text; 0 with "Unknown type: %s\n" otherwise.
 int32_t sizeOfTypeName(const char* text);
 // StructTable slot that a member's whole typeName denotes, directly or through

@@ -29,9 +29,15 @@ inline char* skipCharacters(char* text, std::size_t count) {
   return text;
 }
 
+// Whether character ends a word: the NUL, a space or a tab. A character above
+// the space (nearly every one of a word) is let go after one comparison.
+inline bool endsWord(char character) {
+  return static_cast<unsigned char>(character) <= ' ' && (character == '\0' || isBlank(character));
+}
+
 // The text up to the first NUL, blank or tab.
 inline std::string_view firstWord(const char* text) {
   std::size_t length = 0;
-  while (text[length] != '\0' && !isBlank(text[length])) ++length;
+  while (!endsWord(text[length])) ++length;
   return {text, length};
 }

@@ -352,6 +352,11 @@ TEST_F(BodyTest, BitFieldsShareTheirUnit) {
       {"USHORT a : 3;\nUSHORT b : 3;\n", 0, 2, {{"a : 3", "USHORT", 2, 0}, {"b : 3", "USHORT", 2, 0}}},
       {"USHORT a : 3;\nunsigned b : 1;\n", 0, 6, {{"a : 3", "USHORT", 2, 0}, {"b : 1", "unsigned", 4, 2}}},
       {"UCHAR a : 3;\nULONG b : 3;\n", 1, 4, {{"a : 3", "UCHAR", 1, 0}, {"b : 3", "ULONG", 4, 0}}},
+      // A width is read as "%d" reads it: a sign, leading zeros, more than nine digits.
+      {"USHORT a : +8, b : 0000000008;\nUSHORT c : 000000016;\nUCHAR d;\n",
+       0,
+       5,
+       {{"a : +8, b : 0000000008", "USHORT", 2, 0}, {"c : 000000016", "USHORT", 2, 2}, {"d", "UCHAR", 1, 4}}},
   };
   for (const Case& c : cases) {
     freshRun();

@@ -31,6 +31,7 @@ inline void loadSourceText(std::string_view text) {
   std::memcpy(SourceBuffer, text.data(), text.size());
   SourceBuffer[text.size()] = '\0';
   sourceCursor = SourceBuffer;
+  sourceEnd = SourceBuffer + std::strlen(SourceBuffer);
 }
 
 // Runs action and returns what it printed on standard output.

@@ -90,6 +90,15 @@ int headerLine(const Walk& walk, CXSourceLocation location) {
   return static_cast<int>(line);
 }
 
+// The file and line a location stands in, whichever file it is.
+void placeOf(CXSourceLocation location, std::string& path, int& line) {
+  CXFile file = nullptr;
+  unsigned number = 0;
+  clang_getExpansionLocation(location, &file, &number, nullptr, nullptr);
+  path = file ? take(clang_getFileName(file)) : "";
+  line = static_cast<int>(number);
+}
+
 // Steps through sugar that does not change a type's layout: elaborated and attributed types.
 CXType unsugared(CXType type) {
   for (;;) {
@@ -304,6 +313,7 @@ CRecord layoutOf(Walk& walk, CXCursor definition) {
   CXSourceRange extent = clang_getCursorExtent(definition);
   record.firstLine = headerLine(walk, clang_getRangeStart(extent));
   record.lastLine = headerLine(walk, clang_getRangeEnd(extent));
+  placeOf(clang_getRangeStart(extent), record.file, record.fileLine);
   if (alignment > 1) {
     record.problem =
         "the header sets its own packing or alignment for it (alignment " + std::to_string(alignment) + ")";

@@ -60,6 +60,8 @@ struct CRecord {
   std::vector<CField> fields;
   int firstLine = 0;  // lines of the header its definition spans; 0 when it lies in another file or the prelude
   int lastLine = 0;
+  std::string file;   // the file its definition stands in, whichever it is, and its line there
+  int fileLine = 0;
   std::vector<std::string> typedefNames;  // the names typedefs give it, in the order of the header
 };
 

@@ -1,7 +1,9 @@
 #include "check/sdf_check.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
+#include <set>
 #include <string_view>
 #include <utility>
 
@@ -79,6 +81,14 @@ std::string messageOn(const MessageIndex& messages, const Slot& field) {
 
 // vx's first message about a record of the header: on its lines, or a little
 // after them and naming it. Empty when there is none.
+// A file's path as the user would write it: from the current directory when it lies below it.
+std::string shownPath(const std::string& path) {
+  std::error_code failed;
+  std::filesystem::path relative = std::filesystem::proximate(path, failed);
+  if (failed || relative.empty() || *relative.begin() == "..") return path;
+  return relative.string();
+}
+
 std::string messageOnRecord(const MessageIndex& messages, const CRecord& record, const std::string& name) {
   for (auto found = messages.lower_bound(record.firstLine); found != messages.end(); ++found) {
     if (found->first <= record.lastLine) return found->second->text;
@@ -215,26 +225,35 @@ class Checker {
     return result;
   }
 
-  // The structures and unions defined in the header that no record of the
-  // file stands for, in the order of the header; with a selection, only the
-  // selected ones. One held by a missing record is left to its holder.
+  // The structures and unions defined in the header, or in an included file
+  // that some record of the file comes from (as in a listing), that no record
+  // of the file stands for: the header's in its order, then the others in the
+  // order of the text; with a selection, only the selected ones. One held by
+  // a missing record is left to its holder.
   std::vector<StructCheck> missing(const CheckSelection& selection) {
     std::vector<bool> present(layouts_.records.size());
+    std::set<std::string> filesOfRecords;
     for (std::size_t at = 0; at < resolved_.size(); ++at) {
-      if (resolve(at).matched >= 0) present[resolve(at).matched] = true;
+      int matched = resolve(at).matched;
+      if (matched < 0) continue;
+      present[matched] = true;
+      if (layouts_.records[matched].firstLine <= 0) filesOfRecords.insert(layouts_.records[matched].file);
     }
     std::vector<std::pair<int, const CField*>> holders = anonymousHolders(layouts_);
     std::vector<StructCheck> out;
     for (std::size_t at = 0; at < layouts_.records.size(); ++at) {
       const CRecord& record = layouts_.records[at];
       auto [holder, field] = holders[at];
+      bool defined = record.firstLine > 0 || (!record.file.empty() && filesOfRecords.count(record.file));
       // vx writes no record of no bytes (a union of flexible arrays): none can stand for it.
-      if (record.firstLine <= 0 || record.size == 0 || present[at] || (holder >= 0 && !present[holder])) continue;
+      if (!defined || record.size == 0 || present[at] || (holder >= 0 && !present[holder])) continue;
       StructCheck entry = missingEntry(at, holder, field);
       if (!selects(selection, entry.name)) continue;
       out.push_back(std::move(entry));
     }
-    std::stable_sort(out.begin(), out.end(), [](const StructCheck& a, const StructCheck& b) { return a.line < b.line; });
+    std::stable_sort(out.begin(), out.end(), [](const StructCheck& a, const StructCheck& b) {
+      return a.file.empty() && (!b.file.empty() || a.line < b.line);
+    });
     return out;
   }
 
@@ -429,6 +448,10 @@ class Checker {
     StructCheck entry;
     entry.result = CheckResult::missing;
     entry.line = record.firstLine;
+    if (record.firstLine <= 0) {
+      entry.line = record.fileLine;
+      entry.file = shownPath(record.file);
+    }
     entry.cSize = record.size;
     if (!record.tag.empty()) {
       entry.name = record.tag;
@@ -443,7 +466,8 @@ class Checker {
       entry.name = "(anonymous)";
       entry.spelling = record.isUnion ? "union" : "struct";
     }
-    entry.note = messageOnRecord(messages_, record, entry.name.front() == '(' ? "" : entry.name);
+    // vx's line numbers are the header's: a record of another file has none of its messages.
+    if (record.firstLine > 0) entry.note = messageOnRecord(messages_, record, entry.name.front() == '(' ? "" : entry.name);
     return entry;
   }
 

@@ -48,7 +48,8 @@ struct StructCheck {
   std::string spelling;  // how C names it: "struct TAG", "union TAG", a typedef name, or a member's type
   CheckResult result = CheckResult::notCheckable;
   std::string reason;  // not checkable: why
-  int line = 0;        // missing: the header's line of its definition
+  int line = 0;        // missing: the line of its definition, in the header or in file
+  std::string file;    // missing: the included file of its definition; empty for the header itself
   std::string note;    // missing: vx's message on its lines, when vx printed one
   int64_t fileSize = 0;
   int64_t cSize = 0;

@@ -59,7 +59,8 @@ std::string recordText(const StructCheck& check) {
   std::string out = std::string(resultName(check.result)) + " " + quoteText(check.name, false);
   if (!check.spelling.empty()) out += " (" + check.spelling + ")";
   if (check.result == CheckResult::missing) {
-    out += " line " + std::to_string(check.line) + ": the file has no record of it";
+    out += " line " + std::to_string(check.line) + (check.file.empty() ? "" : " of " + check.file) +
+           ": the file has no record of it";
     return out + (check.note.empty() ? "" : " (" + check.note + ")") + "\n";
   }
   if (check.result == CheckResult::notCheckable) return out + ": " + check.reason + "\n";
@@ -95,6 +96,7 @@ Json partJson(const LayoutPart& part) {
 Json recordJson(const StructCheck& check) {
   if (check.result == CheckResult::missing) {
     Json out{{"name", check.name}, {"result", "missing"}, {"c", check.spelling}, {"line", check.line}};
+    if (!check.file.empty()) out["file"] = check.file;
     if (check.cSize >= 0) out["size"] = {{"c", check.cSize}};
     if (!check.note.empty()) out["note"] = check.note;
     return out;

@@ -194,9 +194,13 @@ std::vector<CheckLine> parseCheckReport(const std::string& report, std::string& 
       while (end < line.size() && line[end] != '"') end += line[end] == '\\' ? 2 : 1;
       if (end >= line.size()) continue;
       CheckLine record{std::string(result, start - 2), line.substr(start, end - start), line, 0};
-      // missing "NAME" (struct NAME) line N: ...
+      // missing "NAME" (struct NAME) line N[ of FILE]: ...
       std::size_t at = record.result == "missing" ? line.find(") line ", end) : std::string::npos;
-      if (at != std::string::npos) readNumber(line, at + 7, record.headerLine);
+      if (at != std::string::npos) at = readNumber(line, at + 7, record.headerLine);
+      if (at != std::string::npos && continuesWith(line, at, " of ")) {
+        std::size_t colon = line.find(": the file has no record", at);
+        if (colon != std::string::npos) record.headerFile = line.substr(at + 4, colon - at - 4);
+      }
       lines.push_back(record);
     }
     if (line.find(" structure records: ") != std::string::npos) counts = line;

@@ -288,7 +288,7 @@ std::vector<std::string> checkCompilerOptions(const HeaderRun& run) {
 // The header's place of a record line of the check: a missing structure at
 // the header line the check names, any other at the listing line that defines it.
 Diagnostic checkPlace(const HeaderRun& run, const CheckLine& line, const std::map<std::string, int>& definitions) {
-  if (line.headerLine > 0) return {run.headerPath, line.headerLine, false, {}};
+  if (line.headerLine > 0) return {line.headerFile.empty() ? run.headerPath : line.headerFile, line.headerLine, false, {}};
   auto definition = definitions.find(line.name);
   return placeOf(run.map, definition == definitions.end() ? 0 : definition->second, run.headerPath);
 }

@@ -117,7 +117,8 @@ struct CheckLine {
   std::string result;
   std::string name;
   std::string text;
-  int headerLine = 0;  // a missing structure's line in the header, else 0
+  int headerLine = 0;      // a missing structure's line, else 0
+  std::string headerFile;  // the included file that line is in; empty for the header itself
 };
 
 // The record lines of the check's text report, and its closing counts line

@@ -50,6 +50,13 @@ cp "$here/headers/missing.h" "$work/selected/"
 (cd "$work/selected" && "$vx" /f:missing.h /s:_A /s:_B >/dev/null </dev/null)
 check selection.txt "$sdfdump" --check --structs _A --structs=_B selected/missing.sdf missing.h
 check selection_all.txt "$sdfdump" --check selected/missing.sdf missing.h
+# A file made from a header and what it includes (a listing): a structure of
+# an included file that the file lacks is missing too, with its file; an
+# included file that gave the file no record is not counted.
+cp -r "$here/included" "$work/"
+(cd "$work/included" && "$vx" /f:listing.h >/dev/null </dev/null)
+check included.txt "$sdfdump" --check included/listing.sdf included/outer.h
+check included.json "$sdfdump" --check --json included/listing.sdf included/outer.h
 # A header C rejects: refused with clang's errors, or checked anyway.
 check broken.txt "$sdfdump" --check broken.sdf broken.h
 check broken_allowed.txt "$sdfdump" --check --allow-not-checkable broken.sdf broken.h

@@ -1,0 +1,3 @@
+struct inner_only {
+    int hidden;
+};

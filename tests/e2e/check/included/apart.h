@@ -1,0 +1,3 @@
+struct _APART {
+   ULONG ulApart;
+};

@@ -1,0 +1,4 @@
+struct Q { LONG x; LONG y; };
+struct _IN {
+   USHORT usIn;
+};
