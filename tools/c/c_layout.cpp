@@ -19,14 +19,6 @@
 
 namespace {
 
-// A clang text as a string; the clang text is disposed.
-std::string take(CXString text) {
-  const char* chars = clang_getCString(text);
-  std::string out = chars != nullptr ? chars : "";
-  clang_disposeString(text);
-  return out;
-}
-
 // The name of the text that includes the prelude and the header.
 constexpr char kMainName[] = "sdfdump-check.c";
 
@@ -537,6 +529,14 @@ std::string clangResourceDirectory(const std::string& directory) {
 }  // namespace
 
 const char* vxPrelude() { return kCheckPrelude; }
+
+// A clang text as a string; the clang text is disposed.
+std::string take(CXString text) {
+  const char* chars = clang_getCString(text);
+  std::string out = chars != nullptr ? chars : "";
+  clang_disposeString(text);
+  return out;
+}
 
 std::string anonymousMemberName(int ordinal) { return "__anonymous" + std::to_string(ordinal); }
 

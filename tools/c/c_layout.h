@@ -25,6 +25,9 @@ enum class CElementKind { plain, floating, record };
 // under this one, so that both sides pair it.
 std::string anonymousMemberName(int ordinal);
 
+// A clang text as a string; the clang text is disposed.
+std::string take(CXString text);
+
 // True for a member name the listing makes up to fill the rest of a bit-field unit.
 bool isFillerName(const std::string& name);
 

@@ -8,14 +8,6 @@
 
 namespace {
 
-// A clang text as a string; the clang text is disposed.
-std::string take(CXString text) {
-  const char* chars = clang_getCString(text);
-  std::string out = chars != nullptr ? chars : "";
-  clang_disposeString(text);
-  return out;
-}
-
 // Steps through sugar that changes nothing of a type's layout: elaborated and attributed types.
 CXType stripped(CXType type) {
   for (;;) {

@@ -129,14 +129,6 @@ int parseArguments(int argc, char** argv, Options& options) {
   return -1;
 }
 
-// A clang text as a string; the clang text is disposed.
-std::string take(CXString text) {
-  const char* chars = clang_getCString(text);
-  std::string out = chars != nullptr ? chars : "";
-  clang_disposeString(text);
-  return out;
-}
-
 // "FILE:LINE:COL" of a diagnostic, as clang's presumed location names it.
 std::string placeOf(CXDiagnostic diagnostic, bool withColumn) {
   CXString file;
