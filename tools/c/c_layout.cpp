@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "check_prelude.h"
+#include "programs/programs.h"
 #include "sdf/sdf_file.h"
 
 namespace {
@@ -454,15 +455,8 @@ std::vector<std::string> errorsOf(CXTranslationUnit unit, CXFile header, const s
 // empty. Given to the parse as clang's own directory, libclang finds the
 // targets' headers (the mingw-w64 ones beside /usr/bin) as that command does.
 std::string clangCommandDirectory() {
-  const char* path = std::getenv("PATH");
-  std::string directories = path != nullptr ? path : "";
-  std::size_t start = 0;
-  while (start <= directories.size()) {
-    std::size_t end = directories.find(':', start);
-    if (end == std::string::npos) end = directories.size();
-    std::string directory = directories.substr(start, end - start);
-    if (!directory.empty() && directory[0] == '/' && access((directory + "/clang").c_str(), X_OK) == 0) return directory;
-    start = end + 1;
+  for (const std::string& directory : pathDirectories()) {
+    if (directory[0] == '/' && access((directory + "/clang").c_str(), X_OK) == 0) return directory;
   }
   return {};
 }

@@ -16,6 +16,7 @@
 #include "c/c_hints.h"
 #include "check/sdf_check_report.h"
 #include "check/vx_messages.h"
+#include "programs/programs.h"
 #include "sdf/sdf_file.h"
 
 namespace {
@@ -23,7 +24,7 @@ namespace {
 // vx's messages on the header; without vx, a warning and no messages.
 std::vector<VxMessage> vxMessages(const char* header) {
   std::vector<VxMessage> messages;
-  std::string vx = findVx();
+  std::string vx = findProgram("vx");
   std::string error = vx.empty() ? "no vx beside sdfdump or on PATH" : runVxOn(vx, header, messages);
   if (!error.empty()) {
     std::fprintf(stderr, "sdfdump: warning: %s: dropped members are reported without vx's messages\n", error.c_str());

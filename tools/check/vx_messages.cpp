@@ -13,18 +13,6 @@
 
 namespace {
 
-// True for a file this process may run.
-bool executable(const std::string& path) { return !path.empty() && access(path.c_str(), X_OK) == 0; }
-
-// The directory of the running program, with its final '/'.
-std::string ownDirectory() {
-  char path[PATH_MAX];
-  ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return {};
-  std::string text(path, static_cast<std::size_t>(length));
-  return text.substr(0, text.rfind('/') + 1);
-}
-
 // The number after the first "line " of a message that a digit follows; 0 when there is none.
 int lineNamed(const std::string& text) {
   for (std::size_t at = text.find("line "); at != std::string::npos; at = text.find("line ", at + 1)) {
@@ -143,34 +131,7 @@ bool runIn(const std::string& vx, const std::string& directory, std::string& con
   return true;
 }
 
-// The absolute form of path, or path itself when it cannot be resolved.
-std::string absolutePath(const std::string& path) {
-  char* resolved = realpath(path.c_str(), nullptr);
-  if (resolved == nullptr) return path;
-  std::string absolute = resolved;
-  std::free(resolved);
-  return absolute;
-}
-
 }  // namespace
-
-std::string findVx() {
-  std::string beside = ownDirectory() + "vx";
-  if (executable(beside)) return beside;
-  const char* path = std::getenv("PATH");
-  std::string directories = path != nullptr ? path : "";
-  std::size_t start = 0;
-  while (start <= directories.size()) {
-    std::size_t end = directories.find(':', start);
-    if (end == std::string::npos) end = directories.size();
-    std::string candidate = directories.substr(start, end - start) + "/vx";
-    // vx runs in a scratch directory, so a relative entry of PATH is taken as
-    // the absolute path it names from here.
-    if (end > start && executable(candidate)) return absolutePath(candidate);
-    start = end + 1;
-  }
-  return {};
-}
 
 std::string runVxOn(const std::string& vx, const std::string& header, std::vector<VxMessage>& messages) {
   char* resolved = realpath(header.c_str(), nullptr);

@@ -12,8 +12,6 @@ struct VxMessage {
   std::string text;  // the message line, without vx's progress dots
 };
 
-// The vx beside the running program, else the first one on PATH; empty when there is none.
-std::string findVx();
 
 // Runs vx on header in a scratch directory (so that nothing is written beside
 // the header) and collects the messages that name a line. Returns an empty

@@ -18,19 +18,6 @@ namespace {
 // The program runProgram is running, for stopRunningProgram.
 volatile pid_t runningChild = 0;
 
-// True for a regular file this process may run.
-bool runnable(const fs::path& path) {
-  std::error_code ignored;
-  return fs::is_regular_file(path, ignored) && access(path.c_str(), X_OK) == 0;
-}
-
-// The directory of the running program.
-fs::path ownDirectory() {
-  std::error_code ignored;
-  fs::path self = fs::read_symlink("/proc/self/exe", ignored);
-  return self.parent_path();
-}
-
 // The child's side after fork: its standard streams, its directory, then the program.
 [[noreturn]] void becomeChild(const std::string& program, std::vector<char*>& argv, const std::string& directory,
                               int outWrite, int errWrite, int reportWrite) {
@@ -81,25 +68,6 @@ int waitFor(pid_t child) {
 }
 
 }  // namespace
-
-std::string findProgram(const std::string& name) {
-  fs::path beside = ownDirectory() / name;
-  if (runnable(beside)) return beside.string();
-  const char* path = std::getenv("PATH");
-  std::string directories = path != nullptr ? path : "";
-  std::size_t start = 0;
-  while (start <= directories.size()) {
-    std::size_t end = directories.find(':', start);
-    if (end == std::string::npos) end = directories.size();
-    fs::path candidate = fs::path(directories.substr(start, end - start)) / name;
-    // The programs may run in a scratch directory, so a relative entry is
-    // taken as the absolute path it names from here.
-    std::error_code ignored;
-    if (end > start && runnable(candidate)) return fs::absolute(candidate, ignored).string();
-    start = end + 1;
-  }
-  return {};
-}
 
 void stopRunningProgram(int signal) {
   pid_t child = runningChild;

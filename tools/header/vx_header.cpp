@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "header/vx_header.h"
+#include "programs/programs.h"
 #include "sdf/sdf_file.h"
 
 namespace fs = std::filesystem;

@@ -54,9 +54,6 @@ struct ChildRun {
   std::string error;
 };
 
-// The program name beside the running program, else the first on PATH (a
-// relative entry made absolute); empty when there is none.
-std::string findProgram(const std::string& name);
 
 // Runs program with args (argv[0] is the program) in directory (empty: this
 // one), standard input from /dev/null, and collects both outputs.

@@ -1,0 +1,15 @@
+// The project's programs as the tools find them: beside the running program,
+// else on PATH. Used by the check (which runs vx), vx-header (which runs
+// vx-listing, vx and sdfdump) and the C reader (which asks where clang is).
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The directories of PATH, in order, as written (relative ones too, empty ones left out).
+std::vector<std::string> pathDirectories();
+
+// The program name beside the running program, else the first on PATH (a
+// relative entry of PATH taken as the absolute path it names from here, since
+// the program may be run in another directory); empty when there is none.
+std::string findProgram(const std::string& name);
