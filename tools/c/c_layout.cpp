@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -33,17 +34,13 @@ struct InvalidSearch {
 // The places of clang's errors in a unit, for the search.
 std::vector<std::pair<CXFile, unsigned>> errorPlaces(CXTranslationUnit unit) {
   std::vector<std::pair<CXFile, unsigned>> places;
-  unsigned count = clang_getNumDiagnostics(unit);
-  for (unsigned at = 0; at < count; ++at) {
-    CXDiagnostic diagnostic = clang_getDiagnostic(unit, at);
-    if (clang_getDiagnosticSeverity(diagnostic) >= CXDiagnostic_Error) {
-      CXFile file = nullptr;
-      unsigned offset = 0;
-      clang_getExpansionLocation(clang_getDiagnosticLocation(diagnostic), &file, nullptr, nullptr, &offset);
-      if (file != nullptr) places.emplace_back(file, offset);
-    }
-    clang_disposeDiagnostic(diagnostic);
-  }
+  forEachError(unit, [&](CXDiagnostic diagnostic) {
+    CXFile file = nullptr;
+    unsigned offset = 0;
+    clang_getExpansionLocation(clang_getDiagnosticLocation(diagnostic), &file, nullptr, nullptr, &offset);
+    if (file != nullptr) places.emplace_back(file, offset);
+    return true;
+  });
   return places;
 }
 
@@ -90,19 +87,6 @@ void placeOf(CXSourceLocation location, std::string& path, int& line) {
   clang_getExpansionLocation(location, &file, &number, nullptr, nullptr);
   path = file ? take(clang_getFileName(file)) : "";
   line = static_cast<int>(number);
-}
-
-// Steps through sugar that does not change a type's layout: elaborated and attributed types.
-CXType unsugared(CXType type) {
-  for (;;) {
-    if (type.kind == CXType_Elaborated) {
-      type = clang_Type_getNamedType(type);
-    } else if (type.kind == CXType_Attributed) {
-      type = clang_Type_getModifiedType(type);
-    } else {
-      return type;
-    }
-  }
 }
 
 // Fills what vx's model needs of a field's type: its element kind, element
@@ -434,20 +418,16 @@ bool namesTarget(const std::vector<std::string>& options) {
 // the name it was given, the prelude and the options as "(prelude)".
 std::vector<std::string> errorsOf(CXTranslationUnit unit, CXFile header, const std::string& headerName) {
   std::vector<std::string> errors;
-  unsigned count = clang_getNumDiagnostics(unit);
-  for (unsigned at = 0; at < count; ++at) {
-    CXDiagnostic diagnostic = clang_getDiagnostic(unit, at);
-    if (clang_getDiagnosticSeverity(diagnostic) >= CXDiagnostic_Error) {
-      CXFile file = nullptr;
-      unsigned line = 0;
-      clang_getSpellingLocation(clang_getDiagnosticLocation(diagnostic), &file, &line, nullptr, nullptr);
-      std::string where = file == nullptr ? "(prelude)" : take(clang_getFileName(file));
-      if (file != nullptr && header != nullptr && clang_File_isEqual(file, header)) where = headerName;
-      if (where == kMainName) where = "(prelude)";
-      errors.push_back(where + ":" + std::to_string(line) + ": " + take(clang_getDiagnosticSpelling(diagnostic)));
-    }
-    clang_disposeDiagnostic(diagnostic);
-  }
+  forEachError(unit, [&](CXDiagnostic diagnostic) {
+    CXFile file = nullptr;
+    unsigned line = 0;
+    clang_getSpellingLocation(clang_getDiagnosticLocation(diagnostic), &file, &line, nullptr, nullptr);
+    std::string where = file == nullptr ? "(prelude)" : take(clang_getFileName(file));
+    if (file != nullptr && header != nullptr && clang_File_isEqual(file, header)) where = headerName;
+    if (where == kMainName) where = "(prelude)";
+    errors.push_back(where + ":" + std::to_string(line) + ": " + take(clang_getDiagnosticSpelling(diagnostic)));
+    return true;
+  });
   return errors;
 }
 
@@ -530,6 +510,29 @@ std::string take(CXString text) {
   std::string out = chars != nullptr ? chars : "";
   clang_disposeString(text);
   return out;
+}
+
+CXType unsugared(CXType type) {
+  for (;;) {
+    if (type.kind == CXType_Elaborated) {
+      type = clang_Type_getNamedType(type);
+    } else if (type.kind == CXType_Attributed) {
+      type = clang_Type_getModifiedType(type);
+    } else {
+      return type;
+    }
+  }
+}
+
+bool forEachError(CXTranslationUnit unit, const std::function<bool(CXDiagnostic)>& visit) {
+  unsigned count = clang_getNumDiagnostics(unit);
+  for (unsigned at = 0; at < count; ++at) {
+    CXDiagnostic diagnostic = clang_getDiagnostic(unit, at);
+    bool going = clang_getDiagnosticSeverity(diagnostic) < CXDiagnostic_Error || visit(diagnostic);
+    clang_disposeDiagnostic(diagnostic);
+    if (!going) return false;
+  }
+  return true;
 }
 
 std::string anonymousMemberName(int ordinal) { return "__anonymous" + std::to_string(ordinal); }

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -27,6 +28,13 @@ std::string anonymousMemberName(int ordinal);
 
 // A clang text as a string; the clang text is disposed.
 std::string take(CXString text);
+
+// Steps through sugar that does not change a type's layout: elaborated and attributed types.
+CXType unsugared(CXType type);
+
+// Calls visit with each of the unit's diagnostics of error severity, in
+// clang's order, until it returns false; false when it stopped one.
+bool forEachError(CXTranslationUnit unit, const std::function<bool(CXDiagnostic)>& visit);
 
 // True for a member name the listing makes up to fill the rest of a bit-field unit.
 bool isFillerName(const std::string& name);

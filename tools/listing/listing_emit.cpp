@@ -8,18 +8,6 @@
 
 namespace {
 
-// Steps through sugar that changes nothing of a type's layout: elaborated and attributed types.
-CXType stripped(CXType type) {
-  for (;;) {
-    if (type.kind == CXType_Elaborated) {
-      type = clang_Type_getNamedType(type);
-    } else if (type.kind == CXType_Attributed) {
-      type = clang_Type_getModifiedType(type);
-    } else {
-      return type;
-    }
-  }
-}
 
 // True for a record or enumeration declared without a tag.
 bool unnamed(CXCursor declaration) { return take(clang_getCursorSpelling(declaration)).empty(); }
@@ -137,7 +125,7 @@ class Emitter {
   void collectAliases() {
     for (const CXCursor& cursor : layouts_.declarations) {
       if (clang_getCursorKind(cursor) != CXCursor_TypedefDecl) continue;
-      CXType type = stripped(clang_getTypedefDeclUnderlyingType(cursor));
+      CXType type = unsugared(clang_getTypedefDeclUnderlyingType(cursor));
       if (type.kind != CXType_Record) continue;
       int index = recordIndexOf(layouts_, clang_getCursorDefinition(clang_getTypeDeclaration(type)));
       if (index >= 0) records_[index].aliases.push_back(cursor);
@@ -245,7 +233,7 @@ class Emitter {
       return form;
     }
     std::string vx = vxName(name, cursor);
-    return formOfType(cursor, vx, stripped(clang_getTypedefDeclUnderlyingType(cursor)));
+    return formOfType(cursor, vx, unsugared(clang_getTypedefDeclUnderlyingType(cursor)));
   }
 
   // The form of typedef name vx for the type it stands for.
@@ -256,7 +244,7 @@ class Emitter {
       case CXType_Typedef: {
         CXCursor inner = clang_getTypeDeclaration(type);
         const TypedefForm& innerForm = formOf(inner);
-        if (innerForm.kind == TypedefForm::none) return formOfType(cursor, vx, stripped(clang_getTypedefDeclUnderlyingType(inner)));
+        if (innerForm.kind == TypedefForm::none) return formOfType(cursor, vx, unsugared(clang_getTypedefDeclUnderlyingType(inner)));
         form.text = "typedef " + safeWord(vxName(take(clang_getCursorSpelling(inner)), inner)) + " " + vx + ";";
         return form;
       }
@@ -330,11 +318,11 @@ class Emitter {
 
   // A typedef line of another typedef name needs that name first; false when it cannot have it.
   bool ensureDependencies(CXCursor cursor) {
-    CXType type = stripped(clang_getTypedefDeclUnderlyingType(cursor));
+    CXType type = unsugared(clang_getTypedefDeclUnderlyingType(cursor));
     while (type.kind == CXType_Typedef) {
       CXCursor inner = clang_getTypeDeclaration(type);
       if (formOf(inner).kind != TypedefForm::none) return ensureTypedef(inner);
-      type = stripped(clang_getTypedefDeclUnderlyingType(inner));
+      type = unsugared(clang_getTypedefDeclUnderlyingType(inner));
     }
     if (type.kind == CXType_ConstantArray || type.kind == CXType_IncompleteArray) return spell(type).ok;
     return true;
@@ -347,7 +335,7 @@ class Emitter {
     CXType type = pointer;
     while (type.kind == CXType_Pointer || type.kind == CXType_BlockPointer) {
       ++stars;
-      type = stripped(clang_getPointeeType(type));
+      type = unsugared(clang_getPointeeType(type));
     }
     switch (type.kind) {
       case CXType_FunctionProto:
@@ -364,7 +352,7 @@ class Emitter {
         bool usable = form.kind == TypedefForm::recordAlias ? registered_.count(name) != 0 && records_[form.record].recordable
                                                             : ensureTypedef(declaration);
         if (usable) return safeWord(vxName(name, declaration));
-        CXType underlying = stripped(clang_getTypedefDeclUnderlyingType(declaration));
+        CXType underlying = unsugared(clang_getTypedefDeclUnderlyingType(declaration));
         int more = 0;
         std::string word = pointeeWord(underlying, more);
         CXTypeKind kind = clang_getCanonicalType(underlying).kind;
@@ -393,7 +381,7 @@ class Emitter {
 
   // The spelling of a member's type; the types it names are written first.
   Spelling spell(CXType type) {
-    type = stripped(type);
+    type = unsugared(type);
     Spelling spelling;
     switch (type.kind) {
       case CXType_Typedef: {
@@ -596,7 +584,7 @@ class Emitter {
 
   // A member of an anonymous record type without a dimension is the nested body itself.
   bool nestsInline(const CField& field) {
-    CXType type = stripped(clang_getCursorType(field.cursor));
+    CXType type = unsugared(clang_getCursorType(field.cursor));
     if (type.kind != CXType_Record) return false;
     CXCursor declaration = clang_getTypeDeclaration(type);
     if (!unnamed(declaration)) return false;
@@ -636,7 +624,7 @@ class Emitter {
   }
 
   void writeNested(const CField& field, Body& body) {
-    CXCursor declaration = clang_getTypeDeclaration(stripped(clang_getCursorType(field.cursor)));
+    CXCursor declaration = clang_getTypeDeclaration(unsugared(clang_getCursorType(field.cursor)));
     int index = recordIndexOf(layouts_, clang_getCursorDefinition(declaration));
     const CRecord& record = layouts_.records[index];
     Body nested;
@@ -664,7 +652,7 @@ class Emitter {
 
   // The word of a bit-field's unit: its type's own when vx takes it as a plain type of that size.
   std::string bitFieldWord(const CField& field) {
-    CXType type = stripped(clang_getCursorType(field.cursor));
+    CXType type = unsugared(clang_getCursorType(field.cursor));
     if (type.kind == CXType_Typedef && ensureTypedef(clang_getTypeDeclaration(type))) {
       CXCursor declaration = clang_getTypeDeclaration(type);
       std::string word = vxName(take(clang_getCursorSpelling(declaration)), declaration);

@@ -237,23 +237,13 @@ class HeaderParse {
   // (counted in added), the others are kept worded for the user. False when
   // an include cannot be stood in for.
   bool collect(CXTranslationUnit unit, int& added, std::vector<std::string>& errors) {
-    unsigned count = clang_getNumDiagnostics(unit);
-    for (unsigned at = 0; at < count; ++at) {
-      CXDiagnostic diagnostic = clang_getDiagnostic(unit, at);
-      bool ok = true;
-      if (clang_getDiagnosticSeverity(diagnostic) >= CXDiagnostic_Error) {
-        std::string text = take(clang_getDiagnosticSpelling(diagnostic));
-        std::string name = missingInclude(text);
-        if (name.empty()) {
-          errors.push_back(placeOf(diagnostic, true) + ": error: " + text);
-        } else {
-          ok = standIn(name, placeOf(diagnostic, false), added);
-        }
-      }
-      clang_disposeDiagnostic(diagnostic);
-      if (!ok) return false;
-    }
-    return true;
+    return forEachError(unit, [&](CXDiagnostic diagnostic) {
+      std::string text = take(clang_getDiagnosticSpelling(diagnostic));
+      std::string name = missingInclude(text);
+      if (!name.empty()) return standIn(name, placeOf(diagnostic, false), added);
+      errors.push_back(placeOf(diagnostic, true) + ": error: " + text);
+      return true;
+    });
   }
 
   // Writes an empty stand-in for an include, with a warning; false when it cannot be one.
