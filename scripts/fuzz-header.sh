@@ -13,7 +13,7 @@ jobs=${2:-1}
 bash scripts/fuzz-build.sh header_fuzz
 fuzzdir=$PWD/build-fuzz
 seeds=$fuzzdir/header-seeds
-mkdir -p "$seeds" "$fuzzdir/header-corpus" "$fuzzdir/header-artifacts"
+mkdir -p "$seeds"
 index=0
 while IFS= read -r -d '' file; do
   cp "$file" "$seeds/seed$index"
@@ -22,9 +22,5 @@ done < <(find tests/e2e/cases -type f -name stdout -print0 | sort -z)
 printf '0\t\n2\tinc/base.h\n5\tinc/a b.h\n' > "$seeds/map"
 printf 'out.lst: \\\n  top.h \\\n  inc/a\\ b.h \\\n  cost$$.h\n' > "$seeds/rule"
 echo "fuzzing vx-header's readers for $seconds s with $jobs job(s)"
-options=(-max_total_time="$seconds" -max_len=16384 -timeout=10 -artifact_prefix="$fuzzdir/header-artifacts/"
-         -print_final_stats=1)
-if [ "$jobs" -gt 1 ]; then
-  options+=(-fork="$jobs" -ignore_crashes=0)
-fi
-"$fuzzdir/header_fuzz" "${options[@]}" "$fuzzdir/header-corpus" "$seeds"
+. scripts/fuzz-run.sh
+run_fuzzer header_fuzz header "$seconds" "$jobs" "$seeds" -max_len=16384 -timeout=10

@@ -12,11 +12,12 @@ jobs=${2:-1}
 bash scripts/fuzz-build.sh listing_fuzz
 fuzzdir=$PWD/build-fuzz
 seeds=$fuzzdir/listing-seeds
-mkdir -p "$seeds" "$fuzzdir/listing-corpus" "$fuzzdir/listing-artifacts"
+mkdir -p "$seeds"
 index=0
 while IFS= read -r -d '' header; do
   cp "$header" "$seeds/seed$index.h"
   index=$((index + 1))
 done < <(find tests/e2e/listing/cases tests/e2e/check/headers tests/e2e/sdfdump/headers -name '*.h' -size -64k -print0)
-"$fuzzdir/listing_fuzz" -max_total_time="$seconds" -jobs="$jobs" -workers="$jobs" -timeout=20 \
-  -artifact_prefix="$fuzzdir/listing-artifacts/" "$fuzzdir/listing-corpus" "$seeds"
+echo "fuzzing the listing step for $seconds s with $jobs job(s) on $index seeds"
+. scripts/fuzz-run.sh
+run_fuzzer listing_fuzz listing "$seconds" "$jobs" "$seeds" -timeout=20

@@ -12,7 +12,7 @@ jobs=${2:-1}
 bash scripts/fuzz-build.sh sdf_fuzz vx
 fuzzdir=$PWD/build-fuzz
 seeds=$fuzzdir/sdf-seeds
-mkdir -p "$seeds" "$fuzzdir/sdf-corpus" "$fuzzdir/sdf-artifacts"
+mkdir -p "$seeds"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 index=0
@@ -33,9 +33,5 @@ while IFS= read -r -d '' header; do
   index=$((index + 1))
 done < <(find tests/e2e examples -type f -name '*.h' -print0 | sort -z)
 echo "fuzzing the reader for $seconds s with $jobs job(s) on $index seeds"
-options=(-max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048
-         -artifact_prefix="$fuzzdir/sdf-artifacts/" -print_final_stats=1)
-if [ "$jobs" -gt 1 ]; then
-  options+=(-fork="$jobs" -ignore_crashes=0)
-fi
-"$fuzzdir/sdf_fuzz" "${options[@]}" "$fuzzdir/sdf-corpus" "$seeds"
+. scripts/fuzz-run.sh
+run_fuzzer sdf_fuzz sdf "$seconds" "$jobs" "$seeds" -max_len=65536 -timeout=10 -rss_limit_mb=2048

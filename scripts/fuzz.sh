@@ -2,7 +2,7 @@
 # Builds the libFuzzer harness with clang and fuzzes vx, seeded with the
 # repository's fixtures and examples. A crash, a sanitizer report, a hang or an
 # invalid definition file after a successful run ends it with a non-zero status
-# and leaves the input under build-fuzz/artifacts/.
+# and leaves the input under build-fuzz/vx-artifacts/.
 # usage: fuzz.sh [SECONDS [JOBS]]   (default: 60 seconds, 1 job)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,7 +11,7 @@ jobs=${2:-1}
 bash scripts/fuzz-build.sh vx_fuzz
 fuzzdir=$PWD/build-fuzz
 seeds=$fuzzdir/seeds
-mkdir -p "$seeds" "$fuzzdir/corpus" "$fuzzdir/artifacts"
+mkdir -p "$seeds"
 index=0
 while IFS= read -r -d '' fixture; do
   # The first byte of an input chooses the option set.
@@ -19,9 +19,6 @@ while IFS= read -r -d '' fixture; do
   index=$((index + 1))
 done < <(find tests/e2e examples -type f \( -name '*.h' -o -name '*.lst' -o -name '*.c' \) -print0 | sort -z)
 echo "fuzzing for $seconds s with $jobs job(s) on $index seeds"
-options=(-max_total_time="$seconds" -dict="$PWD/tests/fuzz/vx.dict" -max_len=8192 -timeout=10 -rss_limit_mb=2048
-         -artifact_prefix="$fuzzdir/artifacts/" -print_final_stats=1)
-if [ "$jobs" -gt 1 ]; then
-  options+=(-fork="$jobs" -ignore_crashes=0)
-fi
-"$fuzzdir/vx_fuzz" "${options[@]}" "$fuzzdir/corpus" "$seeds"
+. scripts/fuzz-run.sh
+run_fuzzer vx_fuzz vx "$seconds" "$jobs" "$seeds" -dict="$PWD/tests/fuzz/vx.dict" -max_len=8192 -timeout=10 \
+  -rss_limit_mb=2048
