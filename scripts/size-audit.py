@@ -668,10 +668,10 @@ def read_jobs(args, options):
     """Every job to run: positional headers, then the headers of each --family list."""
     jobs = [(default_family(header, args.target), header, args.target, options, n)
             for n, header in enumerate(args.headers)]
-    for spec in args.family:
-        parts = spec.split(":")
+    for family in args.family:
+        parts = family.split(":")
         if len(parts) < 3:
-            sys.exit(f"size-audit.py: --family expects NAME:TARGET:LISTFILE[:OPTIONS], got {spec}")
+            sys.exit(f"size-audit.py: --family expects NAME:TARGET:LISTFILE[:OPTIONS], got {family}")
         name, target, listfile = parts[:3]
         extra = [option for option in ":".join(parts[3:]).split(",") if option] + options
         with open(listfile) as source:

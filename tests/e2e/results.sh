@@ -23,3 +23,14 @@ compare() {
     failed=1
   fi
 }
+
+# check NAME COMMAND...: runs the command in the work directory and compares
+# its results with expected/NAME. A script with a check of its own (running one
+# program with its arguments) defines it after sourcing this file.
+check() {
+  local name=$1
+  shift
+  (cd "$work" && "$@" >out 2>err </dev/null; echo $? >status)
+  results >"$work/result"
+  compare "$name" "$*"
+}

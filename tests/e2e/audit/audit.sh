@@ -17,15 +17,6 @@ failed=0
 expected=$here/expected
 . "$(dirname "$0")/../results.sh"
 
-# check NAME COMMAND...: runs the command in the work directory and compares its results with expected/NAME.
-check() {
-  local name=$1
-  shift
-  (cd "$work" && "$@" >out 2>err </dev/null; echo $? >status)
-  results >"$work/result"
-  compare "$name" "$*"
-}
-
 cp "$here"/headers/*.h "$work/"
 (cd "$work" && "$build/vx" /f:audit.h >/dev/null </dev/null) || { echo "FAIL: vx on audit.h"; failed=1; }
 

@@ -19,15 +19,6 @@ compile() {
   (cd "$work" && "$vx" "/f:$(basename "$1")" >/dev/null </dev/null) || { echo "FAIL: vx on $1"; failed=1; }
 }
 
-# check NAME COMMAND...: runs the command in the work directory and compares its results with expected/NAME.
-check() {
-  local name=$1
-  shift
-  (cd "$work" && "$@" >out 2>err </dev/null; echo $? >status)
-  results >"$work/result"
-  compare "$name" "$*"
-}
-
 for header in "$here"/headers/*.h "$here/../sdfdump/headers/differences.h"; do compile "$header"; done
 
 check equal.txt "$sdfdump" --check equal.sdf equal.h
