@@ -12,6 +12,7 @@ int32_t structCount = 1;
 int32_t selectionCount = 1;
 NameIndex typeSlotsByName;
 NameIndex structSlotsByName;
+std::array<uint32_t, kStructEventBuckets> structEvents;
 uint64_t nameHashSeed = 0;
 
 int option16 = 0;
@@ -66,6 +67,7 @@ void resetGlobals() {
   (void)getrandom(&nameHashSeed, sizeof nameHashSeed, GRND_NONBLOCK);
   clearNameIndex(typeSlotsByName);
   clearNameIndex(structSlotsByName);
+  structEvents.fill(0);
   typeCount = 1;
   structCount = 1;
   selectionCount = 1;

@@ -43,6 +43,12 @@ extern int32_t structCount;
 extern int32_t selectionCount;  // SelectionList: StructTable slots 1 .. selectionCount - 1
 extern NameIndex typeSlotsByName;    // kept by registerBuiltinTypes and addType
 extern NameIndex structSlotsByName;  // kept by setStructName
+// Counts of the structures that came into the lookups below structCount or
+// went out of them, by a hash of their names: a type's kept member kind is
+// found again once the count of its name's or its base name's bucket moved
+// (names that share a bucket only make that happen more often).
+inline constexpr int kStructEventBuckets = 4096;
+extern std::array<uint32_t, kStructEventBuckets> structEvents;
 extern uint64_t nameHashSeed;        // mixed into every hash of a name; drawn afresh for each run
 
 // Options.

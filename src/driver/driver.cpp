@@ -54,7 +54,7 @@ void addSelection(const char* value) {
   std::string_view name(value);
   name = name.substr(0, name.find(';'));
   setStructName(StructTable[structCount], name);
-  ++structCount;
+  raiseStructCount();
 }
 
 // Reads one argument into the option flags, the file value or the SelectionList.

@@ -219,6 +219,7 @@ MemberEntry* fillMember(BodyState& state, std::string_view name, std::string_vie
   MemberEntry& member = *nextMemberRecord(entry);  // memberCount is below kMemberSlots
   setField(member.name, name);
   setField(member.typeName, typeName);
+  member.typeSlot = typeSlotOfName(typeName.data());
   member.size = size;
   member.offset = state.runningOffset;
   member.pointerKind = static_cast<uint8_t>(pointerKind);

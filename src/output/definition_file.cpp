@@ -56,8 +56,9 @@ void flushRecords() {
 }
 
 // Sets present, the pointer kind of the options and kind (4 when typeName
-// denotes a structure). The tables do not change meanwhile, so a member of
-// the same type as the member before it takes that member's kind.
+// denotes a structure). A member named by a type takes the kind kept with
+// that type. The tables do not change meanwhile, so a member of the same type
+// as the member before it takes that member's kind.
 void finaliseMembers(StructEntry& entry) {
   for (int index = 0; index < entry.memberCount; ++index) {
     MemberEntry& member = entry.members[index];
@@ -65,7 +66,9 @@ void finaliseMembers(StructEntry& entry) {
     if (optionLong && member.pointerKind != 0) member.pointerKind = 2;
     if (option16 && member.pointerKind != 0) member.pointerKind = 3;
     const MemberEntry* before = index > 0 ? &entry.members[index - 1] : nullptr;
-    if (before != nullptr && std::memcmp(member.typeName, before->typeName, kTypeNameField) == 0) {
+    if (member.typeSlot != 0) {
+      member.kind = memberKindOfType(member.typeSlot);
+    } else if (before != nullptr && std::memcmp(member.typeName, before->typeName, kTypeNameField) == 0) {
       member.kind = before->kind;
     } else {
       member.kind = findStructForType(member.typeName) >= 0 ? 4 : 1;
@@ -136,7 +139,7 @@ void writeStruct(StructEntry& entry) {
       if (std::strcmp(entry.name, StructTable[slot].name) == 0) bufferRecordAndMembers(entry);
     }
   }
-  ++structCount;
+  raiseStructCount();
 }
 
 void flushDefinitionFile() {

@@ -2,6 +2,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -209,6 +210,19 @@ static int firstSlotNamed(const NameIndex& index, std::string_view name, int low
   return firstSlotNamed(index, keyOf(name), low, high);
 }
 
+// The structEvents bucket of a name.
+static uint16_t eventBucketOf(std::string_view name) {
+  return static_cast<uint16_t>(hashName(name) & (kStructEventBuckets - 1));
+}
+
+// A new type's kind record: its two event buckets, no kind found yet.
+static void clearMemberKind(TypeEntry& entry) {
+  entry.nameEventBucket = eventBucketOf(entry.name);
+  entry.baseEventBucket = entry.baseName[0] == '\0' ? kStructEventBuckets : eventBucketOf(entry.baseName);
+  entry.kindStamp = 0;
+  entry.memberKind = 0;
+}
+
 void registerBuiltinTypes() {
   for (const BuiltinType& builtin : kBuiltinTypes) {
     if (typeCount >= kTableSlots) break;
@@ -217,6 +231,7 @@ void registerBuiltinTypes() {
     setField(entry.baseName, "");
     entry.size = builtin.size;
     entry.pointerDepth = 0;
+    clearMemberKind(entry);
     indexSlot(typeSlotsByName, entry.name, typeCount);
     ++typeCount;
   }
@@ -239,6 +254,7 @@ void addType(const char* name, int32_t size, const char* baseName, int32_t point
   entry.size = size;
   entry.pointerDepth = pointerDepth;
   indexSlot(typeSlotsByName, entry.name, typeCount);
+  clearMemberKind(entry);
   ++typeCount;
 }
 
@@ -284,6 +300,45 @@ int findStructForType(const char* typeName) {
   return findStructBelowCount(keyOf(TypeTable[type].baseName));
 }
 
+// The stamp of what a type's kind depends on: the structures of its name and
+// of its base name that came or went. Both counts only grow, so the sum
+// changes whenever one of them does.
+static uint32_t kindStampOf(const TypeEntry& entry) {
+  uint32_t baseEvents = entry.baseEventBucket == kStructEventBuckets ? 0 : structEvents[entry.baseEventBucket];
+  return structEvents[entry.nameEventBucket] + baseEvents + 1;
+}
+
+uint8_t memberKindOfType(int slot) {
+  TypeEntry& entry = TypeTable[slot];
+  uint32_t stamp = kindStampOf(entry);
+  if (entry.kindStamp != stamp) {
+    entry.memberKind = findStructForType(entry.name) >= 0 ? 4 : 1;
+    entry.kindStamp = stamp;
+  }
+  return entry.memberKind;
+}
+
+uint16_t typeSlotOfName(const char* text) {
+  const auto* first = reinterpret_cast<const char*>(TypeTable.data());
+  const auto* past = reinterpret_cast<const char*>(TypeTable.data() + TypeTable.size());
+  if (std::less<const char*>{}(text, first) || !std::less<const char*>{}(text, past)) return 0;
+  auto offset = static_cast<std::size_t>(text - first);
+  if (offset % sizeof(TypeEntry) != offsetof(TypeEntry, name)) return 0;
+  return static_cast<uint16_t>(offset / sizeof(TypeEntry));
+}
+
+// A structure named name came into the lookups below structCount or went out
+// of them: the kinds of the type of that name and of the types based on it are
+// found again when next asked for.
+static void noteStructEvent(std::string_view name) {
+  if (!name.empty()) ++structEvents[eventBucketOf(name)];
+}
+
+void raiseStructCount() {
+  noteStructEvent(StructTable[structCount].name);
+  ++structCount;
+}
+
 // The StructTable slot of entry, or -1 for a record that is no slot (a nested one).
 static int slotOf(const StructEntry& entry) {
   const StructEntry* first = StructTable.data();
@@ -298,8 +353,10 @@ void setStructName(StructEntry& entry, std::string_view name) {
     setField(entry.name, name);  // a nested record: no table slot
     return;
   }
+  if (slot < structCount) noteStructEvent(entry.name);
   unindexSlot(structSlotsByName, entry.name, slot);
   setField(entry.name, name);
+  if (slot < structCount) noteStructEvent(entry.name);
   if (structSlotsByName.bucketsUsed >= kIndexBuckets / 2) {
     rebuildStructIndex();  // enters the new name with all the others
   } else {

@@ -29,6 +29,7 @@ struct MemberEntry {
   uint8_t pointerKind;
   uint8_t pointerDepth;
   uint8_t present;
+  uint16_t typeSlot;  // the TypeTable slot whose name typeName is, 0 when it came from elsewhere
 };
 
 struct StructEntry {
@@ -46,6 +47,12 @@ struct TypeEntry {
   char baseName[kBaseNameField];
   int32_t size;
   int32_t pointerDepth;
+  // Kept in memory only: the kind a member of this type gets while no
+  // structure of its name or base name comes or goes (see memberKindOfType).
+  uint16_t nameEventBucket;  // the structEvents bucket of the name
+  uint16_t baseEventBucket;  // that of the base name; kStructEventBuckets for an empty one
+  uint32_t kindStamp;        // the sum of both buckets' counts + 1 when memberKind was found, 0 before
+  uint8_t memberKind;
 };
 
 // Copies text into a field of N bytes: at most N - 1 characters, the rest of
@@ -86,6 +93,16 @@ int32_t sizeOfTypeName(const char* text);
 // StructTable slot that a member's whole typeName denotes, directly or through
 // its type's base name (one step), or -1.
 int findStructForType(const char* typeName);
+// The kind of a member whose typeName is the name of TypeTable[slot]: 4 when
+// findStructForType finds a structure for it, else 1. Kept in the slot and
+// found again only after a structure of the type's name or base name came or went.
+uint8_t memberKindOfType(int slot);
+// The TypeTable slot whose name field text is (the very field, not a copy), or 0.
+uint16_t typeSlotOfName(const char* text);
+
+// Counts the StructTable slot at structCount in: structCount grows by one, and
+// the slot's name becomes one that lookups below the count find.
+void raiseStructCount();
 
 // Rewrites the name of a structure record whole; for a StructTable slot the
 // name index of the lookups follows.
