@@ -173,22 +173,21 @@ static void unlinkSlot(NameIndex& index, NameBucket& bucket, int slot) {
 }
 
 // Adds slot (whose field already holds the non-empty name) to the slots of the name in index.
-static void indexSlot(NameIndex& index, std::string_view name, int slot) {
-  if (name.empty()) return;
-  uint64_t hash = hashName(name);
-  Probe probe = probeBucket(index, name, hash);
+static void indexSlot(NameIndex& index, const NameKey& key, int slot) {
+  if (key.name.empty()) return;
+  Probe probe = probeBucket(index, key.name, key.hash);
   NameBucket& bucket = index.buckets[probe.position];
   if (!probe.found) {
     if (bucket.tag == 0) ++index.bucketsUsed;
-    bucket = {tagOf(hash), kNoSlot};
+    bucket = {tagOf(key.hash), kNoSlot};
   }
   linkSlot(index, bucket, slot);
 }
 
-// Removes slot (whose field still holds the name) from the slots of name in index.
-static void unindexSlot(NameIndex& index, std::string_view name, int slot) {
-  if (name.empty()) return;
-  Probe probe = probeBucket(index, name, hashName(name));
+// Removes slot (whose field still holds the name) from the slots of the name in index.
+static void unindexSlot(NameIndex& index, const NameKey& key, int slot) {
+  if (key.name.empty()) return;
+  Probe probe = probeBucket(index, key.name, key.hash);
   if (probe.found) unlinkSlot(index, index.buckets[probe.position], slot);
 }
 
@@ -196,7 +195,7 @@ static void unindexSlot(NameIndex& index, std::string_view name, int slot) {
 // names that no slot holds any more are dropped, so probing stays short.
 static void rebuildStructIndex() {
   clearNameIndex(structSlotsByName);
-  for (int slot = 0; slot <= kTableSlots; ++slot) indexSlot(structSlotsByName, StructTable[slot].name, slot);
+  for (int slot = 0; slot <= kTableSlots; ++slot) indexSlot(structSlotsByName, keyOf(StructTable[slot].name), slot);
 }
 
 // The lowest slot from low to high (both included) that holds the non-empty name, or -1:
@@ -211,14 +210,15 @@ static int firstSlotNamed(const NameIndex& index, std::string_view name, int low
 }
 
 // The structEvents bucket of a name.
-static uint16_t eventBucketOf(std::string_view name) {
-  return static_cast<uint16_t>(hashName(name) & (kStructEventBuckets - 1));
+static uint16_t eventBucketOf(const NameKey& key) {
+  return static_cast<uint16_t>(key.hash & (kStructEventBuckets - 1));
 }
 
-// A new type's kind record: its two event buckets, no kind found yet.
-static void clearMemberKind(TypeEntry& entry) {
-  entry.nameEventBucket = eventBucketOf(entry.name);
-  entry.baseEventBucket = entry.baseName[0] == '\0' ? kStructEventBuckets : eventBucketOf(entry.baseName);
+// A new type's kind record, for the key of its name: no kind found yet, and
+// the bucket of its base name left to be found when a kind is first asked for.
+static void clearMemberKind(TypeEntry& entry, const NameKey& key) {
+  entry.nameEventBucket = eventBucketOf(key);
+  entry.baseEventBucket = kNoSlot;
   entry.kindStamp = 0;
   entry.memberKind = 0;
 }
@@ -231,8 +231,9 @@ void registerBuiltinTypes() {
     setField(entry.baseName, "");
     entry.size = builtin.size;
     entry.pointerDepth = 0;
-    clearMemberKind(entry);
-    indexSlot(typeSlotsByName, entry.name, typeCount);
+    NameKey key = keyOf(entry.name);
+    clearMemberKind(entry, key);
+    indexSlot(typeSlotsByName, key, typeCount);
     ++typeCount;
   }
 }
@@ -242,7 +243,9 @@ void addType(const char* name, int32_t size, const char* baseName, int32_t point
   std::string_view full(name);
   std::string_view stored = full.substr(0, kNameField - 1);
   // Slot 0 keeps an empty name, so an empty name is always present.
-  if (stored.empty() || firstSlotNamed(typeSlotsByName, stored, 0, typeCount - 1) >= 0) return;
+  if (stored.empty()) return;
+  NameKey key = keyOf(stored);
+  if (firstSlotNamed(typeSlotsByName, key, 0, typeCount - 1) >= 0) return;
   if (typeCount >= kTableSlots) {
     std::printf("Table full on line %d: %s\n", lineNumber, name);
     runFailed = 1;
@@ -253,8 +256,9 @@ void addType(const char* name, int32_t size, const char* baseName, int32_t point
   setField(entry.baseName, baseName);
   entry.size = size;
   entry.pointerDepth = pointerDepth;
-  indexSlot(typeSlotsByName, entry.name, typeCount);
-  clearMemberKind(entry);
+  key.name = entry.name;  // the same text, now in the slot
+  indexSlot(typeSlotsByName, key, typeCount);
+  clearMemberKind(entry, key);
   ++typeCount;
 }
 
@@ -310,6 +314,9 @@ static uint32_t kindStampOf(const TypeEntry& entry) {
 
 uint8_t memberKindOfType(int slot) {
   TypeEntry& entry = TypeTable[slot];
+  if (entry.baseEventBucket == kNoSlot) {
+    entry.baseEventBucket = entry.baseName[0] == '\0' ? kStructEventBuckets : eventBucketOf(keyOf(entry.baseName));
+  }
   uint32_t stamp = kindStampOf(entry);
   if (entry.kindStamp != stamp) {
     entry.memberKind = findStructForType(entry.name) >= 0 ? 4 : 1;
@@ -330,12 +337,12 @@ uint16_t typeSlotOfName(const char* text) {
 // A structure named name came into the lookups below structCount or went out
 // of them: the kinds of the type of that name and of the types based on it are
 // found again when next asked for.
-static void noteStructEvent(std::string_view name) {
-  if (!name.empty()) ++structEvents[eventBucketOf(name)];
+static void noteStructEvent(const NameKey& key) {
+  if (!key.name.empty()) ++structEvents[eventBucketOf(key)];
 }
 
 void raiseStructCount() {
-  noteStructEvent(StructTable[structCount].name);
+  noteStructEvent(keyOf(StructTable[structCount].name));
   ++structCount;
 }
 
@@ -353,14 +360,16 @@ void setStructName(StructEntry& entry, std::string_view name) {
     setField(entry.name, name);  // a nested record: no table slot
     return;
   }
-  if (slot < structCount) noteStructEvent(entry.name);
-  unindexSlot(structSlotsByName, entry.name, slot);
+  NameKey old = keyOf(entry.name);
+  if (slot < structCount) noteStructEvent(old);
+  unindexSlot(structSlotsByName, old, slot);
   setField(entry.name, name);
-  if (slot < structCount) noteStructEvent(entry.name);
+  NameKey renamed = keyOf(entry.name);
+  if (slot < structCount) noteStructEvent(renamed);
   if (structSlotsByName.bucketsUsed >= kIndexBuckets / 2) {
     rebuildStructIndex();  // enters the new name with all the others
   } else {
-    indexSlot(structSlotsByName, entry.name, slot);
+    indexSlot(structSlotsByName, renamed, slot);
   }
 }
 

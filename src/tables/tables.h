@@ -50,7 +50,7 @@ struct TypeEntry {
   // Kept in memory only: the kind a member of this type gets while no
   // structure of its name or base name comes or goes (see memberKindOfType).
   uint16_t nameEventBucket;  // the structEvents bucket of the name
-  uint16_t baseEventBucket;  // that of the base name; kStructEventBuckets for an empty one
+  uint16_t baseEventBucket;  // that of the base name: kStructEventBuckets for an empty one, kNoSlot until found
   uint32_t kindStamp;        // the sum of both buckets' counts + 1 when memberKind was found, 0 before
   uint8_t memberKind;
 };
