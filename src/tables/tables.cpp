@@ -63,17 +63,39 @@ static constexpr BuiltinType kBuiltinTypes[] = {
     {"unsigned", 4}, {"float", 8},  {"double", 8},
 };
 
-// Hash of a name, eight bytes at a time (a name has at most 32), started from
-// the run's seed and the length: each chunk is multiplied in and its high bits
-// folded down, and a closing mix spreads every byte over every bit. The
-// position of the name's bucket is taken from the low bits, its tag from the high ones.
+// The little-endian value of the count bytes at text (count at most 8).
+template <std::size_t count>
+static uint64_t loadBytes(const char* text) {
+  uint64_t value = 0;
+  std::memcpy(&value, text, count);
+  return value;
+}
+
+// One step of the hash: a chunk multiplied in and its high bits folded down.
+static uint64_t mixChunk(uint64_t hash, uint64_t chunk) {
+  hash = (hash ^ chunk) * 0xff51afd7ed558ccdull;
+  return hash ^ (hash >> 32);
+}
+
+// Hash of a name (a name has at most 32 bytes), started from the run's seed
+// and the length. Every byte goes in through loads of a fixed width: whole
+// eight-byte chunks and, for a tail, the last eight bytes; a shorter name as
+// two overlapping four-byte halves, or byte by byte. A closing mix spreads
+// every byte over every bit. The position of the name's bucket is taken from
+// the low bits, its tag from the high ones.
 static uint64_t hashName(std::string_view name) {
-  uint64_t hash = nameHashSeed ^ (name.size() * 0x9e3779b97f4a7c15ull);
-  for (std::size_t at = 0; at < name.size(); at += 8) {
-    uint64_t chunk = 0;
-    std::memcpy(&chunk, name.data() + at, std::min<std::size_t>(8, name.size() - at));
-    hash = (hash ^ chunk) * 0xff51afd7ed558ccdull;
-    hash ^= hash >> 32;
+  const char* text = name.data();
+  std::size_t length = name.size();
+  uint64_t hash = nameHashSeed ^ (length * 0x9e3779b97f4a7c15ull);
+  if (length >= 8) {
+    std::size_t at = 0;
+    for (; at + 8 <= length; at += 8) hash = mixChunk(hash, loadBytes<8>(text + at));
+    if (at < length) hash = mixChunk(hash, loadBytes<8>(text + length - 8));
+  } else if (length >= 4) {
+    hash = mixChunk(hash, loadBytes<4>(text) << 32 | loadBytes<4>(text + length - 4));
+  } else if (length > 0) {
+    auto byteAt = [text](std::size_t index) { return static_cast<uint64_t>(static_cast<unsigned char>(text[index])); };
+    hash = mixChunk(hash, byteAt(0) << 16 | byteAt(length / 2) << 8 | byteAt(length - 1));
   }
   hash ^= hash >> 33;
   hash *= 0xc4ceb9fe1a85ec53ull;
