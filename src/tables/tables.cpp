@@ -316,7 +316,6 @@ StructEntry& placeStructTag(std::string_view tag) {
 // The arena: chunks of this many bytes, each a link to the one before and
 // then member records. A chunk holds many bodies' records.
 static constexpr std::size_t kArenaChunkBytes = std::size_t{4} << 20;
-static constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 struct ArenaChunk {
   ArenaChunk* previous;
 };
