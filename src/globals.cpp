@@ -45,8 +45,8 @@ int runEndArmed = 0;
 int runEndStatus = 0;
 
 // Marks runStorage for huge pages, once per process and before a run touches
-// it; the lead of the block is left out, down to a page boundary. A hint only:
-// without huge pages the block fills page by page.
+// it, from the first page boundary inside the block to the last one. A hint
+// only: without huge pages the block fills page by page.
 static void hintHugePages() {
   static int hinted = 0;
   if (hinted) return;
