@@ -1,18 +1,17 @@
 #include "globals.h"
 
+#include <sys/mman.h>
 #include <sys/random.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
-std::array<TypeEntry, kTableSlots + 1> TypeTable;
+RunStorage runStorage;
 int32_t typeCount = 1;
-std::array<StructEntry, kTableSlots + 1> StructTable;
 int32_t structCount = 1;
 int32_t selectionCount = 1;
-NameIndex typeSlotsByName;
-NameIndex structSlotsByName;
-std::array<uint32_t, kStructEventBuckets> structEvents;
 uint64_t nameHashSeed = 0;
 
 int option16 = 0;
@@ -35,11 +34,8 @@ int32_t aggregateDepth = 0;
 ArenaChunk* memberArenaChunks = nullptr;
 MemberEntry* memberArenaTop = nullptr;
 MemberEntry* memberArenaEnd = nullptr;
-std::array<std::array<MemberEntry, kMemberSlots>, kMaxAggregateDepth> memberWindows;
 
-std::array<unsigned char, kOutputBufferBytes> outputBuffer;
 std::size_t outputFill = 0;
-std::array<PendingRecord, kMaxPendingRecords> pendingRecords;
 std::size_t pendingCount = 0;
 int32_t writeCalls = 0;
 int32_t lastFailedWrite = 0;
@@ -48,8 +44,24 @@ std::jmp_buf runEndJump;
 int runEndArmed = 0;
 int runEndStatus = 0;
 
+// Marks runStorage for huge pages, once per process and before a run touches
+// it, from the first page boundary inside the block to the last one. A hint
+// only: without huge pages the block fills page by page.
+static void hintHugePages() {
+  static int hinted = 0;
+  if (hinted) return;
+  hinted = 1;
+  auto first = reinterpret_cast<std::uintptr_t>(runStorage.untouchedLead.data());
+  auto past = reinterpret_cast<std::uintptr_t>(&runStorage + 1);
+  auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  std::uintptr_t start = (first + page - 1) / page * page;
+  std::uintptr_t end = past / page * page;
+  madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
 // Closes what a previous run left open, releases its heap blocks and zeroes every table.
 void resetGlobals() {
+  hintHugePages();
   if (sourceFile != nullptr) std::fclose(sourceFile);
   if (outputFile != nullptr) std::fclose(outputFile);
   sourceFile = nullptr;

@@ -35,20 +35,15 @@ struct NameIndex {
   int32_t bucketsUsed;  // buckets ever taken since the index was emptied
 };
 
-// Tables and counters. A count is the next free slot and starts at 1.
-extern std::array<TypeEntry, kTableSlots + 1> TypeTable;
+// Counters of the tables (in RunStorage below). A count is the next free slot and starts at 1.
 extern int32_t typeCount;
-extern std::array<StructEntry, kTableSlots + 1> StructTable;
 extern int32_t structCount;
 extern int32_t selectionCount;  // SelectionList: StructTable slots 1 .. selectionCount - 1
-extern NameIndex typeSlotsByName;    // kept by registerBuiltinTypes and addType
-extern NameIndex structSlotsByName;  // kept by setStructName
-// Counts of the structures that came into the lookups below structCount or
-// went out of them, by a hash of their names: a type's kept member kind is
+// structEvents (in RunStorage below): counts of the structures that came into
+// the lookups below structCount or went out of them, by a hash of their names: a type's kept member kind is
 // found again once the count of its name's or its base name's bucket moved
 // (names that share a bucket only make that happen more often).
 inline constexpr int kStructEventBuckets = 4096;
-extern std::array<uint32_t, kStructEventBuckets> structEvents;
 extern uint64_t nameHashSeed;        // mixed into every hash of a name; drawn afresh for each run
 
 // Options.
@@ -77,14 +72,11 @@ extern int32_t structsWritten;    // structure records written to the definition
 extern int32_t aggregateDepth;    // nesting depth of the aggregate bodies being parsed
 
 // The member arena: its newest chunk (each links to the one before, so the
-// chunks stay reachable however the process ends), the free part of that
-// chunk, and the windows in which the bodies open at each depth collect their
-// members (static: only the depths used cost pages).
+// chunks stay reachable however the process ends) and the free part of that chunk.
 struct ArenaChunk;
 extern ArenaChunk* memberArenaChunks;
 extern MemberEntry* memberArenaTop;
 extern MemberEntry* memberArenaEnd;
-extern std::array<std::array<MemberEntry, kMemberSlots>, kMaxAggregateDepth> memberWindows;
 
 // The output buffer of the definition file and the structure records waiting in it:
 // where each one's bytes begin, how many there are, and which writeStruct call
@@ -98,12 +90,43 @@ struct PendingRecord {
   std::size_t length;
   int32_t writeNumber;
 };
-extern std::array<unsigned char, kOutputBufferBytes> outputBuffer;  // static: no allocation, only the pages filled
 extern std::size_t outputFill;
-extern std::array<PendingRecord, kMaxPendingRecords> pendingRecords;
 extern std::size_t pendingCount;
 extern int32_t writeCalls;  // writeStruct calls that put records into the buffer
 extern int32_t lastFailedWrite;  // the writeStruct call whose failure was reported last, 0 for none
+
+// The large tables and buffers of a run, in one static block marked for huge
+// pages: a run brings in the ones it fills with a fault each (two or three),
+// where the same bytes in small pages cost some six hundred faults. The block
+// leads with one huge page of bytes that nothing touches: wherever the process
+// is loaded, a huge page boundary then falls at or before the first table, so
+// that every huge page the tables need lies whole inside the block (which the
+// kernel requires of a huge page). The tables follow in the order a run needs
+// them, the ones every run fills first; the deeper windows at the end are
+// reached only by deep nesting.
+inline constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+struct RunStorage {
+  std::array<unsigned char, kHugePageBytes> untouchedLead;
+  NameIndex typeSlotsByName;
+  NameIndex structSlotsByName;
+  std::array<uint32_t, kStructEventBuckets> structEvents;
+  std::array<PendingRecord, kMaxPendingRecords> pendingRecords;
+  std::array<unsigned char, kOutputBufferBytes> outputBuffer;
+  std::array<TypeEntry, kTableSlots + 1> typeTable;
+  std::array<StructEntry, kTableSlots + 1> structTable;
+  // The windows in which the bodies open at each depth collect their members.
+  std::array<std::array<MemberEntry, kMemberSlots>, kMaxAggregateDepth> memberWindows;
+};
+extern RunStorage runStorage;
+// The members of the block under the names the code uses.
+inline constexpr auto& typeSlotsByName = runStorage.typeSlotsByName;      // kept by registerBuiltinTypes and addType
+inline constexpr auto& structSlotsByName = runStorage.structSlotsByName;  // kept by setStructName
+inline constexpr auto& structEvents = runStorage.structEvents;
+inline constexpr auto& pendingRecords = runStorage.pendingRecords;
+inline constexpr auto& outputBuffer = runStorage.outputBuffer;
+inline constexpr auto& TypeTable = runStorage.typeTable;
+inline constexpr auto& StructTable = runStorage.structTable;
+inline constexpr auto& memberWindows = runStorage.memberWindows;
 
 // Where endRun() returns to while a run is driven by runVx().
 extern std::jmp_buf runEndJump;

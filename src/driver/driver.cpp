@@ -148,15 +148,14 @@ std::size_t foldLineEnds(char* text, std::size_t length) {
   return static_cast<std::size_t>(kept - text);
 }
 
-// A source buffer of at least bytes bytes, or nullptr. A large one is taken in
-// whole huge pages with a huge-page hint, so that it fills with a fault per
-// huge page instead of one per page.
+// A source buffer of at least bytes bytes, or nullptr. Beyond a sixteenth of
+// a huge page it is taken in whole huge pages with a huge-page hint: a huge
+// page comes in with one fault, costing about what 25 small pages cost.
 char* allocateSourceBuffer(std::size_t bytes) {
-  constexpr std::size_t kHugePage = std::size_t{2} << 20;
-  if (bytes < kHugePage / 2) return static_cast<char*>(std::malloc(bytes));
-  if (bytes > static_cast<std::size_t>(-1) - kHugePage) return nullptr;
-  std::size_t whole = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-  void* block = std::aligned_alloc(kHugePage, whole);
+  if (bytes < kHugePageBytes / 16) return static_cast<char*>(std::malloc(bytes));
+  if (bytes > static_cast<std::size_t>(-1) - kHugePageBytes) return nullptr;
+  std::size_t whole = (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+  void* block = std::aligned_alloc(kHugePageBytes, whole);
   if (block != nullptr) madvise(block, whole, MADV_HUGEPAGE);
   return static_cast<char*>(block);
 }

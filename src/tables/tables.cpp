@@ -404,7 +404,6 @@ StructEntry& placeStructTag(std::string_view tag) {
 // The arena: chunks of this many bytes, each a link to the one before and
 // then member records. A chunk holds many bodies' records.
 static constexpr std::size_t kArenaChunkBytes = std::size_t{4} << 20;
-static constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 struct ArenaChunk {
   ArenaChunk* previous;
 };
@@ -446,7 +445,14 @@ MemberEntry* nextMemberRecord(StructEntry& entry) {
   int count = entry.memberCount;
   if (count >= kMemberSlots) return nullptr;
   MemberEntry* record = &entry.members[count];
-  std::memset(static_cast<void*>(record), 0, sizeof(MemberEntry));
+  // Cleared in two parts of fixed width, each a few vector stores: cleared at
+  // once, the record's width makes the compiler use a string store, which costs
+  // several times as much for so few bytes.
+  constexpr std::size_t kFirstPart = 64;
+  static_assert(sizeof(MemberEntry) > kFirstPart);
+  auto* bytes = reinterpret_cast<unsigned char*>(record);
+  std::memset(bytes, 0, kFirstPart);
+  std::memset(bytes + kFirstPart, 0, sizeof(MemberEntry) - kFirstPart);
   return record;
 }
 

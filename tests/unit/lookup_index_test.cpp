@@ -1,5 +1,6 @@
 // The name index behind the lookups must answer exactly what a plain scan of
 // the slots in increasing order answers, whatever the tables went through.
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -170,15 +171,18 @@ TEST_F(LookupIndexTest, ManyNamesPassingThroughTheFreeSlot) {
   EXPECT_LT(structSlotsByName.bucketsUsed, kIndexBuckets / 2);
 }
 
-// Fills the body of entry to count members named "body.index" and makes it a range.
+// Fills the body of entry to count members named "body.index" and makes it a
+// range. Every byte of each record is written first, as a body that used the
+// window before leaves them: a record handed out must be cleared whole.
 void fillBody(StructEntry& entry, int body, int count) {
   entry.members = obtainMemberArray();
   ASSERT_NE(entry.members, nullptr);
+  const MemberEntry cleared{};
   for (int index = 0; index < count; ++index) {
     MemberEntry* member = nextMemberRecord(entry);
     ASSERT_NE(member, nullptr) << index;
-    EXPECT_EQ(member->name[0], '\0');
-    EXPECT_EQ(member->size, 0);
+    ASSERT_EQ(std::memcmp(member, &cleared, sizeof cleared), 0) << "body " << body << " record " << index;
+    std::memset(static_cast<void*>(member), 0x5a, sizeof *member);
     setField(member->name, std::to_string(body) + "." + std::to_string(index));
     member->size = index;
     ++entry.memberCount;
