@@ -40,9 +40,10 @@ extern int32_t typeCount;
 extern int32_t structCount;
 extern int32_t selectionCount;  // SelectionList: StructTable slots 1 .. selectionCount - 1
 // structEvents (in RunStorage below): counts of the structures that came into
-// the lookups below structCount or went out of them, by a hash of their names: a type's kept member kind is
-// found again once the count of its name's or its base name's bucket moved
-// (names that share a bucket only make that happen more often).
+// the lookups below structCount or went out of them, by a hash of their
+// names. A type's kept member kind is found again once the count of its
+// name's or its base name's bucket moved (names that share a bucket only make
+// that happen more often).
 inline constexpr int kStructEventBuckets = 4096;
 extern uint64_t nameHashSeed;        // mixed into every hash of a name; drawn afresh for each run
 
