@@ -15,9 +15,10 @@ static std::size_t lineLength(const char* position, std::size_t cap) {
   return static_cast<std::size_t>(static_cast<const char*>(lineFeed) - position);
 }
 
-int32_t readLine(const char* position, char* destination, int32_t limit) {
+int32_t readLine(const char* position, char* destination, int32_t limit, int32_t& length) {
   // The text before the NUL or the limit, then up to the first LF in it.
   auto copied = static_cast<int32_t>(lineLength(position, static_cast<std::size_t>(limit)));
+  length = copied;
   std::memcpy(destination, position, static_cast<std::size_t>(copied));
   destination[copied] = '\0';
   ++lineNumber;

@@ -13,7 +13,14 @@ inline constexpr int kScanLineBytes = 1026;
 // NUL; room for limit + 1 bytes), raises lineNumber by one and returns the
 // number of source bytes consumed: the characters copied, plus 1 for the LF
 // that ended the line. 0 means nothing was consumed (the end of the text).
-int32_t readLine(const char* position, char* destination, int32_t limit);
+// length is set to the number of characters copied (the index of the NUL).
+int32_t readLine(const char* position, char* destination, int32_t limit, int32_t& length);
+
+// readLine for a caller that does not need the length.
+inline int32_t readLine(const char* position, char* destination, int32_t limit) {
+  int32_t length = 0;
+  return readLine(position, destination, limit, length);
+}
 
 // The top-level loop: reads, shapes and classifies every line of the source.
 void scanDeclarations();
