@@ -366,6 +366,24 @@ TEST_F(BodyTest, BitFieldsShareTheirUnit) {
   }
 }
 
+// A member's text ends at its first ';' and its name at the first '[' before
+// that: a ':' or '[' behind the ';' is not read, a ':' behind the '[' makes no
+// bit-field, a ';' inside the brackets or the type word cuts them.
+TEST_F(BodyTest, SemicolonEndsTheMemberTextAndBracketEndsItsName) {
+  std::string out = parse(
+      "ULONG a : 3 [2];\nULONG b[2] : 3;\nULONG c; d[4] : 2\nULONG;x\nULONG e[4;]\n"
+      "USHORT f : 4; g : 4\nUSHORT h : 4 ;\n};\n");
+  EXPECT_EQ(out, "Unknown array size on line 5: 4\n");
+  EXPECT_EQ(size, 30);
+  expectMembers({{"a : 3 ", "ULONG", 8, 0},
+                 {"b", "ULONG", 8, 8},
+                 {"c", "ULONG", 4, 16},
+                 {"", "ULONG", 4, 20},
+                 {"e", "ULONG", 4, 24},
+                 {"f : 4", "USHORT", 2, 28},
+                 {"h : 4 ", "USHORT", 2, 28}});
+}
+
 TEST_F(BodyTest, BitFieldWidthOfZeroOrNoNumberAddsNothing) {
   std::string out = parse("ULONG fX : WIDTH;\nULONG fY :\t0;\nULONG fZ :;\nULONG fW : 31, fV : 1;\n};\n");
   EXPECT_EQ(out,
