@@ -56,27 +56,29 @@ int32_t joinContinuationLines(char* line, int32_t length) {
   }
 }
 
-// Pointer member: the type word (after a leading "struct"/"union"), the run of
-// stars that starts at the first '*' after it, and the name after them, cut at
-// its '[', ')' or ';'. A name with none of them ends the run.
-void readPointerMember(BodyState& state, char* text) {
+// Pointer member (text up to its NUL at end): the type word (after a leading
+// "struct"/"union"), the run of stars that starts at the first '*' after it,
+// and the name after them, cut at its '[', ')' or ';'. A name with none of
+// them ends the run. typeEnd ends the word after a "struct" prefix or none, as
+// the pointer test measured it; behind "union" the word is measured here.
+void readPointerMember(BodyState& state, char* text, char* typeEnd, char* end) {
   char* typeWord = text;
   if (beginsWith(text, "struct") || beginsWith(text, "union")) typeWord = skipBlanks(skipCharacters(text, 6));
-  char* declarator = typeWord + firstWord(typeWord).size();
+  char* declarator = beginsWith(text, "union") ? typeWord + firstWord(typeWord).size() : typeEnd;
   if (*declarator != '\0') *declarator++ = '\0';
   int32_t depth = 0;
   char* name = declarator;
-  if (char* star = std::strchr(declarator, '*')) {
+  if (char* star = findCharacter(declarator, end, '*')) {
     while (star[depth] == '*') ++depth;
     name = star + depth;
   }
   name = skipBlanks(name);
   int32_t count = 1;
-  if (std::strchr(name, '[') != nullptr) {
-    count = evaluateArrayDimension(name);
-  } else if (char* paren = std::strchr(name, ')')) {
+  if (char* bracket = findCharacter(name, end, '[')) {
+    count = evaluateArrayDimensionAt(bracket);
+  } else if (char* paren = findCharacter(name, end, ')')) {
     *paren = '\0';
-  } else if (char* semicolon = std::strchr(name, ';')) {
+  } else if (char* semicolon = findCharacter(name, end, ';')) {
     *semicolon = '\0';
   } else {
     std::printf("1 Missing ; on line %d: %s\n", lineNumber, state.line);
@@ -100,7 +102,7 @@ void classifyMember(BodyState& state, char* text, char* end) {
   if (state.entry->memberCount >= kMemberSlots) setField(state.memberText, text);
   char* typeEnd = nullptr;
   if (isPointerDeclarator(text, &typeEnd)) {
-    readPointerMember(state, text);
+    readPointerMember(state, text, typeEnd, end);
     return;
   }
   if (beginsWith(text, "struct") || beginsWith(text, "union") || beginsWith(text, "enum")) {
