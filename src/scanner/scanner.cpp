@@ -167,19 +167,14 @@ bool firstWordNamesExtern(const char* start) {
   return word.find("extern") != std::string_view::npos || word.find("EXTERN") != std::string_view::npos;
 }
 
-// Applies the tests to the shaped line at start in their fixed order and
-// carries out the action of the first that holds.
-void classifyLine(char* line, char* start) {
-  if (*start == '\0' || *start == '#' || beginsWith(start, "APIRET ")) return;
-  if (firstWordNamesExtern(start)) {
-    skipDeclaration(line, start);
-  } else if (beginsWith(start, "struct") || beginsWith(start, "union")) {
-    if (!holds(start, ';')) openDefinition(line, start);
-  } else if (beginsWith(start, "typedef")) {
-    scanTypedef(line, start);
-  } else if (findStruct(start) != 0) {
+// The tests after the keyword forms, in their fixed order: the line's first
+// word, measured once, names a recorded structure or a known type, or one of
+// the remaining forms holds.
+void classifyOtherLine(char* line, char* start) {
+  std::string_view word = firstWord(start);
+  if (findStructNamed(word) != 0) {
     return;
-  } else if (findType(start) != 0) {
+  } else if (findTypeNamed(word) != 0) {
     if (!holds(start, ';')) skipTypeLedDeclaration(line);
   } else if (beginsWith(start, "main")) {
     return;
@@ -195,6 +190,21 @@ void classifyLine(char* line, char* start) {
     if (!holds(start, ';')) skipBody(line);
   } else {
     printLineMessage("Unknown line ", lineNumber, start);
+  }
+}
+
+// Applies the tests to the shaped line at start in their fixed order and
+// carries out the action of the first that holds.
+void classifyLine(char* line, char* start) {
+  if (*start == '\0' || *start == '#' || beginsWith(start, "APIRET ")) return;
+  if (firstWordNamesExtern(start)) {
+    skipDeclaration(line, start);
+  } else if (beginsWith(start, "struct") || beginsWith(start, "union")) {
+    if (!holds(start, ';')) openDefinition(line, start);
+  } else if (beginsWith(start, "typedef")) {
+    scanTypedef(line, start);
+  } else {
+    classifyOtherLine(line, start);
   }
 }
 
