@@ -290,10 +290,16 @@ int32_t parseAggregateBody(StructEntry& entry, int isUnion) {
   }
   entry.members = members;
   entry.memberCount = 0;
-  BodyState state{};
+  // The two text buffers are written before they are read: they start empty, not cleared.
+  BodyState state;
   state.entry = &entry;
   state.isUnion = isUnion != 0;
+  state.runningOffset = 0;
   state.unionSize = 1;
+  state.bitCount = 0;
+  state.bitUnitSize = 0;
+  state.line[0] = '\0';
+  state.memberText[0] = '\0';
   ++aggregateDepth;
   char* afterBrace = readMemberLines(state);
   if (state.bitCount != 0) closeBitUnit(state);
