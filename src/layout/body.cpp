@@ -43,15 +43,17 @@ void reportEndOfSource() { std::printf("Unexpected end of source on line %d\n", 
 // Appends the following source lines behind a line (of the given length)
 // whose last non-blank character is ',', dropping the blanks at the cursor
 // before and after each read; the ',' stays. Stops at a read that gives
-// nothing. Returns the length of the joined line.
+// nothing, which still ends the line behind the ','. Returns the length of
+// the joined line.
 int32_t joinContinuationLines(char* line, int32_t length) {
   for (;;) {
     int32_t comma = lastNonBlank(line, length);
     if (line[comma] != ',') return length;
     skipSourceBlanks();
     int32_t added = 0;
-    if (readBodyLine(line + comma + 1, kJoinLimitBase - comma, added) == 0) return length;
+    int32_t consumed = readBodyLine(line + comma + 1, kJoinLimitBase - comma, added);
     length = comma + 1 + added;
+    if (consumed == 0) return length;
     skipSourceBlanks();
   }
 }

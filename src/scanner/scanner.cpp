@@ -61,8 +61,9 @@ void joinContinuations(char* line, int32_t length) {
   for (int comma = lastCharacterIndex(line, length); comma >= 0 && line[comma] == ',';
        comma = lastCharacterIndex(line, length)) {
     int32_t added = 0;
-    if (readRawLine(line + comma + 1, kJoinBase - comma, added) == 0) return;
-    length = comma + 1 + added;
+    int32_t consumed = readRawLine(line + comma + 1, kJoinBase - comma, added);
+    length = comma + 1 + added;  // a read that gives nothing still ends the line behind the ','
+    if (consumed == 0) return;
   }
 }
 

@@ -321,6 +321,19 @@ TEST_F(BodyTest, EndOfSourceFinishesTheBodyAtEveryPoint) {
   }
 }
 
+// A line ending in ',' and blanks whose join meets the end of the source is
+// still cut behind the ',': the member's name field holds "b," and zeros only.
+TEST_F(BodyTest, JoinThatMeetsTheEndOfTheSourceCutsTheBlanksBehindItsComma) {
+  for (const char* body : {"ULONG a;\nULONG b, \t", "ULONG a;\nULONG b,  \n", "ULONG a;\nULONG b,\t\n  "}) {
+    freshRun();
+    EXPECT_EQ(parse(body), "Unexpected end of source on line 2\n") << body;
+    ASSERT_EQ(entry().memberCount, 2) << body;
+    const MemberEntry& member = entry().members[1];
+    std::string field(member.name, sizeof member.name);
+    EXPECT_EQ(field, std::string("b,") + std::string(sizeof member.name - 2, '\0')) << body;
+  }
+}
+
 TEST_F(BodyTest, BitFieldsShareTheirUnit) {
   struct Case {
     const char* body;
