@@ -3,8 +3,11 @@
 // good, so that the caller reads the bare member name; one sizeof term is
 // replaced by the size of the named type; the constant-expression evaluator
 // computes the rest. Every problem is reported and still gives a count.
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "declarators/declarators.h"
 #include "globals.h"
@@ -41,6 +44,21 @@ char* cutExpression(char* afterBracket) {
   return expression;
 }
 
+// Writes the prefix, the size in decimal and the suffix into composition,
+// cut to its room as snprintf would cut them.
+void writeComposition(char (&composition)[kCompositionBytes], const char* prefix, int32_t size, const char* suffix) {
+  char number[16];
+  char* numberEnd = std::to_chars(number, number + sizeof number, size).ptr;
+  std::size_t used = 0;
+  for (std::string_view part : {std::string_view(prefix), std::string_view(number, static_cast<std::size_t>(numberEnd - number)),
+                                std::string_view(suffix)}) {
+    std::size_t count = std::min(part.size(), kCompositionBytes - 1 - used);
+    std::memcpy(composition + used, part.data(), count);
+    used += count;
+  }
+  composition[used] = '\0';
+}
+
 // Takes the expression and the letters "sizeof" in it; writes the prefix,
 // the size of the parenthesised operand and the suffix into composition,
 // cutting the operand out of the expression. Returns 1, or 0 after an
@@ -61,7 +79,7 @@ int composeSizeof(char* expression, char* letters, char (&composition)[kComposit
   const char* suffix = close + 1;
   cutTrailingBlanks(operand, close);
   int32_t size = sizeOfTypeName(operand);
-  std::snprintf(composition, sizeof composition, "%s%d%s", expression, size, suffix);
+  writeComposition(composition, expression, size, suffix);
   return 1;
 }
 
@@ -79,11 +97,16 @@ int32_t evaluateDimension(const char* expression) {
 
 }  // namespace
 
-// Cuts the text at its first '[' for good, takes the expression up to the ']',
-// replaces one sizeof term and evaluates the result.
+// Finds the first '[' of the text; the count is 1 without one.
 int32_t evaluateArrayDimension(char* text) {
   char* bracket = std::strchr(text, '[');
   if (bracket == nullptr) return 1;
+  return evaluateArrayDimensionAt(bracket);
+}
+
+// Cuts the text at the '[' for good, takes the expression up to the ']',
+// replaces one sizeof term and evaluates the result.
+int32_t evaluateArrayDimensionAt(char* bracket) {
   *bracket = '\0';
   char* expression = cutExpression(bracket + 1);
   if (expression == nullptr) return 1;

@@ -14,9 +14,6 @@ namespace {
 
 constexpr std::string_view kStructKeyword = "struct";
 
-// Qualifiers in the order they are tested, each as a plain prefix: the four
-// that carry a trailing space need a space, not a tab, behind the word.
-constexpr std::string_view kQualifiers[] = {"_far", "FAR ", "far ", "_near", "NEAR ", "near "};
 
 // Takes a text at a word; returns the first non-blank after that word.
 char* skipWordAndBlanks(char* text) {
@@ -24,11 +21,10 @@ char* skipWordAndBlanks(char* text) {
   return skipBlanks(text);
 }
 
-// Takes the text at the type name (after blanks and a "struct" prefix);
-// returns where the declarator proper begins: after the type name, its
-// blanks and one far or near qualifier with its blanks.
-char* declaratorStart(char* text) {
-  char* position = skipWordAndBlanks(text);
+// Takes the blank or NUL behind the type name; returns where the declarator
+// proper begins: after the blanks and one far or near qualifier with its blanks.
+char* declaratorStart(char* typeEnd) {
+  char* position = skipBlanks(typeEnd);
   if (isFarQualifier(position)) position = skipWordAndBlanks(position);
   return position;
 }
@@ -81,16 +77,24 @@ int32_t countPointerStars(char* text) {
   return count;
 }
 
+// isPointerDeclarator with the end of the type word left unused.
+int isPointerDeclarator(char* text) {
+  char* typeEnd = nullptr;
+  return isPointerDeclarator(text, &typeEnd);
+}
+
 // Steps over blanks, a "struct" prefix, the type name and one qualifier, then
 // looks at the declarator as if the text were cut at its first '[': a
 // parenthesised one with the cut made (and put back) for the answer.
-int isPointerDeclarator(char* text) {
+int isPointerDeclarator(char* text, char** typeEnd) {
   char* position = skipBlanks(text);
   if (beginsWith(position, kStructKeyword)) position = skipBlanks(position + kStructKeyword.size());
-  position = declaratorStart(position);
+  *typeEnd = position + firstWord(position).size();
+  position = declaratorStart(*typeEnd);
   if (*position != '(') {
     // Without parentheses the answer needs no cut: a '[' ends the word as the cut's NUL would.
     if (*position == '*') return 1;
+    if (std::strchr(position, '*') == nullptr) return 0;  // no star to find behind the next word
     while (!endsWord(*position) && *position != '[') ++position;
     return *skipBlanks(position) == '*' ? 1 : 0;
   }
@@ -101,12 +105,22 @@ int isPointerDeclarator(char* text) {
   return answer;
 }
 
-// Plain prefix tests in the order of kQualifiers; the text is only read.
+// Plain prefix tests of the qualifiers that begin with the text's first
+// letter: "_far", "_near", and "FAR ", "far ", "NEAR ", "near " with a space
+// (not a tab) behind the word. The text is only read.
 int isFarQualifier(const char* text) {
-  // Every qualifier begins with one of these letters: most words are let go at once.
-  if (*text != '_' && *text != 'F' && *text != 'f' && *text != 'N' && *text != 'n') return 0;
-  for (std::string_view qualifier : kQualifiers) {
-    if (beginsWith(text, qualifier)) return 1;
+  switch (*text) {
+    case '_':
+      return beginsWith(text, "_far") || beginsWith(text, "_near") ? 1 : 0;
+    case 'F':
+      return beginsWith(text, "FAR ") ? 1 : 0;
+    case 'f':
+      return beginsWith(text, "far ") ? 1 : 0;
+    case 'N':
+      return beginsWith(text, "NEAR ") ? 1 : 0;
+    case 'n':
+      return beginsWith(text, "near ") ? 1 : 0;
+    default:
+      return 0;
   }
-  return 0;
 }

@@ -20,6 +20,10 @@ int32_t countPointerStars(char* text);
 // else 0. The text is left as it was.
 int isPointerDeclarator(char* text);
 
+// isPointerDeclarator that also sets *typeEnd to the blank or NUL behind the
+// type word it stepped over (the word after a "struct" prefix and its blanks).
+int isPointerDeclarator(char* text, char** typeEnd);
+
 // 1 when text begins with a far or near qualifier ("_far", "FAR ", "far ",
 // "_near", "NEAR ", "near "), else 0.
 int isFarQualifier(const char* text);
@@ -27,6 +31,9 @@ int isFarQualifier(const char* text);
 // Element count of the first bracketed dimension of a declarator: 1 when it
 // has none; 1 or 0 after its messages. Leaves text cut at its first '['.
 int32_t evaluateArrayDimension(char* text);
+
+// evaluateArrayDimension for a declarator whose first '[' is at bracket.
+int32_t evaluateArrayDimensionAt(char* bracket);
 
 // Error record of the evaluator: 1-based line and column of the token where
 // the text went wrong, and a code (0 none, 2 ')' missing, 3 operand expected,

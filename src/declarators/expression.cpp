@@ -409,10 +409,28 @@ int32_t parseExpression(ExprEvaluator& evaluator, int32_t minimumPrecedence) {
   return left;
 }
 
+// 1 when text is a run of one to nine decimal digits and nothing else (the
+// dimension most headers write), its value in *value: what the parser would
+// give for it, without the lexer.
+int plainDecimal(const char* text, int32_t* value) {
+  constexpr int kPlainDigits = 9;  // fits in an int32_t whatever the digits
+  int32_t number = 0;
+  int count = 0;
+  while (count < kPlainDigits && text[count] >= '0' && text[count] <= '9') {
+    number = number * 10 + (text[count] - '0');
+    ++count;
+  }
+  if (count == 0 || text[count] != '\0') return 0;
+  *value = number;
+  return 1;
+}
+
 }  // namespace
 
 int32_t evaluateExpression(const char* text, ExprError& error) {
   error.code = kNoError;
+  int32_t plain = 0;
+  if (plainDecimal(text, &plain)) return plain;
   ExprEvaluator evaluator{};
   evaluator.error = &error;
   startLexer(evaluator.lexer, text);

@@ -18,9 +18,10 @@ using layout::wrapMul;
 
 namespace {
 
-// Index of the last character that is not a blank, stopping at index 0.
-std::size_t lastNonBlank(const char* line) {
-  std::size_t index = std::strlen(line);
+// Index of the last character of a line of the given length that is not a
+// blank, stopping at index 0.
+int32_t lastNonBlank(const char* line, int32_t length) {
+  int32_t index = length;
   if (index > 0) --index;
   while (index > 0 && isBlank(line[index])) --index;
   return index;
@@ -39,41 +40,47 @@ int32_t aggregateSize(const BodyState& state) {
 // The source ended inside a body: names the last line of the source that was read.
 void reportEndOfSource() { std::printf("Unexpected end of source on line %d\n", lastReadLine); }
 
-// Appends the following source lines behind a line whose last non-blank
-// character is ',', dropping the blanks at the cursor before and after each
-// read; the ',' stays. Stops at a read that gives nothing.
-void joinContinuationLines(char* line) {
+// Appends the following source lines behind a line (of the given length)
+// whose last non-blank character is ',', dropping the blanks at the cursor
+// before and after each read; the ',' stays. Stops at a read that gives
+// nothing, which still ends the line behind the ','. Returns the length of
+// the joined line.
+int32_t joinContinuationLines(char* line, int32_t length) {
   for (;;) {
-    std::size_t comma = lastNonBlank(line);
-    if (line[comma] != ',') return;
+    int32_t comma = lastNonBlank(line, length);
+    if (line[comma] != ',') return length;
     skipSourceBlanks();
-    int32_t limit = kJoinLimitBase - static_cast<int32_t>(comma);
-    if (readBodyLine(line + comma + 1, limit) == 0) return;
+    int32_t added = 0;
+    int32_t consumed = readBodyLine(line + comma + 1, kJoinLimitBase - comma, added);
+    length = comma + 1 + added;
+    if (consumed == 0) return length;
     skipSourceBlanks();
   }
 }
 
-// Pointer member: the type word (after a leading "struct"/"union"), the run of
-// stars that starts at the first '*' after it, and the name after them, cut at
-// its '[', ')' or ';'. A name with none of them ends the run.
-void readPointerMember(BodyState& state, char* text) {
+// Pointer member (text up to its NUL at end): the type word (after a leading
+// "struct"/"union"), the run of stars that starts at the first '*' after it,
+// and the name after them, cut at its '[', ')' or ';'. A name with none of
+// them ends the run. typeEnd ends the word after a "struct" prefix or none, as
+// the pointer test measured it; behind "union" the word is measured here.
+void readPointerMember(BodyState& state, char* text, char* typeEnd, char* end) {
   char* typeWord = text;
   if (beginsWith(text, "struct") || beginsWith(text, "union")) typeWord = skipBlanks(skipCharacters(text, 6));
-  char* declarator = typeWord + firstWord(typeWord).size();
+  char* declarator = beginsWith(text, "union") ? typeWord + firstWord(typeWord).size() : typeEnd;
   if (*declarator != '\0') *declarator++ = '\0';
   int32_t depth = 0;
   char* name = declarator;
-  if (char* star = std::strchr(declarator, '*')) {
+  if (char* star = findCharacter(declarator, end, '*')) {
     while (star[depth] == '*') ++depth;
     name = star + depth;
   }
   name = skipBlanks(name);
   int32_t count = 1;
-  if (std::strchr(name, '[') != nullptr) {
-    count = evaluateArrayDimension(name);
-  } else if (char* paren = std::strchr(name, ')')) {
+  if (char* bracket = findCharacter(name, end, '[')) {
+    count = evaluateArrayDimensionAt(bracket);
+  } else if (char* paren = findCharacter(name, end, ')')) {
     *paren = '\0';
-  } else if (char* semicolon = std::strchr(name, ';')) {
+  } else if (char* semicolon = findCharacter(name, end, ';')) {
     *semicolon = '\0';
   } else {
     std::printf("1 Missing ; on line %d: %s\n", lineNumber, state.line);
@@ -90,12 +97,14 @@ void readUnsignedMember(BodyState& state, char* rest) {
   if (fillMember(state, rest, "unsigned", size, 0, 0, 0) != nullptr) placeMember(state, size);
 }
 
-// Classifies one member text (from its first non-blank character) and fills
-// its record, or reports it. Cuts the text in place.
-void classifyMember(BodyState& state, char* text) {
+// Classifies one member text (from its first non-blank character up to its
+// NUL at end) and fills its record, or reports it. Cuts the text in place.
+// The type word is measured once, by the pointer test.
+void classifyMember(BodyState& state, char* text, char* end) {
   if (state.entry->memberCount >= kMemberSlots) setField(state.memberText, text);
-  if (isPointerDeclarator(text)) {
-    readPointerMember(state, text);
+  char* typeEnd = nullptr;
+  if (isPointerDeclarator(text, &typeEnd)) {
+    readPointerMember(state, text, typeEnd, end);
     return;
   }
   if (beginsWith(text, "struct") || beginsWith(text, "union") || beginsWith(text, "enum")) {
@@ -105,18 +114,24 @@ void classifyMember(BodyState& state, char* text) {
   int droppedUnsigned = 0;
   if (beginsWith(text, "unsigned")) {
     text = skipBlanks(text + 8);
+    typeEnd = text + firstWord(text).size();
     droppedUnsigned = 1;
   } else if (*text == '\0') {
     return;
   }
-  if (char* semicolon = std::strchr(text, ';')) *semicolon = '\0';
-  std::string_view typeWord = firstWord(text);
-  char* name = skipBlanks(text + typeWord.size());
+  if (char* semicolon = findCharacter(text, end, ';')) {
+    *semicolon = '\0';
+    end = semicolon;
+    if (semicolon < typeEnd) typeEnd = semicolon;
+  }
+  std::string_view typeWord(text, static_cast<std::size_t>(typeEnd - text));
+  char* name = skipBlanks(typeEnd);
+  // A type or structure found by a word is named exactly that word.
   if (int type = findTypeNamed(typeWord)) {
     const TypeEntry& entry = TypeTable[type];
-    readWordTypedMember(state, name, entry.name, entry.size, entry.pointerDepth, 1);
+    readWordTypedMember(state, name, end, typeWord, entry.size, entry.pointerDepth, 1);
   } else if (int structure = findStructNamed(typeWord)) {
-    readWordTypedMember(state, name, StructTable[structure].name, StructTable[structure].size, 0, 0);
+    readWordTypedMember(state, name, end, typeWord, StructTable[structure].size, 0, 0);
   } else if (droppedUnsigned) {
     readUnsignedMember(state, text);
   } else {
@@ -129,11 +144,12 @@ void classifyMember(BodyState& state, char* text) {
 // that '}', or nullptr when the source ends first.
 char* readMemberLines(BodyState& state) {
   for (;;) {
-    if (readBodyLine(state.line, kBodyLineLimit) == 0) return nullptr;
+    int32_t length = 0;
+    if (readBodyLine(state.line, kBodyLineLimit, length) == 0) return nullptr;
     if (state.line[0] == '\0' || state.line[0] == '#') continue;
-    if (char* brace = std::strchr(state.line, '}')) return brace + 1;
-    joinContinuationLines(state.line);
-    classifyMember(state, skipBlanks(state.line));
+    if (char* brace = findCharacter(state.line, state.line + length, '}')) return brace + 1;
+    length = joinContinuationLines(state.line, length);
+    classifyMember(state, skipBlanks(state.line), state.line + length);
   }
 }
 
@@ -201,10 +217,15 @@ void readDeclaratorList(BodyState& state, char* text) {
 
 }  // namespace
 
-int32_t readBodyLine(char* destination, int32_t limit) {
-  int32_t count = readLine(sourceCursor, destination, limit);
+int32_t readBodyLine(char* destination, int32_t limit, int32_t& length) {
+  int32_t count = readLine(sourceCursor, destination, limit, length);
   sourceCursor += count;
   return count;
+}
+
+int32_t readBodyLine(char* destination, int32_t limit) {
+  int32_t length = 0;
+  return readBodyLine(destination, limit, length);
 }
 
 MemberEntry* fillMember(BodyState& state, std::string_view name, std::string_view typeName, int32_t size,
@@ -241,13 +262,21 @@ void closeBitUnit(BodyState& state) {
   state.bitCount = 0;
 }
 
-void readWordTypedMember(BodyState& state, char* name, std::string_view typeName, int32_t elementSize,
+// The name text is searched once for its '[' and, up to there, once for a ':'.
+void readWordTypedMember(BodyState& state, char* name, char* end, std::string_view typeName, int32_t elementSize,
                          int32_t pointerDepth, int takeWidths) {
-  int32_t size = wrapMul(elementSize, evaluateArrayDimension(name));
-  int isBitField = takeWidths && std::strchr(name, ':') != nullptr;
-  if (fillMember(state, name, typeName, size, pointerDepth, pointerDepth, isBitField) == nullptr) return;
+  int32_t count = 1;
+  if (char* bracket = findCharacter(name, end, '[')) {
+    count = evaluateArrayDimensionAt(bracket);
+    end = bracket;
+  }
+  int32_t size = wrapMul(elementSize, count);
+  char* colon = takeWidths ? findCharacter(name, end, ':') : nullptr;
+  int isBitField = colon != nullptr;
+  std::string_view nameText(name, static_cast<std::size_t>(end - name));
+  if (fillMember(state, nameText, typeName, size, pointerDepth, pointerDepth, isBitField) == nullptr) return;
   if (isBitField) {
-    takeBitFieldWidths(state, size, name);
+    takeBitFieldWidths(state, size, colon, end);
   } else {
     placeMember(state, size);
   }
@@ -264,10 +293,16 @@ int32_t parseAggregateBody(StructEntry& entry, int isUnion) {
   }
   entry.members = members;
   entry.memberCount = 0;
-  BodyState state{};
+  // The two text buffers are written before they are read: they start empty, not cleared.
+  BodyState state;
   state.entry = &entry;
   state.isUnion = isUnion != 0;
+  state.runningOffset = 0;
   state.unionSize = 1;
+  state.bitCount = 0;
+  state.bitUnitSize = 0;
+  state.line[0] = '\0';
+  state.memberText[0] = '\0';
   ++aggregateDepth;
   char* afterBrace = readMemberLines(state);
   if (state.bitCount != 0) closeBitUnit(state);

@@ -47,6 +47,8 @@ inline int32_t wrapMul(int32_t a, int32_t b) {
 // characters) and moves the cursor past it; 0 at the end of the source, where
 // the line number still counts the read, as every read does.
 int32_t readBodyLine(char* destination, int32_t limit);
+// readBodyLine that also sets length to the number of characters copied.
+int32_t readBodyLine(char* destination, int32_t limit, int32_t& length);
 
 // Fills the record at memberCount (offset = the running offset) and counts it.
 // A bit-field unit left open is closed first unless this member is a bit-field
@@ -60,18 +62,19 @@ MemberEntry* fillMember(BodyState& state, std::string_view name, std::string_vie
 void placeMember(BodyState& state, int32_t size);
 
 // Fills and places a member of the type typeName whose name text (what
-// follows the type word and its blanks) is name: the name is cut at its '[',
-// the size elementSize times the element count. With takeWidths, a name
-// holding ':' is a bit-field whose widths decide the placement.
-void readWordTypedMember(BodyState& state, char* name, std::string_view typeName, int32_t elementSize,
+// follows the type word and its blanks, up to its NUL at end) is name: the
+// name is cut at its '[', the size elementSize times the element count. With
+// takeWidths, a name holding ':' is a bit-field whose widths decide the placement.
+void readWordTypedMember(BodyState& state, char* name, char* end, std::string_view typeName, int32_t elementSize,
                          int32_t pointerDepth, int takeWidths);
 
 // Places an open bit-field unit once with its size and empties the bit count.
 void closeBitUnit(BodyState& state);
 
-// Adds the widths after every ':' of a bit-field member's name text to the
-// bit count and places the unit (size bytes) each time it is complete.
-void takeBitFieldWidths(BodyState& state, int32_t size, const char* nameText);
+// Adds the widths after every ':' of a bit-field member's name text, from
+// its first ':' at colon up to its NUL at end, to the bit count and places
+// the unit (size bytes) each time it is complete.
+void takeBitFieldWidths(BodyState& state, int32_t size, char* colon, char* end);
 
 // A member text that begins with "struct", "union" or "enum": a member of a
 // named type or structure, or a nested body parsed by a recursive call and

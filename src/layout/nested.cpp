@@ -15,16 +15,16 @@ using layout::wrapMul;
 
 namespace {
 
-// Keyword member with a ';' (tag cut there): a member of the type or structure
-// named by the tag's first word, placed whole; "Unknown union" otherwise.
-void readNamedAggregateMember(BodyState& state, char* tag) {
+// Keyword member with a ';' (tag cut there, at end): a member of the type or
+// structure named by the tag's first word, placed whole; "Unknown union" otherwise.
+void readNamedAggregateMember(BodyState& state, char* tag, char* end) {
   std::string_view tagWord = firstWord(tag);
   char* name = skipBlanks(tag + tagWord.size());
   if (int type = findTypeNamed(tagWord)) {
     const TypeEntry& entry = TypeTable[type];
-    readWordTypedMember(state, name, entry.name, entry.size, entry.pointerDepth, 0);
+    readWordTypedMember(state, name, end, entry.name, entry.size, entry.pointerDepth, 0);
   } else if (int structure = findStructNamed(tagWord)) {
-    readWordTypedMember(state, name, StructTable[structure].name, StructTable[structure].size, 0, 0);
+    readWordTypedMember(state, name, end, StructTable[structure].name, StructTable[structure].size, 0, 0);
   } else {
     std::printf("Unknown union on line %d: %s\n", lineNumber, tag);
   }
@@ -93,10 +93,10 @@ int readWidth(const char* text, const char** end) {
 
 }  // namespace
 
-void takeBitFieldWidths(BodyState& state, int32_t size, const char* nameText) {
+void takeBitFieldWidths(BodyState& state, int32_t size, char* colon, char* end) {
   int32_t unitBits = wrapMul(8, size);
   state.bitUnitSize = size;
-  for (const char* colon = std::strchr(nameText, ':'); colon != nullptr; colon = std::strchr(colon + 1, ':')) {
+  for (; colon != nullptr; colon = findCharacter(colon + 1, end, ':')) {
     const char* widthText = colon + 1;
     while (isBlank(*widthText)) ++widthText;
     const char* numberEnd = nullptr;
@@ -119,7 +119,7 @@ void readAggregateKeywordMember(BodyState& state, char* text) {
   char* tag = skipBlanks(text + firstWord(text).size());
   if (char* semicolon = std::strchr(tag, ';')) {
     *semicolon = '\0';
-    readNamedAggregateMember(state, tag);
+    readNamedAggregateMember(state, tag, semicolon);
     return;
   }
   if (char* brace = std::strchr(tag, '{')) {

@@ -29,19 +29,26 @@ constexpr int32_t kEnumBytes = 4;        // an enumeration is a 4-byte type
 bool holds(const char* text, char character) { return std::strchr(text, character) != nullptr; }
 
 // Reads one raw line at the cursor into line and moves the cursor past it;
-// returns the count, 0 at the end of the source.
-int32_t readRawLine(char* line, int32_t limit) {
-  int32_t count = readLine(sourceCursor, line, limit);
+// returns the count, 0 at the end of the source, and sets length to the
+// number of characters copied.
+int32_t readRawLine(char* line, int32_t limit, int32_t& length) {
+  int32_t count = readLine(sourceCursor, line, limit, length);
   sourceCursor += count;
   return count;
 }
 
+// readRawLine for a caller that does not need the length.
+int32_t readRawLine(char* line, int32_t limit) {
+  int32_t length = 0;
+  return readRawLine(line, limit, length);
+}
+
 // ---- Line shaping ------------------------------------------------------------
 
-// Index of the last character of line that is not a blank, or of its first
-// character when all are blanks; -1 for an empty line.
-int lastCharacterIndex(const char* line) {
-  int index = static_cast<int>(std::strlen(line)) - 1;
+// Index of the last character of a line of the given length that is not a
+// blank, or of its first character when all are blanks; -1 for an empty line.
+int lastCharacterIndex(const char* line, int32_t length) {
+  int index = length - 1;
   while (index > 0 && isBlank(line[index])) --index;
   return index;
 }
@@ -49,9 +56,14 @@ int lastCharacterIndex(const char* line) {
 // Appends the following physical lines directly behind the comma while the
 // line's last non-blank character is a comma; the comma stays, blanks behind
 // it are overwritten. Stops at the end of the source or when no room is left.
-void joinContinuations(char* line) {
-  for (int comma = lastCharacterIndex(line); comma >= 0 && line[comma] == ','; comma = lastCharacterIndex(line)) {
-    if (readRawLine(line + comma + 1, kJoinBase - comma) == 0) return;
+// length is the line's length; it follows the line as lines are joined.
+void joinContinuations(char* line, int32_t length) {
+  for (int comma = lastCharacterIndex(line, length); comma >= 0 && line[comma] == ',';
+       comma = lastCharacterIndex(line, length)) {
+    int32_t added = 0;
+    int32_t consumed = readRawLine(line + comma + 1, kJoinBase - comma, added);
+    length = comma + 1 + added;  // a read that gives nothing still ends the line behind the ','
+    if (consumed == 0) return;
   }
 }
 
@@ -59,9 +71,10 @@ void joinContinuations(char* line) {
 // first character that is neither space nor tab, the NUL for a blank line),
 // or nullptr at the end of the source.
 char* readShapedLine(char* line) {
-  if (readRawLine(line, kTopLevelLimit) == 0) return nullptr;
+  int32_t length = 0;
+  if (readRawLine(line, kTopLevelLimit, length) == 0) return nullptr;
   char* start = skipBlanks(line);
-  joinContinuations(line);
+  joinContinuations(line, length);
   return start;
 }
 
@@ -155,19 +168,14 @@ bool firstWordNamesExtern(const char* start) {
   return word.find("extern") != std::string_view::npos || word.find("EXTERN") != std::string_view::npos;
 }
 
-// Applies the tests to the shaped line at start in their fixed order and
-// carries out the action of the first that holds.
-void classifyLine(char* line, char* start) {
-  if (*start == '\0' || *start == '#' || beginsWith(start, "APIRET ")) return;
-  if (firstWordNamesExtern(start)) {
-    skipDeclaration(line, start);
-  } else if (beginsWith(start, "struct") || beginsWith(start, "union")) {
-    if (!holds(start, ';')) openDefinition(line, start);
-  } else if (beginsWith(start, "typedef")) {
-    scanTypedef(line, start);
-  } else if (findStruct(start) != 0) {
+// The tests after the keyword forms, in their fixed order: the line's first
+// word, measured once, names a recorded structure or a known type, or one of
+// the remaining forms holds.
+void classifyOtherLine(char* line, char* start) {
+  std::string_view word = firstWord(start);
+  if (findStructNamed(word) != 0) {
     return;
-  } else if (findType(start) != 0) {
+  } else if (findTypeNamed(word) != 0) {
     if (!holds(start, ';')) skipTypeLedDeclaration(line);
   } else if (beginsWith(start, "main")) {
     return;
@@ -183,6 +191,21 @@ void classifyLine(char* line, char* start) {
     if (!holds(start, ';')) skipBody(line);
   } else {
     printLineMessage("Unknown line ", lineNumber, start);
+  }
+}
+
+// Applies the tests to the shaped line at start in their fixed order and
+// carries out the action of the first that holds.
+void classifyLine(char* line, char* start) {
+  if (*start == '\0' || *start == '#' || beginsWith(start, "APIRET ")) return;
+  if (firstWordNamesExtern(start)) {
+    skipDeclaration(line, start);
+  } else if (beginsWith(start, "struct") || beginsWith(start, "union")) {
+    if (!holds(start, ';')) openDefinition(line, start);
+  } else if (beginsWith(start, "typedef")) {
+    scanTypedef(line, start);
+  } else {
+    classifyOtherLine(line, start);
   }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 // A blank is a space or a tab.
@@ -40,4 +41,10 @@ inline std::string_view firstWord(const char* text) {
   std::size_t length = 0;
   while (!endsWord(text[length])) ++length;
   return {text, length};
+}
+
+// The first character c in the text from begin up to end (its NUL, or any
+// point before it), or nullptr: strchr for a text whose end is known.
+inline char* findCharacter(char* begin, char* end, char c) {
+  return static_cast<char*>(std::memchr(begin, c, static_cast<std::size_t>(end - begin)));
 }

@@ -111,8 +111,10 @@ TEST_F(ArrayDimensionTest, SizeofOfTypedefsAndRecordedStructures) {
   addType("BOTH", 2, "", 0);
   recordStruct("_POINT", 8);
   recordStruct("BOTH", 10);  // a type of the same name is looked up first
+  recordStruct("_HUGE", -294967296);  // a size that wrapped is written with its sign
   const DimensionCase cases[] = {
       {"name[sizeof(APIRET)]", 4, ""},
+      {"name[sizeof(_HUGE)+MAX]", 1, "Unknown array size on line 12,12: -294967296+MAX\n"},
       {"name[sizeof(_POINT)*2]", 16, ""},
       {"name[sizeof(BOTH)]", 2, ""},
       {"name[sizeof(struct _POINT)]", 0, "Unknown type: struct _POINT\n"},

@@ -321,6 +321,19 @@ TEST_F(BodyTest, EndOfSourceFinishesTheBodyAtEveryPoint) {
   }
 }
 
+// A line ending in ',' and blanks whose join meets the end of the source is
+// still cut behind the ',': the member's name field holds "b," and zeros only.
+TEST_F(BodyTest, JoinThatMeetsTheEndOfTheSourceCutsTheBlanksBehindItsComma) {
+  for (const char* body : {"ULONG a;\nULONG b, \t", "ULONG a;\nULONG b,  \n", "ULONG a;\nULONG b,\t\n  "}) {
+    freshRun();
+    EXPECT_EQ(parse(body), "Unexpected end of source on line 2\n") << body;
+    ASSERT_EQ(entry().memberCount, 2) << body;
+    const MemberEntry& member = entry().members[1];
+    std::string field(member.name, sizeof member.name);
+    EXPECT_EQ(field, std::string("b,") + std::string(sizeof member.name - 2, '\0')) << body;
+  }
+}
+
 TEST_F(BodyTest, BitFieldsShareTheirUnit) {
   struct Case {
     const char* body;
@@ -364,6 +377,24 @@ TEST_F(BodyTest, BitFieldsShareTheirUnit) {
     EXPECT_EQ(size, c.size) << c.body;
     expectMembers(c.members);
   }
+}
+
+// A member's text ends at its first ';' and its name at the first '[' before
+// that: a ':' or '[' behind the ';' is not read, a ':' behind the '[' makes no
+// bit-field, a ';' inside the brackets or the type word cuts them.
+TEST_F(BodyTest, SemicolonEndsTheMemberTextAndBracketEndsItsName) {
+  std::string out = parse(
+      "ULONG a : 3 [2];\nULONG b[2] : 3;\nULONG c; d[4] : 2\nULONG;x\nULONG e[4;]\n"
+      "USHORT f : 4; g : 4\nUSHORT h : 4 ;\n};\n");
+  EXPECT_EQ(out, "Unknown array size on line 5: 4\n");
+  EXPECT_EQ(size, 30);
+  expectMembers({{"a : 3 ", "ULONG", 8, 0},
+                 {"b", "ULONG", 8, 8},
+                 {"c", "ULONG", 4, 16},
+                 {"", "ULONG", 4, 20},
+                 {"e", "ULONG", 4, 24},
+                 {"f : 4", "USHORT", 2, 28},
+                 {"h : 4 ", "USHORT", 2, 28}});
 }
 
 TEST_F(BodyTest, BitFieldWidthOfZeroOrNoNumberAddsNothing) {

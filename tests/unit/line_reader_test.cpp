@@ -54,8 +54,10 @@ TEST_F(LineReaderTest, ReadLineCopiesOneLineWithinItsLimit) {
     char destination[1030];
     std::memset(destination, '#', sizeof destination);
     lineNumber = 41;
-    EXPECT_EQ(readLine(SourceBuffer, destination, c.limit), c.count) << c.source;
+    int32_t length = -1;
+    EXPECT_EQ(readLine(SourceBuffer, destination, c.limit, length), c.count) << c.source;
     EXPECT_EQ(std::string(destination), c.copied) << c.source;
+    EXPECT_EQ(length, static_cast<int32_t>(c.copied.size())) << "the length is the copied text's: " << c.source;
     EXPECT_EQ(destination[c.limit + 1], '#') << "written past limit + 1: " << c.source;
     EXPECT_EQ(lineNumber, 42) << c.source;
     EXPECT_EQ(sourceCursor, SourceBuffer) << "the reader moved the cursor: " << c.source;
