@@ -129,9 +129,9 @@ void classifyMember(BodyState& state, char* text, char* end) {
   // A type or structure found by a word is named exactly that word.
   if (int type = findTypeNamed(typeWord)) {
     const TypeEntry& entry = TypeTable[type];
-    readWordTypedMember(state, name, end, typeWord, entry.size, entry.pointerDepth, 1);
+    readWordTypedMember(state, name, end, typeWord, type, entry.size, entry.pointerDepth, 1);
   } else if (int structure = findStructNamed(typeWord)) {
-    readWordTypedMember(state, name, end, typeWord, StructTable[structure].size, 0, 0);
+    readWordTypedMember(state, name, end, typeWord, 0, StructTable[structure].size, 0, 0);
   } else if (droppedUnsigned) {
     readUnsignedMember(state, text);
   } else {
@@ -240,7 +240,6 @@ MemberEntry* fillMember(BodyState& state, std::string_view name, std::string_vie
   MemberEntry& member = *nextMemberRecord(entry);  // memberCount is below kMemberSlots
   setField(member.name, name);
   setField(member.typeName, typeName);
-  member.typeSlot = typeSlotOfName(typeName.data());
   member.size = size;
   member.offset = state.runningOffset;
   member.pointerKind = static_cast<uint8_t>(pointerKind);
@@ -263,8 +262,8 @@ void closeBitUnit(BodyState& state) {
 }
 
 // The name text is searched once for its '[' and, up to there, once for a ':'.
-void readWordTypedMember(BodyState& state, char* name, char* end, std::string_view typeName, int32_t elementSize,
-                         int32_t pointerDepth, int takeWidths) {
+void readWordTypedMember(BodyState& state, char* name, char* end, std::string_view typeName, int typeSlot,
+                         int32_t elementSize, int32_t pointerDepth, int takeWidths) {
   int32_t count = 1;
   if (char* bracket = findCharacter(name, end, '[')) {
     count = evaluateArrayDimensionAt(bracket);
@@ -274,7 +273,9 @@ void readWordTypedMember(BodyState& state, char* name, char* end, std::string_vi
   char* colon = takeWidths ? findCharacter(name, end, ':') : nullptr;
   int isBitField = colon != nullptr;
   std::string_view nameText(name, static_cast<std::size_t>(end - name));
-  if (fillMember(state, nameText, typeName, size, pointerDepth, pointerDepth, isBitField) == nullptr) return;
+  MemberEntry* member = fillMember(state, nameText, typeName, size, pointerDepth, pointerDepth, isBitField);
+  if (member == nullptr) return;
+  member->typeSlot = static_cast<uint16_t>(typeSlot);
   if (isBitField) {
     takeBitFieldWidths(state, size, colon, end);
   } else {

@@ -64,9 +64,11 @@ void placeMember(BodyState& state, int32_t size);
 // Fills and places a member of the type typeName whose name text (what
 // follows the type word and its blanks, up to its NUL at end) is name: the
 // name is cut at its '[', the size elementSize times the element count. With
-// takeWidths, a name holding ':' is a bit-field whose widths decide the placement.
-void readWordTypedMember(BodyState& state, char* name, char* end, std::string_view typeName, int32_t elementSize,
-                         int32_t pointerDepth, int takeWidths);
+// takeWidths, a name holding ':' is a bit-field whose widths decide the
+// placement. typeSlot is the TypeTable slot that typeName names (0 when a
+// structure's name): the record keeps it, so that its kind is the one kept with that type.
+void readWordTypedMember(BodyState& state, char* name, char* end, std::string_view typeName, int typeSlot,
+                         int32_t elementSize, int32_t pointerDepth, int takeWidths);
 
 // Places an open bit-field unit once with its size and empties the bit count.
 void closeBitUnit(BodyState& state);

@@ -22,9 +22,9 @@ void readNamedAggregateMember(BodyState& state, char* tag, char* end) {
   char* name = skipBlanks(tag + tagWord.size());
   if (int type = findTypeNamed(tagWord)) {
     const TypeEntry& entry = TypeTable[type];
-    readWordTypedMember(state, name, end, entry.name, entry.size, entry.pointerDepth, 0);
+    readWordTypedMember(state, name, end, entry.name, type, entry.size, entry.pointerDepth, 0);
   } else if (int structure = findStructNamed(tagWord)) {
-    readWordTypedMember(state, name, end, StructTable[structure].name, StructTable[structure].size, 0, 0);
+    readWordTypedMember(state, name, end, StructTable[structure].name, 0, StructTable[structure].size, 0, 0);
   } else {
     std::printf("Unknown union on line %d: %s\n", lineNumber, tag);
   }

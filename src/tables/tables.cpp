@@ -2,7 +2,6 @@
 #include <sys/mman.h>
 
 #include <algorithm>
-#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -345,15 +344,6 @@ uint8_t memberKindOfType(int slot) {
     entry.kindStamp = stamp;
   }
   return entry.memberKind;
-}
-
-uint16_t typeSlotOfName(const char* text) {
-  const auto* first = reinterpret_cast<const char*>(TypeTable.data());
-  const auto* past = reinterpret_cast<const char*>(TypeTable.data() + TypeTable.size());
-  if (std::less<const char*>{}(text, first) || !std::less<const char*>{}(text, past)) return 0;
-  auto offset = static_cast<std::size_t>(text - first);
-  if (offset % sizeof(TypeEntry) != offsetof(TypeEntry, name)) return 0;
-  return static_cast<uint16_t>(offset / sizeof(TypeEntry));
 }
 
 // A structure named name came into the lookups below structCount or went out

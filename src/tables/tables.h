@@ -29,7 +29,7 @@ struct MemberEntry {
   uint8_t pointerKind;
   uint8_t pointerDepth;
   uint8_t present;
-  uint16_t typeSlot;  // the TypeTable slot whose name typeName is, 0 when it came from elsewhere
+  uint16_t typeSlot;  // the TypeTable slot whose name typeName is a copy of; 0 when it came from elsewhere
 };
 
 struct StructEntry {
@@ -97,8 +97,6 @@ int findStructForType(const char* typeName);
 // findStructForType finds a structure for it, else 1. Kept in the slot and
 // found again only after a structure of the type's name or base name came or went.
 uint8_t memberKindOfType(int slot);
-// The TypeTable slot whose name field text is (the very field, not a copy), or 0.
-uint16_t typeSlotOfName(const char* text);
 
 // Counts the StructTable slot at structCount in: structCount grows by one, and
 // the slot's name becomes one that lookups below the count find.

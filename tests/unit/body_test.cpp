@@ -82,6 +82,23 @@ TEST_F(BodyTest, StructurePacksAndUnionOverlays) {
   expectMembers({{"a", "ULONG", 4, 0}, {"b", "UCHAR", 1, 0}, {"c", "USHORT", 2, 0}});
 }
 
+// A member named by a type keeps that type's slot, through which the writer
+// takes the kind kept with the type; members named otherwise keep none.
+TEST_F(BodyTest, MembersNamedByATypeKeepItsSlot) {
+  addType("POINT", 8, "_POINT", 0);
+  EXPECT_EQ(parse("ULONG a;\nstruct POINT p;\nCHAR *q;\nunsigned u;\n};\n", 0, "_FIRST"), "");
+  // A pointer member and the word "unsigned" alone name no type slot.
+  std::vector<int> expected = {findType("ULONG"), findType("POINT"), 0, 0};
+  ASSERT_NE(expected[0], 0);
+  ASSERT_EQ(entry().memberCount, 4);
+  for (std::size_t index = 0; index < expected.size(); ++index) {
+    EXPECT_EQ(entry().members[index].typeSlot, expected[index]) << index;
+  }
+  EXPECT_EQ(parse("struct _FIRST f;\n};\n", 0, "_SECOND"), "");
+  ASSERT_EQ(entry().memberCount, 1);
+  EXPECT_EQ(entry().members[0].typeSlot, 0);
+}
+
 TEST_F(BodyTest, UnionWithoutMembersHasSizeOneAndIsNotWritten) {
   EXPECT_EQ(parse("FOO x;\n} EMPTY;\n", 1), "Unknown member on line 1: FOO x\n");
   EXPECT_EQ(size, 1);
