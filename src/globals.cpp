@@ -16,7 +16,6 @@ uint64_t nameHashSeed = 0;
 
 int option16 = 0;
 int optionLong = 0;
-int consoleIsTerminal = 0;
 
 FILE* sourceFile = nullptr;
 FILE* outputFile = nullptr;

@@ -51,11 +51,6 @@ extern uint64_t nameHashSeed;        // mixed into every hash of a name; drawn a
 extern int option16;    // /16
 extern int optionLong;  // /l
 
-// Whether standard output is a terminal: only there is each progress dot
-// pushed out at once. Elsewhere the console text leaves in the stream's own
-// blocks, the same bytes without a write per structure.
-extern int consoleIsTerminal;
-
 // Files.
 extern FILE* sourceFile;  // open only while the source is loaded
 extern FILE* outputFile;  // the definition file, written only by output/

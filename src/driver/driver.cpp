@@ -1,7 +1,6 @@
 // The run driver: banner, options, the two file names, loading of the source
 // and the four stages of a compilation.
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <csetjmp>
@@ -191,7 +190,6 @@ void loadSource(const RunNames& names) {
 }
 
 int runCompilation(int argc, char** argv) {
-  consoleIsTerminal = isatty(STDOUT_FILENO);
   printBanner();
   if (argc < 2) {
     printUsage(0);

@@ -124,14 +124,14 @@ char* cutTag(char* text, int* braceCut) {
   return end + 1;
 }
 
-// A struct or union line without ';': prints the progress dot (at once on a
-// terminal), places the tag in the slot at the current count and hands the
-// body to the body parser, searching the following lines for the brace when
-// this line has none. A brace at the tag position opens a definition without
-// tag: the slot is named from that brace on, as the body parser expects of such a slot.
+// A struct or union line without ';': prints the progress dot, places the tag
+// in the slot at the current count and hands the body to the body parser,
+// searching the following lines for the brace when this line has none. A
+// brace at the tag position opens a definition without tag: the slot is
+// named from that brace on, as the body parser expects of such a slot.
 void openDefinition(char* line, char* start) {
   std::printf(".");
-  if (consoleIsTerminal) std::fflush(stdout);
+  std::fflush(nullptr);
   int isUnion = start[0] == 'u';
   char* tag = skipBlanks(skipCharacters(start, kKeywordSkip));
   if (*tag == '{') {
