@@ -177,7 +177,7 @@ TEST_F(LookupIndexTest, ManyNamesPassingThroughTheFreeSlot) {
 void fillBody(StructEntry& entry, int body, int count) {
   entry.members = obtainMemberArray();
   ASSERT_NE(entry.members, nullptr);
-  const MemberEntry cleared{};
+  static const MemberEntry cleared{};  // static: its padding is zero too
   for (int index = 0; index < count; ++index) {
     MemberEntry* member = nextMemberRecord(entry);
     ASSERT_NE(member, nullptr) << index;
