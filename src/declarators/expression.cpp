@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "declarators/declarators.h"
+#include "text/text.h"
 
 namespace {
 
@@ -413,13 +414,8 @@ int32_t parseExpression(ExprEvaluator& evaluator, int32_t minimumPrecedence) {
 // dimension most headers write), its value in *value: what the parser would
 // give for it, without the lexer.
 int plainDecimal(const char* text, int32_t* value) {
-  constexpr int kPlainDigits = 9;  // fits in an int32_t whatever the digits
   int32_t number = 0;
-  int count = 0;
-  while (count < kPlainDigits && text[count] >= '0' && text[count] <= '9') {
-    number = number * 10 + (text[count] - '0');
-    ++count;
-  }
+  int count = readPlainDigits(text, &number);
   if (count == 0 || text[count] != '\0') return 0;
   *value = number;
   return 1;

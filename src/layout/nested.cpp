@@ -74,14 +74,8 @@ void openNestedBody(BodyState& state, const char* name, int isUnion) {
 // *end is set behind the number, or to text when there is none. A run of at
 // most nine digits (every width a header writes) is read here, anything else by strtol.
 int readWidth(const char* text, const char** end) {
-  constexpr int kPlainDigits = 9;  // fits in an int whatever the digits
-  int value = 0;
-  int count = 0;
-  while (count < kPlainDigits && text[count] >= '0' && text[count] <= '9') {
-    value = value * 10 + (text[count] - '0');
-    ++count;
-  }
-  if (count > 0 && !(text[count] >= '0' && text[count] <= '9')) {
+  int32_t value = 0;
+  if (int count = readPlainDigits(text, &value)) {
     *end = text + count;
     return value;
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -34,6 +35,25 @@ inline char* skipCharacters(char* text, std::size_t count) {
 // the space (nearly every one of a word) is let go after one comparison.
 inline bool endsWord(char character) {
   return static_cast<unsigned char>(character) <= ' ' && (character == '\0' || isBlank(character));
+}
+
+// Whether character is a decimal digit.
+inline bool isDigit(char character) { return character >= '0' && character <= '9'; }
+
+// The length of the run of decimal digits at text when it has one to nine
+// digits (a value that fits in an int32_t whatever they are) and no digit
+// follows it, its value in *value; 0 otherwise, *value untouched.
+inline int readPlainDigits(const char* text, int32_t* value) {
+  constexpr int kPlainDigits = 9;
+  int32_t number = 0;
+  int count = 0;
+  while (count < kPlainDigits && isDigit(text[count])) {
+    number = number * 10 + (text[count] - '0');
+    ++count;
+  }
+  if (count == 0 || isDigit(text[count])) return 0;
+  *value = number;
+  return count;
 }
 
 // The text up to the first NUL, blank or tab.
