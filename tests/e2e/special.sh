@@ -81,6 +81,39 @@ check "file-size limit in a later flush" 1 expected
 [ "$(od -An -t d4 -N 4 many.sdf | tr -d ' ')" = 974 ] \
   || { echo "FAIL file-size limit in a later flush: header does not count the records stored in full"; failed=1; }
 
+# An old definition file is overwritten in place and cut behind the new bytes:
+# whatever it held, longer or shorter, the file ends as a fresh one does, also
+# when a write fails on the way.
+yes x | head -c $((2048 * 1024)) > many.sdf
+limited 1100 /f:many.h
+check "file-size limit in a later flush, over a longer old file" 1 expected
+[ "$(stat -c %s many.sdf)" = $((1100 * 1024)) ] \
+  || { echo "FAIL file-size limit over a longer old file: size $(stat -c %s many.sdf)"; failed=1; }
+yes x | head -c 5000 > in.sdf
+# (standard output goes through a pipe, which no file-size limit holds back)
+(ulimit -f 0; exec env --default-signal=XFSZ "$vx" /f:in.h 2>err </dev/null) | cat > out
+status=${PIPESTATUS[0]}
+printf '%s\nFailure writing header\n' "$banner" > expected
+check "file-size limit before the header, over an old file" 1 expected
+[ -s in.sdf ] && { echo "FAIL file-size limit before the header: old bytes left in the file"; failed=1; }
+rm -f records.sdf
+run /f:records.h
+cp records.sdf fresh.sdf
+printf '%s\n..Unknown line 12: later\n' "$banner" > expected
+for old in 100000 10; do
+  yes x | head -c "$old" > records.sdf
+  run /f:records.h
+  check "over an old file of $old bytes" 0 expected
+  cmp -s records.sdf fresh.sdf || { echo "FAIL over an old file of $old bytes: not the file of a fresh run"; failed=1; }
+done
+# A source that is its own definition file is emptied when the definition file
+# opens, before it is read: the file is that of an empty source.
+printf 'struct _A {\n   ULONG a;\n};\n' > self.sdf
+run /f:self.sdf
+printf '%s\n' "$banner" > expected
+check "source that is its own definition file" 0 expected
+[ "$(stat -c %s self.sdf)" = 2432 ] || { echo "FAIL source that is its own definition file: size $(stat -c %s self.sdf)"; failed=1; }
+
 # 9999 selection names fill the structure table; one more is refused before any file is touched.
 rm -f in.sdf
 mapfile -t selections < <(seq -f '/s:S%g' 1 9999)
