@@ -27,6 +27,25 @@ int32_t lastNonBlank(const char* line, int32_t length) {
   return index;
 }
 
+// lastNonBlank for the line in state.line, taken from its marks when it has them.
+int32_t lastNonBlankInLine(const BodyState& state, int32_t length) {
+  if (!state.lineMarked) return lastNonBlank(state.line, length);
+  uint64_t others = ~state.marks.blanks & bitsBelow(length);
+  return others == 0 ? 0 : 63 - __builtin_clzll(others);
+}
+
+// Marks the member line of the given length in state.line when it is short
+// enough to have marks; a longer line is left without.
+void markMemberLine(BodyState& state, int32_t length) {
+  if (length >= kMarkedBytes) {
+    state.lineMarked = 0;
+    return;
+  }
+  state.marks = markLine(state.line, length);
+  state.lineMarked = 1;
+  state.markedLength = length;
+}
+
 // Moves the source cursor over spaces and tabs.
 void skipSourceBlanks() {
   while (isBlank(*sourceCursor)) ++sourceCursor;
@@ -97,13 +116,20 @@ void readUnsignedMember(BodyState& state, char* rest) {
   if (fillMember(state, rest, "unsigned", size, 0, 0, 0) != nullptr) placeMember(state, size);
 }
 
+// Whether the member text from text to end may declare a pointer: always in
+// a line without marks, else only when it holds a '*' or a '(' (without
+// either the pointer test answers no, and prints nothing).
+bool mayDeclarePointer(const BodyState& state, char* text, char* end) {
+  return !state.lineMarked || findInLine(state, text, end, '*') != nullptr ||
+         findInLine(state, text, end, '(') != nullptr;
+}
+
 // Classifies one member text (from its first non-blank character up to its
 // NUL at end) and fills its record, or reports it. Cuts the text in place.
-// The type word is measured once, by the pointer test.
 void classifyMember(BodyState& state, char* text, char* end) {
   if (state.entry->memberCount >= kMemberSlots) setField(state.memberText, text);
   char* typeEnd = nullptr;
-  if (isPointerDeclarator(text, &typeEnd)) {
+  if (mayDeclarePointer(state, text, end) && isPointerDeclarator(text, &typeEnd)) {
     readPointerMember(state, text, typeEnd, end);
     return;
   }
@@ -113,13 +139,13 @@ void classifyMember(BodyState& state, char* text, char* end) {
   }
   int droppedUnsigned = 0;
   if (beginsWith(text, "unsigned")) {
-    text = skipBlanks(text + 8);
-    typeEnd = text + firstWord(text).size();
+    text = skipLineBlanks(state, text + 8);
     droppedUnsigned = 1;
   } else if (*text == '\0') {
     return;
   }
-  if (char* semicolon = findCharacter(text, end, ';')) {
+  typeEnd = wordEndInLine(state, text);
+  if (char* semicolon = findInLine(state, text, end, ';')) {
     *semicolon = '\0';
     end = semicolon;
     if (semicolon < typeEnd) typeEnd = semicolon;
@@ -145,11 +171,19 @@ void classifyMember(BodyState& state, char* text, char* end) {
 char* readMemberLines(BodyState& state) {
   for (;;) {
     int32_t length = 0;
+    state.lineMarked = 0;
     if (readBodyLine(state.line, kBodyLineLimit, length) == 0) return nullptr;
     if (state.line[0] == '\0' || state.line[0] == '#') continue;
-    if (char* brace = findCharacter(state.line, state.line + length, '}')) return brace + 1;
-    length = joinContinuationLines(state.line, length);
-    classifyMember(state, skipBlanks(state.line), state.line + length);
+    markMemberLine(state, length);
+    if (char* brace = findInLine(state, state.line, state.line + length, '}')) {
+      state.lineMarked = 0;  // the declarator list reads on without marks
+      return brace + 1;
+    }
+    if (state.line[lastNonBlankInLine(state, length)] == ',') {
+      length = joinContinuationLines(state.line, length);
+      markMemberLine(state, length);
+    }
+    classifyMember(state, skipLineBlanks(state, state.line), state.line + length);
   }
 }
 
@@ -238,8 +272,8 @@ MemberEntry* fillMember(BodyState& state, std::string_view name, std::string_vie
   }
   if (state.bitCount != 0 && (!isBitField || size != state.bitUnitSize)) closeBitUnit(state);
   MemberEntry& member = *nextMemberRecord(entry);  // memberCount is below kMemberSlots
-  setField(member.name, name);
-  setField(member.typeName, typeName);
+  fillClearedField(member.name, name);
+  fillClearedField(member.typeName, typeName);
   member.size = size;
   member.offset = state.runningOffset;
   member.pointerKind = static_cast<uint8_t>(pointerKind);
@@ -265,12 +299,12 @@ void closeBitUnit(BodyState& state) {
 void readWordTypedMember(BodyState& state, char* name, char* end, std::string_view typeName, int typeSlot,
                          int32_t elementSize, int32_t pointerDepth, int takeWidths) {
   int32_t count = 1;
-  if (char* bracket = findCharacter(name, end, '[')) {
+  if (char* bracket = findInLine(state, name, end, '[')) {
     count = evaluateArrayDimensionAt(bracket);
     end = bracket;
   }
   int32_t size = wrapMul(elementSize, count);
-  char* colon = takeWidths ? findCharacter(name, end, ':') : nullptr;
+  char* colon = takeWidths ? findInLine(state, name, end, ':') : nullptr;
   int isBitField = colon != nullptr;
   std::string_view nameText(name, static_cast<std::size_t>(end - name));
   MemberEntry* member = fillMember(state, nameText, typeName, size, pointerDepth, pointerDepth, isBitField);
@@ -303,6 +337,7 @@ int32_t parseAggregateBody(StructEntry& entry, int isUnion) {
   state.bitCount = 0;
   state.bitUnitSize = 0;
   state.line[0] = '\0';
+  state.lineMarked = 0;
   state.memberText[0] = '\0';
   ++aggregateDepth;
   char* afterBrace = readMemberLines(state);

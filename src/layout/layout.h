@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "tables/tables.h"
+#include "text/text.h"
 
 // Size of the body parser's line buffer: a body line with all its continuations.
 inline constexpr int kBodyLineBytes = 302;
@@ -29,6 +30,9 @@ struct BodyState {
   int32_t bitCount;       // bits taken in the open bit-field unit
   int32_t bitUnitSize;    // size in bytes of the open bit-field unit
   char line[kBodyLineBytes];        // the body's line buffer, cut in place
+  int lineMarked;                   // 1 while marks hold the member line in line
+  int32_t markedLength;             // the length of that line (below kMarkedBytes)
+  LineMarks marks;                  // the characters of that line the member tests look for
   char memberText[kBodyLineBytes];  // the member text, kept while the MemberArray is full
 };
 
@@ -42,6 +46,43 @@ inline int32_t wrapMul(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
 }  // namespace layout
+
+static_assert(kBodyLineBytes >= kMarkedBytes, "markLine reads up to kMarkedBytes bytes of the line buffer");
+
+// The first character c (one of the signs that LineMarks marks) in the
+// body's line from `from` up to `end`, both in state.line, or nullptr: taken
+// from the marks of a marked line, searched for in any other. The signs c
+// between from and end must still stand where they were marked.
+inline char* findInLine(const BodyState& state, char* from, char* end, char c) {
+  if (!state.lineMarked) return findCharacter(from, end, c);
+  const LineMarks& marks = state.marks;
+  uint64_t marked = c == '*' ? marks.stars
+                  : c == '(' ? marks.parens
+                  : c == ';' ? marks.semicolons
+                  : c == '[' ? marks.brackets
+                  : c == ':' ? marks.colons
+                  : marks.braces;
+  auto start = static_cast<int32_t>(from - state.line);
+  uint64_t between = marked & bitsBelow(static_cast<int32_t>(end - state.line)) & ~bitsBelow(start);
+  return between == 0 ? nullptr : from + (__builtin_ctzll(between) - start);
+}
+
+// The first character from `from` (in state.line) on that is no blank: taken
+// from the marks of a marked line (the line's NUL is no blank).
+inline char* skipLineBlanks(const BodyState& state, char* from) {
+  if (!state.lineMarked) return skipBlanks(from);
+  auto start = static_cast<int32_t>(from - state.line);
+  return from + (__builtin_ctzll(~state.marks.blanks & ~bitsBelow(start)) - start);
+}
+
+// The first blank from `from` (in state.line) on, or the line's NUL: the end of
+// the word at from, taken from the marks of a marked line not cut since.
+inline char* wordEndInLine(const BodyState& state, char* from) {
+  if (!state.lineMarked) return from + firstWord(from).size();
+  auto start = static_cast<int32_t>(from - state.line);
+  uint64_t blanks = state.marks.blanks & ~bitsBelow(start);
+  return from + ((blanks == 0 ? state.markedLength : __builtin_ctzll(blanks)) - start);
+}
 
 // Reads the line at the source cursor into destination (at most limit
 // characters) and moves the cursor past it; 0 at the end of the source, where

@@ -34,6 +34,7 @@ void readNamedAggregateMember(BodyState& state, char* tag, char* end) {
 // passing over empty lines and lines whose first character is '#'. Returns
 // that line from its first non-blank character, or nullptr at the end of the source.
 char* findNestedBrace(BodyState& state) {
+  state.lineMarked = 0;  // the lines read here have no marks
   for (;;) {
     if (readBodyLine(state.line, kBodyLineLimit) == 0) return nullptr;
     if (state.line[0] == '\0' || state.line[0] == '#') continue;
@@ -44,6 +45,7 @@ char* findNestedBrace(BodyState& state) {
 // Passes over a body too deeply nested to parse: reads lines, counting the
 // braces of all but empty and '#' lines, up to the line that closes it.
 void skipNestedBody(BodyState& state) {
+  state.lineMarked = 0;  // the lines read here have no marks
   int32_t depth = 1;
   while (depth > 0) {
     if (readBodyLine(state.line, kBodyLineLimit) == 0) return;
@@ -90,7 +92,7 @@ int readWidth(const char* text, const char** end) {
 void takeBitFieldWidths(BodyState& state, int32_t size, char* colon, char* end) {
   int32_t unitBits = wrapMul(8, size);
   state.bitUnitSize = size;
-  for (; colon != nullptr; colon = findCharacter(colon + 1, end, ':')) {
+  for (; colon != nullptr; colon = findInLine(state, colon + 1, end, ':')) {
     const char* widthText = colon + 1;
     while (isBlank(*widthText)) ++widthText;
     const char* numberEnd = nullptr;
