@@ -262,59 +262,9 @@ int32_t readBodyLine(char* destination, int32_t limit) {
   return readBodyLine(destination, limit, length);
 }
 
-MemberEntry* fillMember(BodyState& state, std::string_view name, std::string_view typeName, int32_t size,
-                        int32_t pointerKind, int32_t pointerDepth, int isBitField) {
-  StructEntry& entry = *state.entry;
-  if (entry.memberCount >= kMemberSlots) {
-    std::printf("Table full on line %d: %s\n", lineNumber, state.memberText);
-    runFailed = 1;
-    return nullptr;
-  }
-  if (state.bitCount != 0 && (!isBitField || size != state.bitUnitSize)) closeBitUnit(state);
-  MemberEntry& member = *nextMemberRecord(entry);  // memberCount is below kMemberSlots
-  fillClearedField(member.name, name);
-  fillClearedField(member.typeName, typeName);
-  member.size = size;
-  member.offset = state.runningOffset;
-  member.pointerKind = static_cast<uint8_t>(pointerKind);
-  member.pointerDepth = static_cast<uint8_t>(pointerDepth);
-  ++entry.memberCount;
-  return &member;
-}
-
-void placeMember(BodyState& state, int32_t size) {
-  if (!state.isUnion) {
-    state.runningOffset = wrapAdd(state.runningOffset, size);
-  } else if (size > state.unionSize) {
-    state.unionSize = size;
-  }
-}
-
-void closeBitUnit(BodyState& state) {
-  placeMember(state, state.bitUnitSize);
-  state.bitCount = 0;
-}
-
-// The name text is searched once for its '[' and, up to there, once for a ':'.
-void readWordTypedMember(BodyState& state, char* name, char* end, std::string_view typeName, int typeSlot,
-                         int32_t elementSize, int32_t pointerDepth, int takeWidths) {
-  int32_t count = 1;
-  if (char* bracket = findInLine(state, name, end, '[')) {
-    count = evaluateArrayDimensionAt(bracket);
-    end = bracket;
-  }
-  int32_t size = wrapMul(elementSize, count);
-  char* colon = takeWidths ? findInLine(state, name, end, ':') : nullptr;
-  int isBitField = colon != nullptr;
-  std::string_view nameText(name, static_cast<std::size_t>(end - name));
-  MemberEntry* member = fillMember(state, nameText, typeName, size, pointerDepth, pointerDepth, isBitField);
-  if (member == nullptr) return;
-  member->typeSlot = static_cast<uint16_t>(typeSlot);
-  if (isBitField) {
-    takeBitFieldWidths(state, size, colon, end);
-  } else {
-    placeMember(state, size);
-  }
+void refuseMember(const BodyState& state) {
+  std::printf("Table full on line %d: %s\n", lineNumber, state.memberText);
+  runFailed = 1;
 }
 
 // Set-up, the line loop, the closing of an open bit-field unit, the

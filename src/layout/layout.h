@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "declarators/declarators.h"
 #include "tables/tables.h"
 #include "text/text.h"
 
@@ -91,16 +92,54 @@ int32_t readBodyLine(char* destination, int32_t limit);
 // readBodyLine that also sets length to the number of characters copied.
 int32_t readBodyLine(char* destination, int32_t limit, int32_t& length);
 
-// Fills the record at memberCount (offset = the running offset) and counts it.
-// A bit-field unit left open is closed first unless this member is a bit-field
-// of the same unit size. A full MemberArray refuses the member with
-// "Table full" and the kept member text; the result is then nullptr.
-MemberEntry* fillMember(BodyState& state, std::string_view name, std::string_view typeName, int32_t size,
-                        int32_t pointerKind, int32_t pointerDepth, int isBitField);
-
 // The layout rule for a member of the given size: a structure's running
 // offset grows by it, a union's size becomes it when larger.
-void placeMember(BodyState& state, int32_t size);
+inline void placeMember(BodyState& state, int32_t size) {
+  if (!state.isUnion) {
+    state.runningOffset = layout::wrapAdd(state.runningOffset, size);
+  } else if (size > state.unionSize) {
+    state.unionSize = size;
+  }
+}
+
+// Places an open bit-field unit once with its size and empties the bit count.
+inline void closeBitUnit(BodyState& state) {
+  placeMember(state, state.bitUnitSize);
+  state.bitCount = 0;
+}
+
+// Reports a member that a full MemberArray has no room for: "Table full"
+// with the kept member text; the run ends with 1.
+void refuseMember(const BodyState& state);
+
+// Fills the record at memberCount (offset = the running offset) and counts it.
+// A bit-field unit left open is closed first unless this member is a bit-field
+// of the same unit size. A full MemberArray refuses the member (refuseMember);
+// the result is then nullptr. Defined here so that every member form has it
+// inline: it runs once per member.
+inline MemberEntry* fillMember(BodyState& state, std::string_view name, std::string_view typeName, int32_t size,
+                               int32_t pointerKind, int32_t pointerDepth, int isBitField) {
+  StructEntry& entry = *state.entry;
+  MemberEntry* member = nextMemberRecord(entry);
+  if (member == nullptr) {
+    refuseMember(state);
+    return nullptr;
+  }
+  if (state.bitCount != 0 && (!isBitField || size != state.bitUnitSize)) closeBitUnit(state);
+  fillClearedField(member->name, name);
+  fillClearedField(member->typeName, typeName);
+  member->size = size;
+  member->offset = state.runningOffset;
+  member->pointerKind = static_cast<uint8_t>(pointerKind);
+  member->pointerDepth = static_cast<uint8_t>(pointerDepth);
+  ++entry.memberCount;
+  return member;
+}
+
+// Adds the widths after every ':' of a bit-field member's name text, from
+// its first ':' at colon up to its NUL at end, to the bit count and places
+// the unit (size bytes) each time it is complete.
+void takeBitFieldWidths(BodyState& state, int32_t size, char* colon, char* end);
 
 // Fills and places a member of the type typeName whose name text (what
 // follows the type word and its blanks, up to its NUL at end) is name: the
@@ -108,16 +147,26 @@ void placeMember(BodyState& state, int32_t size);
 // takeWidths, a name holding ':' is a bit-field whose widths decide the
 // placement. typeSlot is the TypeTable slot that typeName names (0 when a
 // structure's name): the record keeps it, so that its kind is the one kept with that type.
-void readWordTypedMember(BodyState& state, char* name, char* end, std::string_view typeName, int typeSlot,
-                         int32_t elementSize, int32_t pointerDepth, int takeWidths);
-
-// Places an open bit-field unit once with its size and empties the bit count.
-void closeBitUnit(BodyState& state);
-
-// Adds the widths after every ':' of a bit-field member's name text, from
-// its first ':' at colon up to its NUL at end, to the bit count and places
-// the unit (size bytes) each time it is complete.
-void takeBitFieldWidths(BodyState& state, int32_t size, char* colon, char* end);
+inline void readWordTypedMember(BodyState& state, char* name, char* end, std::string_view typeName, int typeSlot,
+                                int32_t elementSize, int32_t pointerDepth, int takeWidths) {
+  int32_t count = 1;
+  if (char* bracket = findInLine(state, name, end, '[')) {
+    count = evaluateArrayDimensionAt(bracket);
+    end = bracket;
+  }
+  int32_t size = layout::wrapMul(elementSize, count);
+  char* colon = takeWidths ? findInLine(state, name, end, ':') : nullptr;
+  int isBitField = colon != nullptr;
+  std::string_view nameText(name, static_cast<std::size_t>(end - name));
+  MemberEntry* member = fillMember(state, nameText, typeName, size, pointerDepth, pointerDepth, isBitField);
+  if (member == nullptr) return;
+  member->typeSlot = static_cast<uint16_t>(typeSlot);
+  if (isBitField) {
+    takeBitFieldWidths(state, size, colon, end);
+  } else {
+    placeMember(state, size);
+  }
+}
 
 // A member text that begins with "struct", "union" or "enum": a member of a
 // named type or structure, or a nested body parsed by a recursive call and

@@ -431,20 +431,6 @@ MemberEntry* obtainMemberArray() {
   return reserveArenaRoom(kMemberSlots) ? memberArenaTop : nullptr;
 }
 
-MemberEntry* nextMemberRecord(StructEntry& entry) {
-  int count = entry.memberCount;
-  if (count >= kMemberSlots) return nullptr;
-  MemberEntry* record = &entry.members[count];
-  // Cleared in two parts of fixed width, each a few vector stores: cleared at
-  // once, the record's width makes the compiler use a string store, which costs
-  // several times as much for so few bytes.
-  constexpr std::size_t kFirstPart = 64;
-  static_assert(sizeof(MemberEntry) > kFirstPart);
-  auto* bytes = reinterpret_cast<unsigned char*>(record);
-  std::memset(bytes, 0, kFirstPart);
-  std::memset(bytes + kFirstPart, 0, sizeof(MemberEntry) - kFirstPart);
-  return record;
-}
 
 int fitMemberArray(StructEntry& entry) {
   // Only a table slot's members are read again (by the copies a typedef makes

@@ -149,7 +149,21 @@ MemberEntry* obtainMemberArray();
 
 // The zero-filled record at index memberCount of entry's window; nullptr when
 // memberCount has reached kMemberSlots. The caller fills it and counts it.
-MemberEntry* nextMemberRecord(StructEntry& entry);
+// Defined here so that the body parser has it inline: it runs once per member.
+inline MemberEntry* nextMemberRecord(StructEntry& entry) {
+  int count = entry.memberCount;
+  if (count >= kMemberSlots) return nullptr;
+  MemberEntry* record = &entry.members[count];
+  // Cleared in two parts of fixed width, each a few vector stores: cleared at
+  // once, the record's width makes the compiler use a string store, which costs
+  // several times as much for so few bytes.
+  constexpr std::size_t kFirstPart = 64;
+  static_assert(sizeof(MemberEntry) > kFirstPart);
+  auto* bytes = reinterpret_cast<unsigned char*>(record);
+  std::memset(bytes, 0, kFirstPart);
+  std::memset(bytes + kFirstPart, 0, sizeof(MemberEntry) - kFirstPart);
+  return record;
+}
 
 // Makes the records of entry's finished body a range of the arena (taking
 // them in place at the arena's top, or moving them there), which stays
