@@ -46,6 +46,20 @@ void markMemberLine(BodyState& state, int32_t length) {
   state.markedLength = length;
 }
 
+// readBodyLine for a member line, which is marked as well: in one pass with
+// the copy when its end is near (readMarkedLine), else after it.
+int32_t readMemberLine(BodyState& state, int32_t& length) {
+  if (int32_t consumed = readMarkedLine(sourceCursor, state.line, state.marks, length)) {
+    sourceCursor += consumed;
+    state.lineMarked = 1;
+    state.markedLength = length;
+    return consumed;
+  }
+  int32_t consumed = readBodyLine(state.line, kBodyLineLimit, length);
+  markMemberLine(state, length);
+  return consumed;
+}
+
 // Moves the source cursor over spaces and tabs.
 void skipSourceBlanks() {
   while (isBlank(*sourceCursor)) ++sourceCursor;
@@ -120,8 +134,7 @@ void readUnsignedMember(BodyState& state, char* rest) {
 // a line without marks, else only when it holds a '*' or a '(' (without
 // either the pointer test answers no, and prints nothing).
 bool mayDeclarePointer(const BodyState& state, char* text, char* end) {
-  return !state.lineMarked || findInLine(state, text, end, '*') != nullptr ||
-         findInLine(state, text, end, '(') != nullptr;
+  return !state.lineMarked || marksBetween(state, state.marks.stars | state.marks.parens, text, end) != 0;
 }
 
 // Classifies one member text (from its first non-blank character up to its
@@ -172,9 +185,8 @@ char* readMemberLines(BodyState& state) {
   for (;;) {
     int32_t length = 0;
     state.lineMarked = 0;
-    if (readBodyLine(state.line, kBodyLineLimit, length) == 0) return nullptr;
+    if (readMemberLine(state, length) == 0) return nullptr;
     if (state.line[0] == '\0' || state.line[0] == '#') continue;
-    markMemberLine(state, length);
     if (char* brace = findInLine(state, state.line, state.line + length, '}')) {
       state.lineMarked = 0;  // the declarator list reads on without marks
       return brace + 1;

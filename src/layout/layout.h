@@ -50,6 +50,12 @@ inline int32_t wrapMul(int32_t a, int32_t b) {
 
 static_assert(kBodyLineBytes >= kMarkedBytes, "markLine reads up to kMarkedBytes bytes of the line buffer");
 
+// The bits of a mask of the line's marks that stand for the characters from
+// `from` up to `end`, both in state.line.
+inline uint64_t marksBetween(const BodyState& state, uint64_t marked, const char* from, const char* end) {
+  return marked & bitsBelow(static_cast<int32_t>(end - state.line)) & ~bitsBelow(static_cast<int32_t>(from - state.line));
+}
+
 // The first character c (one of the signs that LineMarks marks) in the
 // body's line from `from` up to `end`, both in state.line, or nullptr: taken
 // from the marks of a marked line, searched for in any other. The signs c
@@ -63,9 +69,8 @@ inline char* findInLine(const BodyState& state, char* from, char* end, char c) {
                   : c == '[' ? marks.brackets
                   : c == ':' ? marks.colons
                   : marks.braces;
-  auto start = static_cast<int32_t>(from - state.line);
-  uint64_t between = marked & bitsBelow(static_cast<int32_t>(end - state.line)) & ~bitsBelow(start);
-  return between == 0 ? nullptr : from + (__builtin_ctzll(between) - start);
+  uint64_t between = marksBetween(state, marked, from, end);
+  return between == 0 ? nullptr : from + (__builtin_ctzll(between) - (from - state.line));
 }
 
 // The first character from `from` (in state.line) on that is no blank: taken

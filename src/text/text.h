@@ -121,25 +121,60 @@ inline uint64_t placesOf(__m128i bytes, char character) {
   return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(character))));
 }
 
+// Adds the blanks and signs of the 16 bytes of a line that begin at index at to marks.
+inline void markBlock(__m128i bytes, int32_t at, LineMarks& marks) {
+  __m128i blanks = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')));
+  marks.blanks |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(blanks))} << at;
+  marks.stars |= placesOf(bytes, '*') << at;
+  marks.parens |= placesOf(bytes, '(') << at;
+  marks.semicolons |= placesOf(bytes, ';') << at;
+  marks.brackets |= placesOf(bytes, '[') << at;
+  marks.colons |= placesOf(bytes, ':') << at;
+  marks.braces |= placesOf(bytes, '}') << at;
+}
+
 // The marks of the line of length characters (below kMarkedBytes), read 16
 // bytes at a time: the line's buffer must hold kMarkedBytes bytes, of which
 // those behind the line's end are read as well.
 inline LineMarks markLine(const char* line, int32_t length) {
   LineMarks marks{};
-  for (int32_t at = 0; at < length; at += 16) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at));
-    __m128i blanks = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')));
-    marks.blanks |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(blanks))} << at;
-    marks.stars |= placesOf(bytes, '*') << at;
-    marks.parens |= placesOf(bytes, '(') << at;
-    marks.semicolons |= placesOf(bytes, ';') << at;
-    marks.brackets |= placesOf(bytes, '[') << at;
-    marks.colons |= placesOf(bytes, ':') << at;
-    marks.braces |= placesOf(bytes, '}') << at;
-  }
+  for (int32_t at = 0; at < length; at += 16) markBlock(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at)), at, marks);
   marks.blanks &= bitsBelow(length);
   return marks;
 }
+
+// Copies the text at source up to its first LF into destination, ends it
+// there with a NUL and marks it, 16 bytes at a time, when that LF lies within
+// the first kMarkedBytes bytes; returns the line's length (the LF's index),
+// or -1 when there is no LF that early (destination then holds no line).
+// source and destination must hold kMarkedBytes bytes each, and source no NUL
+// among them.
+inline int32_t copyMarkedLine(const char* source, char* destination, LineMarks& marks) {
+  LineMarks found{};  // kept apart from marks, which the stores to destination might reach
+  for (int32_t at = 0; at < kMarkedBytes; at += 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + at));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + at), bytes);
+    markBlock(bytes, at, found);
+    if (uint64_t lineFeeds = placesOf(bytes, '\n')) {
+      int32_t length = at + __builtin_ctzll(lineFeeds);
+      destination[length] = '\0';
+      found.blanks &= bitsBelow(length);
+      marks = found;
+      return length;
+    }
+  }
+  return -1;
+}
 #else
 inline LineMarks markLine(const char* line, int32_t length) { return markLineBytewise(line, length); }
+
+inline int32_t copyMarkedLine(const char* source, char* destination, LineMarks& marks) {
+  const void* lineFeed = std::memchr(source, '\n', kMarkedBytes);
+  if (lineFeed == nullptr) return -1;
+  auto length = static_cast<int32_t>(static_cast<const char*>(lineFeed) - source);
+  std::memcpy(destination, source, static_cast<std::size_t>(length));
+  destination[length] = '\0';
+  marks = markLineBytewise(destination, length);
+  return length;
+}
 #endif

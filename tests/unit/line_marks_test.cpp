@@ -1,6 +1,7 @@
-// The marks of a short line: the pass over 16 bytes at a time finds every
-// blank and sign where the plain pass does, at every length the marks cover,
-// whatever stands in the buffer behind the line's end.
+// The marks of a short line: the passes over 16 bytes at a time (marking a
+// line, copying and marking a source line) find every blank and sign where
+// the plain pass does, at every length the marks cover, whatever stands in
+// the buffer behind the line's end.
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -22,22 +23,53 @@ std::string drawnLine(std::mt19937& random, int32_t length) {
   return buffer;
 }
 
+// The marks of both passes agree: the blanks exactly (they are marked within
+// the line only), the signs within the line's length (bits behind it carry no
+// meaning).
+void expectSameMarks(const LineMarks& fast, const LineMarks& plain, int32_t length) {
+  uint64_t inLine = bitsBelow(length);
+  ASSERT_EQ(fast.blanks, plain.blanks) << length;
+  ASSERT_EQ(fast.stars & inLine, plain.stars) << length;
+  ASSERT_EQ(fast.parens & inLine, plain.parens) << length;
+  ASSERT_EQ(fast.semicolons & inLine, plain.semicolons) << length;
+  ASSERT_EQ(fast.brackets & inLine, plain.brackets) << length;
+  ASSERT_EQ(fast.colons & inLine, plain.colons) << length;
+  ASSERT_EQ(fast.braces & inLine, plain.braces) << length;
+}
+
 TEST(LineMarksTest, SixteenBytesAtATimeMarkWhatThePlainPassMarks) {
   std::mt19937 random(26);
   for (int32_t length = 0; length < kMarkedBytes; ++length) {
     for (int round = 0; round < 200; ++round) {
       std::string line = drawnLine(random, length);
-      LineMarks fast = markLine(line.data(), length);
-      LineMarks plain = markLineBytewise(line.data(), length);
-      uint64_t inLine = bitsBelow(length);
-      // The blanks are marked within the line only; a sign's bits behind it carry no meaning.
-      ASSERT_EQ(fast.blanks, plain.blanks) << length;
-      ASSERT_EQ(fast.stars & inLine, plain.stars) << length;
-      ASSERT_EQ(fast.parens & inLine, plain.parens) << length;
-      ASSERT_EQ(fast.semicolons & inLine, plain.semicolons) << length;
-      ASSERT_EQ(fast.brackets & inLine, plain.brackets) << length;
-      ASSERT_EQ(fast.colons & inLine, plain.colons) << length;
-      ASSERT_EQ(fast.braces & inLine, plain.braces) << length;
+      expectSameMarks(markLine(line.data(), length), markLineBytewise(line.data(), length), length);
+    }
+  }
+}
+
+// A source line is copied and marked when its LF stands within the first
+// kMarkedBytes bytes, at any of them; a later LF, or none, leaves it to the
+// plain reader.
+TEST(LineMarksTest, CopyingPassTakesOnlyALineFeedWithinTheMarkedBytes) {
+  std::mt19937 random(27);
+  for (int32_t lineFeed = 0; lineFeed <= kMarkedBytes + 8; ++lineFeed) {
+    for (int round = 0; round < 50; ++round) {
+      std::string source = drawnLine(random, 0) + drawnLine(random, 0);
+      for (char& character : source) {
+        if (character == '\n' || character == '\0') character = 'x';
+      }
+      if (lineFeed < static_cast<int32_t>(source.size())) source[lineFeed] = '\n';
+      char destination[kMarkedBytes];
+      std::memset(destination, '?', sizeof destination);
+      LineMarks marks{};
+      int32_t length = copyMarkedLine(source.data(), destination, marks);
+      if (lineFeed >= kMarkedBytes) {
+        ASSERT_EQ(length, -1) << lineFeed;
+        continue;
+      }
+      ASSERT_EQ(length, lineFeed);
+      ASSERT_EQ(std::string(destination), source.substr(0, static_cast<std::size_t>(lineFeed)));
+      expectSameMarks(marks, markLineBytewise(source.data(), length), length);
     }
   }
 }
