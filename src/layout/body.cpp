@@ -147,7 +147,7 @@ void classifyMember(BodyState& state, char* text, char* end) {
     return;
   }
   if (beginsWith(text, "struct") || beginsWith(text, "union") || beginsWith(text, "enum")) {
-    readAggregateKeywordMember(state, text);
+    readAggregateKeywordMember(state, text, end);
     return;
   }
   int droppedUnsigned = 0;

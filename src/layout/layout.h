@@ -173,7 +173,8 @@ inline void readWordTypedMember(BodyState& state, char* name, char* end, std::st
   }
 }
 
-// A member text that begins with "struct", "union" or "enum": a member of a
-// named type or structure, or a nested body parsed by a recursive call and
-// entered as one member. Fills one record or none; may read further lines.
-void readAggregateKeywordMember(BodyState& state, char* text);
+// A member text (up to its NUL at end) that begins with "struct", "union" or
+// "enum": a member of a named type or structure, or a nested body parsed by a
+// recursive call and entered as one member. Fills one record or none; may
+// read further lines.
+void readAggregateKeywordMember(BodyState& state, char* text, char* end);

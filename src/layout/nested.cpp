@@ -1,6 +1,7 @@
 // Bit-fields and nested aggregates: the widths that let several members share
 // one storage unit, and the member lines that begin with struct, union or enum,
 // which name a type or open a nested body parsed by a recursive call.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,8 +19,9 @@ namespace {
 // Keyword member with a ';' (tag cut there, at end): a member of the type or
 // structure named by the tag's first word, placed whole; "Unknown union" otherwise.
 void readNamedAggregateMember(BodyState& state, char* tag, char* end) {
-  std::string_view tagWord = firstWord(tag);
-  char* name = skipBlanks(tag + tagWord.size());
+  char* tagEnd = std::min(wordEndInLine(state, tag), end);
+  std::string_view tagWord(tag, static_cast<std::size_t>(tagEnd - tag));
+  char* name = skipBlanks(tagEnd);
   if (int type = findTypeNamed(tagWord)) {
     const TypeEntry& entry = TypeTable[type];
     readWordTypedMember(state, name, end, entry.name, type, entry.size, entry.pointerDepth, 0);
@@ -110,10 +112,10 @@ void takeBitFieldWidths(BodyState& state, int32_t size, char* colon, char* end) 
   }
 }
 
-void readAggregateKeywordMember(BodyState& state, char* text) {
+void readAggregateKeywordMember(BodyState& state, char* text, char* end) {
   int isUnion = text[0] == 'u';
-  char* tag = skipBlanks(text + firstWord(text).size());
-  if (char* semicolon = std::strchr(tag, ';')) {
+  char* tag = skipBlanks(wordEndInLine(state, text));
+  if (char* semicolon = findInLine(state, tag, end, ';')) {
     *semicolon = '\0';
     readNamedAggregateMember(state, tag, semicolon);
     return;
