@@ -285,9 +285,45 @@ void addType(const char* name, int32_t size, const char* baseName, int32_t point
 
 int findType(const char* text) { return findTypeNamed(firstWord(text)); }
 
+// Whether the name field stored holds exactly name (shorter than the field),
+// compared as the hash reads a name: in whole eight-byte chunks and the last
+// eight bytes, two overlapping four-byte halves, or byte by byte.
+static bool fieldHoldsName(const char* stored, std::string_view name) {
+  const char* text = name.data();
+  std::size_t length = name.size();
+  if (stored[length] != '\0') return false;
+  if (length >= 8) {
+    uint64_t differences = loadBytes<8>(stored + length - 8) ^ loadBytes<8>(text + length - 8);
+    for (std::size_t at = 0; at + 8 <= length; at += 8) differences |= loadBytes<8>(stored + at) ^ loadBytes<8>(text + at);
+    return differences == 0;
+  }
+  if (length >= 4) {
+    return ((loadBytes<4>(stored) ^ loadBytes<4>(text)) | (loadBytes<4>(stored + length - 4) ^ loadBytes<4>(text + length - 4))) == 0;
+  }
+  for (std::size_t index = 0; index < length; ++index) {
+    if (stored[index] != text[index]) return false;
+  }
+  return true;
+}
+
+// The foundTypes entry of a non-empty word: its length, first, middle and
+// last bytes mixed. Words that share an entry only make each other miss.
+static uint16_t& foundTypeOf(std::string_view word) {
+  std::size_t length = word.size();
+  auto byteAt = [word](std::size_t index) { return static_cast<std::size_t>(static_cast<unsigned char>(word[index])); };
+  std::size_t mixed = (byteAt(0) * 31 + byteAt(length / 2)) * 31 + byteAt(length - 1) + length * 97;
+  return foundTypes[mixed & (kFoundTypeSlots - 1)];
+}
+
 int findTypeNamed(std::string_view word) {
   if (word.empty()) return 0;
-  return std::max(firstSlotNamed(typeSlotsByName, word, 1, typeCount - 1), 0);
+  uint16_t& found = foundTypeOf(word);
+  if (found != 0 && found < typeCount && word.size() < kNameField && fieldHoldsName(TypeTable[found].name, word)) {
+    return found;
+  }
+  int slot = std::max(firstSlotNamed(typeSlotsByName, word, 1, typeCount - 1), 0);
+  if (slot != 0) found = static_cast<uint16_t>(slot);
+  return slot;
 }
 
 int findStruct(const char* text) { return findStructNamed(firstWord(text)); }
