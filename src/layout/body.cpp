@@ -134,7 +134,7 @@ void readUnsignedMember(BodyState& state, char* rest) {
 // a line without marks, else only when it holds a '*' or a '(' (without
 // either the pointer test answers no, and prints nothing).
 bool mayDeclarePointer(const BodyState& state, char* text, char* end) {
-  return !state.lineMarked || marksBetween(state, state.marks.stars | state.marks.parens, text, end) != 0;
+  return !state.lineMarked || marksBetween(state, state.marks.pointerSigns, text, end) != 0;
 }
 
 // Classifies one member text (from its first non-blank character up to its

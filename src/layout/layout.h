@@ -56,16 +56,14 @@ inline uint64_t marksBetween(const BodyState& state, uint64_t marked, const char
   return marked & bitsBelow(static_cast<int32_t>(end - state.line)) & ~bitsBelow(static_cast<int32_t>(from - state.line));
 }
 
-// The first character c (one of the signs that LineMarks marks) in the
-// body's line from `from` up to `end`, both in state.line, or nullptr: taken
-// from the marks of a marked line, searched for in any other. The signs c
-// between from and end must still stand where they were marked.
+// The first character c (';', '[', ':' or '}') in the body's line from
+// `from` up to `end`, both in state.line, or nullptr: taken from the marks of
+// a marked line, searched for in any other. The signs c between from and end
+// must still stand where they were marked.
 inline char* findInLine(const BodyState& state, char* from, char* end, char c) {
   if (!state.lineMarked) return findCharacter(from, end, c);
   const LineMarks& marks = state.marks;
-  uint64_t marked = c == '*' ? marks.stars
-                  : c == '(' ? marks.parens
-                  : c == ';' ? marks.semicolons
+  uint64_t marked = c == ';' ? marks.semicolons
                   : c == '[' ? marks.brackets
                   : c == ':' ? marks.colons
                   : marks.braces;

@@ -82,13 +82,12 @@ inline char* findCharacter(char* begin, char* end, char c) {
 // (every search of a sign ends at the line's end or before).
 inline constexpr int32_t kMarkedBytes = 64;
 struct LineMarks {
-  uint64_t blanks;  // ' ' and '\t'
-  uint64_t stars;   // '*'
-  uint64_t parens;  // '('
-  uint64_t semicolons;
-  uint64_t brackets;  // '['
-  uint64_t colons;
-  uint64_t braces;  // '}'
+  uint64_t blanks;        // ' ' and '\t'
+  uint64_t pointerSigns;  // '*' and '(': only the pointer test asks for them, and for both at once
+  uint64_t semicolons;    // ';'
+  uint64_t brackets;      // '['
+  uint64_t colons;        // ':'
+  uint64_t braces;        // '}'
 };
 
 // The mask with the bits 0 .. count - 1 set, for a count below kMarkedBytes.
@@ -103,8 +102,8 @@ inline LineMarks markLineBytewise(const char* line, int32_t length) {
     switch (line[index]) {
       case ' ':
       case '\t': marks.blanks |= bit; break;
-      case '*': marks.stars |= bit; break;
-      case '(': marks.parens |= bit; break;
+      case '*':
+      case '(': marks.pointerSigns |= bit; break;
       case ';': marks.semicolons |= bit; break;
       case '[': marks.brackets |= bit; break;
       case ':': marks.colons |= bit; break;
@@ -121,12 +120,13 @@ inline uint64_t placesOf(__m128i bytes, char character) {
   return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(character))));
 }
 
-// Adds the blanks and signs of the 16 bytes of a line that begin at index at to marks.
+// Adds the blanks and signs of the 16 bytes of a line that begin at index at
+// to marks. '(' is '*' with one bit cleared, so one comparison finds both.
 inline void markBlock(__m128i bytes, int32_t at, LineMarks& marks) {
   __m128i blanks = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')));
+  __m128i pointerSigns = _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8('*' ^ '(')), _mm_set1_epi8('*'));
   marks.blanks |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(blanks))} << at;
-  marks.stars |= placesOf(bytes, '*') << at;
-  marks.parens |= placesOf(bytes, '(') << at;
+  marks.pointerSigns |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(pointerSigns))} << at;
   marks.semicolons |= placesOf(bytes, ';') << at;
   marks.brackets |= placesOf(bytes, '[') << at;
   marks.colons |= placesOf(bytes, ':') << at;

@@ -29,8 +29,7 @@ std::string drawnLine(std::mt19937& random, int32_t length) {
 void expectSameMarks(const LineMarks& fast, const LineMarks& plain, int32_t length) {
   uint64_t inLine = bitsBelow(length);
   ASSERT_EQ(fast.blanks, plain.blanks) << length;
-  ASSERT_EQ(fast.stars & inLine, plain.stars) << length;
-  ASSERT_EQ(fast.parens & inLine, plain.parens) << length;
+  ASSERT_EQ(fast.pointerSigns & inLine, plain.pointerSigns) << length;
   ASSERT_EQ(fast.semicolons & inLine, plain.semicolons) << length;
   ASSERT_EQ(fast.brackets & inLine, plain.brackets) << length;
   ASSERT_EQ(fast.colons & inLine, plain.colons) << length;
@@ -74,12 +73,11 @@ TEST(LineMarksTest, CopyingPassTakesOnlyALineFeedWithinTheMarkedBytes) {
   }
 }
 
-TEST(LineMarksTest, PlainPassMarksEachCharacterOnce) {
-  const char line[kMarkedBytes] = "a b\t*(;[:}";
+TEST(LineMarksTest, PlainPassMarksEachSignInItsMask) {
+  const char line[kMarkedBytes] = "a b\t*(;[:})+\n";
   LineMarks marks = markLineBytewise(line, static_cast<int32_t>(std::strlen(line)));
   EXPECT_EQ(marks.blanks, uint64_t{0b1010});
-  EXPECT_EQ(marks.stars, uint64_t{1} << 4);
-  EXPECT_EQ(marks.parens, uint64_t{1} << 5);
+  EXPECT_EQ(marks.pointerSigns, uint64_t{0b11} << 4);
   EXPECT_EQ(marks.semicolons, uint64_t{1} << 6);
   EXPECT_EQ(marks.brackets, uint64_t{1} << 7);
   EXPECT_EQ(marks.colons, uint64_t{1} << 8);
