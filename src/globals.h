@@ -50,7 +50,8 @@ inline constexpr int kStructEventBuckets = 4096;
 // none. A slot is taken from it only while it still holds that very word:
 // a type keeps its slot and its name for the whole run, and no two slots
 // hold one name, so a kept slot is the lookup's answer or is found stale.
-inline constexpr int kFoundTypeSlots = 1024;
+inline constexpr int kFoundTypeBits = 10;
+inline constexpr int kFoundTypeSlots = 1 << kFoundTypeBits;
 extern uint64_t nameHashSeed;        // mixed into every hash of a name; drawn afresh for each run
 
 // Options.

@@ -306,13 +306,14 @@ static bool fieldHoldsName(const char* stored, std::string_view name) {
   return true;
 }
 
-// The foundTypes entry of a non-empty word: its length, first, middle and
-// last bytes mixed. Words that share an entry only make each other miss.
+// The foundTypes entry of a non-empty word: its length and its first, middle
+// and last bytes, multiplied into the high bits of one word. Words that share
+// an entry only make each other miss.
 static uint16_t& foundTypeOf(std::string_view word) {
   std::size_t length = word.size();
-  auto byteAt = [word](std::size_t index) { return static_cast<std::size_t>(static_cast<unsigned char>(word[index])); };
-  std::size_t mixed = (byteAt(0) * 31 + byteAt(length / 2)) * 31 + byteAt(length - 1) + length * 97;
-  return foundTypes[mixed & (kFoundTypeSlots - 1)];
+  auto byteAt = [word](std::size_t index) { return static_cast<uint32_t>(static_cast<unsigned char>(word[index])); };
+  uint32_t key = byteAt(0) | byteAt(length / 2) << 8 | byteAt(length - 1) << 16 | static_cast<uint32_t>(length) << 24;
+  return foundTypes[(key * 0x9e3779b1u) >> (32 - kFoundTypeBits)];
 }
 
 int findTypeNamed(std::string_view word) {
