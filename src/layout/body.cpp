@@ -1,6 +1,7 @@
 // Structure and union body parser: reads the member lines of one body, lays
 // the members out packed, enters the names after the closing brace as types
 // and hands the finished record to the struct writer.
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -31,7 +32,7 @@ int32_t lastNonBlank(const char* line, int32_t length) {
 int32_t lastNonBlankInLine(const BodyState& state, int32_t length) {
   if (!state.lineMarked) return lastNonBlank(state.line, length);
   uint64_t others = ~state.marks.blanks & bitsBelow(length);
-  return others == 0 ? 0 : 63 - __builtin_clzll(others);
+  return others == 0 ? 0 : 63 - std::countl_zero(others);
 }
 
 // Marks the member line of the given length in state.line when it is short

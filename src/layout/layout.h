@@ -2,6 +2,7 @@
 // nested aggregates.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <string_view>
 
@@ -68,7 +69,7 @@ inline char* findInLine(const BodyState& state, char* from, char* end, char c) {
                   : c == ':' ? marks.colons
                   : marks.braces;
   uint64_t between = marksBetween(state, marked, from, end);
-  return between == 0 ? nullptr : from + (__builtin_ctzll(between) - (from - state.line));
+  return between == 0 ? nullptr : from + (std::countr_zero(between) - (from - state.line));
 }
 
 // The first character from `from` (in state.line) on that is no blank: taken
@@ -76,7 +77,7 @@ inline char* findInLine(const BodyState& state, char* from, char* end, char c) {
 inline char* skipLineBlanks(const BodyState& state, char* from) {
   if (!state.lineMarked) return skipBlanks(from);
   auto start = static_cast<int32_t>(from - state.line);
-  return from + (__builtin_ctzll(~state.marks.blanks & ~bitsBelow(start)) - start);
+  return from + (std::countr_zero(~state.marks.blanks & ~bitsBelow(start)) - start);
 }
 
 // The first blank from `from` (in state.line) on, or the line's NUL: the end of
@@ -85,7 +86,7 @@ inline char* wordEndInLine(const BodyState& state, char* from) {
   if (!state.lineMarked) return from + firstWord(from).size();
   auto start = static_cast<int32_t>(from - state.line);
   uint64_t blanks = state.marks.blanks & ~bitsBelow(start);
-  return from + ((blanks == 0 ? state.markedLength : __builtin_ctzll(blanks)) - start);
+  return from + ((blanks == 0 ? state.markedLength : std::countr_zero(blanks)) - start);
 }
 
 // Reads the line at the source cursor into destination (at most limit

@@ -62,8 +62,9 @@ struct TypeEntry {
 // length is a call into the library.
 inline void copyShortText(char* destination, const char* source, std::size_t length) {
   if (length >= 8) {
-    for (std::size_t at = 0; at + 8 <= length; at += 8) std::memcpy(destination + at, source + at, 8);
-    std::memcpy(destination + length - 8, source + length - 8, 8);
+    std::size_t last = length - 8;  // where the last chunk begins
+    for (std::size_t at = 0; at < last; at += 8) std::memcpy(destination + at, source + at, 8);
+    std::memcpy(destination + last, source + last, 8);
   } else if (length >= 4) {
     std::memcpy(destination, source, 4);
     std::memcpy(destination + length - 4, source + length - 4, 4);

@@ -2,6 +2,7 @@
 // the first word of a text. All of them stop at the text's NUL.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -156,7 +157,7 @@ inline int32_t copyMarkedLine(const char* source, char* destination, LineMarks& 
     _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + at), bytes);
     markBlock(bytes, at, found);
     if (uint64_t lineFeeds = placesOf(bytes, '\n')) {
-      int32_t length = at + __builtin_ctzll(lineFeeds);
+      int32_t length = at + std::countr_zero(lineFeeds);
       destination[length] = '\0';
       found.blanks &= bitsBelow(length);
       marks = found;
