@@ -85,6 +85,7 @@ void resetGlobals() {
   clearNameIndex(typeSlotsByName);
   clearNameIndex(structSlotsByName);
   structEvents.fill(0);
+  foundTypes.fill(0);
   typeCount = 1;
   structCount = 1;
   selectionCount = 1;

@@ -45,6 +45,13 @@ extern int32_t selectionCount;  // SelectionList: StructTable slots 1 .. selecti
 // name's or its base name's bucket moved (names that share a bucket only make
 // that happen more often).
 inline constexpr int kStructEventBuckets = 4096;
+// foundTypes (in RunStorage below): the TypeTable slot last found for a type
+// word, by a cheap mix of the word's length and three of its bytes; 0 for
+// none. A slot is taken from it only while it still holds that very word:
+// a type keeps its slot and its name for the whole run, and no two slots
+// hold one name, so a kept slot is the lookup's answer or is found stale.
+inline constexpr int kFoundTypeBits = 10;
+inline constexpr int kFoundTypeSlots = 1 << kFoundTypeBits;
 extern uint64_t nameHashSeed;        // mixed into every hash of a name; drawn afresh for each run
 
 // Options.
@@ -112,6 +119,7 @@ struct RunStorage {
   NameIndex typeSlotsByName;
   NameIndex structSlotsByName;
   std::array<uint32_t, kStructEventBuckets> structEvents;
+  std::array<uint16_t, kFoundTypeSlots> foundTypes;
   std::array<PendingRecord, kMaxPendingRecords> pendingRecords;
   std::array<unsigned char, kOutputBufferBytes> outputBuffer;
   std::array<TypeEntry, kTableSlots + 1> typeTable;
@@ -124,6 +132,7 @@ extern RunStorage runStorage;
 inline constexpr auto& typeSlotsByName = runStorage.typeSlotsByName;      // kept by registerBuiltinTypes and addType
 inline constexpr auto& structSlotsByName = runStorage.structSlotsByName;  // kept by setStructName
 inline constexpr auto& structEvents = runStorage.structEvents;
+inline constexpr auto& foundTypes = runStorage.foundTypes;  // kept by findTypeNamed
 inline constexpr auto& pendingRecords = runStorage.pendingRecords;
 inline constexpr auto& outputBuffer = runStorage.outputBuffer;
 inline constexpr auto& TypeTable = runStorage.typeTable;

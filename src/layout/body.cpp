@@ -1,6 +1,7 @@
 // Structure and union body parser: reads the member lines of one body, lays
 // the members out packed, enters the names after the closing brace as types
 // and hands the finished record to the struct writer.
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -25,6 +26,39 @@ int32_t lastNonBlank(const char* line, int32_t length) {
   if (index > 0) --index;
   while (index > 0 && isBlank(line[index])) --index;
   return index;
+}
+
+// lastNonBlank for the line in state.line, taken from its marks when it has them.
+int32_t lastNonBlankInLine(const BodyState& state, int32_t length) {
+  if (!state.lineMarked) return lastNonBlank(state.line, length);
+  uint64_t others = ~state.marks.blanks & bitsBelow(length);
+  return others == 0 ? 0 : 63 - std::countl_zero(others);
+}
+
+// Marks the member line of the given length in state.line when it is short
+// enough to have marks; a longer line is left without.
+void markMemberLine(BodyState& state, int32_t length) {
+  if (length >= kMarkedBytes) {
+    state.lineMarked = 0;
+    return;
+  }
+  state.marks = markLine(state.line, length);
+  state.lineMarked = 1;
+  state.markedLength = length;
+}
+
+// readBodyLine for a member line, which is marked as well: in one pass with
+// the copy when its end is near (readMarkedLine), else after it.
+int32_t readMemberLine(BodyState& state, int32_t& length) {
+  if (int32_t consumed = readMarkedLine(sourceCursor, state.line, state.marks, length)) {
+    sourceCursor += consumed;
+    state.lineMarked = 1;
+    state.markedLength = length;
+    return consumed;
+  }
+  int32_t consumed = readBodyLine(state.line, kBodyLineLimit, length);
+  markMemberLine(state, length);
+  return consumed;
 }
 
 // Moves the source cursor over spaces and tabs.
@@ -97,29 +131,35 @@ void readUnsignedMember(BodyState& state, char* rest) {
   if (fillMember(state, rest, "unsigned", size, 0, 0, 0) != nullptr) placeMember(state, size);
 }
 
+// Whether the member text from text to end may declare a pointer: always in
+// a line without marks, else only when it holds a '*' or a '(' (without
+// either the pointer test answers no, and prints nothing).
+bool mayDeclarePointer(const BodyState& state, char* text, char* end) {
+  return !state.lineMarked || marksBetween(state, state.marks.pointerSigns, text, end) != 0;
+}
+
 // Classifies one member text (from its first non-blank character up to its
 // NUL at end) and fills its record, or reports it. Cuts the text in place.
-// The type word is measured once, by the pointer test.
 void classifyMember(BodyState& state, char* text, char* end) {
   if (state.entry->memberCount >= kMemberSlots) setField(state.memberText, text);
   char* typeEnd = nullptr;
-  if (isPointerDeclarator(text, &typeEnd)) {
+  if (mayDeclarePointer(state, text, end) && isPointerDeclarator(text, &typeEnd)) {
     readPointerMember(state, text, typeEnd, end);
     return;
   }
   if (beginsWith(text, "struct") || beginsWith(text, "union") || beginsWith(text, "enum")) {
-    readAggregateKeywordMember(state, text);
+    readAggregateKeywordMember(state, text, end);
     return;
   }
   int droppedUnsigned = 0;
   if (beginsWith(text, "unsigned")) {
-    text = skipBlanks(text + 8);
-    typeEnd = text + firstWord(text).size();
+    text = skipLineBlanks(state, text + 8);
     droppedUnsigned = 1;
   } else if (*text == '\0') {
     return;
   }
-  if (char* semicolon = findCharacter(text, end, ';')) {
+  typeEnd = wordEndInLine(state, text);
+  if (char* semicolon = findInLine(state, text, end, ';')) {
     *semicolon = '\0';
     end = semicolon;
     if (semicolon < typeEnd) typeEnd = semicolon;
@@ -145,11 +185,18 @@ void classifyMember(BodyState& state, char* text, char* end) {
 char* readMemberLines(BodyState& state) {
   for (;;) {
     int32_t length = 0;
-    if (readBodyLine(state.line, kBodyLineLimit, length) == 0) return nullptr;
+    state.lineMarked = 0;
+    if (readMemberLine(state, length) == 0) return nullptr;
     if (state.line[0] == '\0' || state.line[0] == '#') continue;
-    if (char* brace = findCharacter(state.line, state.line + length, '}')) return brace + 1;
-    length = joinContinuationLines(state.line, length);
-    classifyMember(state, skipBlanks(state.line), state.line + length);
+    if (char* brace = findInLine(state, state.line, state.line + length, '}')) {
+      state.lineMarked = 0;  // the declarator list reads on without marks
+      return brace + 1;
+    }
+    if (state.line[lastNonBlankInLine(state, length)] == ',') {
+      length = joinContinuationLines(state.line, length);
+      markMemberLine(state, length);
+    }
+    classifyMember(state, skipLineBlanks(state, state.line), state.line + length);
   }
 }
 
@@ -228,59 +275,9 @@ int32_t readBodyLine(char* destination, int32_t limit) {
   return readBodyLine(destination, limit, length);
 }
 
-MemberEntry* fillMember(BodyState& state, std::string_view name, std::string_view typeName, int32_t size,
-                        int32_t pointerKind, int32_t pointerDepth, int isBitField) {
-  StructEntry& entry = *state.entry;
-  if (entry.memberCount >= kMemberSlots) {
-    std::printf("Table full on line %d: %s\n", lineNumber, state.memberText);
-    runFailed = 1;
-    return nullptr;
-  }
-  if (state.bitCount != 0 && (!isBitField || size != state.bitUnitSize)) closeBitUnit(state);
-  MemberEntry& member = *nextMemberRecord(entry);  // memberCount is below kMemberSlots
-  setField(member.name, name);
-  setField(member.typeName, typeName);
-  member.size = size;
-  member.offset = state.runningOffset;
-  member.pointerKind = static_cast<uint8_t>(pointerKind);
-  member.pointerDepth = static_cast<uint8_t>(pointerDepth);
-  ++entry.memberCount;
-  return &member;
-}
-
-void placeMember(BodyState& state, int32_t size) {
-  if (!state.isUnion) {
-    state.runningOffset = wrapAdd(state.runningOffset, size);
-  } else if (size > state.unionSize) {
-    state.unionSize = size;
-  }
-}
-
-void closeBitUnit(BodyState& state) {
-  placeMember(state, state.bitUnitSize);
-  state.bitCount = 0;
-}
-
-// The name text is searched once for its '[' and, up to there, once for a ':'.
-void readWordTypedMember(BodyState& state, char* name, char* end, std::string_view typeName, int typeSlot,
-                         int32_t elementSize, int32_t pointerDepth, int takeWidths) {
-  int32_t count = 1;
-  if (char* bracket = findCharacter(name, end, '[')) {
-    count = evaluateArrayDimensionAt(bracket);
-    end = bracket;
-  }
-  int32_t size = wrapMul(elementSize, count);
-  char* colon = takeWidths ? findCharacter(name, end, ':') : nullptr;
-  int isBitField = colon != nullptr;
-  std::string_view nameText(name, static_cast<std::size_t>(end - name));
-  MemberEntry* member = fillMember(state, nameText, typeName, size, pointerDepth, pointerDepth, isBitField);
-  if (member == nullptr) return;
-  member->typeSlot = static_cast<uint16_t>(typeSlot);
-  if (isBitField) {
-    takeBitFieldWidths(state, size, colon, end);
-  } else {
-    placeMember(state, size);
-  }
+void refuseMember(const BodyState& state) {
+  std::printf("Table full on line %d: %s\n", lineNumber, state.memberText);
+  runFailed = 1;
 }
 
 // Set-up, the line loop, the closing of an open bit-field unit, the
@@ -303,6 +300,7 @@ int32_t parseAggregateBody(StructEntry& entry, int isUnion) {
   state.bitCount = 0;
   state.bitUnitSize = 0;
   state.line[0] = '\0';
+  state.lineMarked = 0;
   state.memberText[0] = '\0';
   ++aggregateDepth;
   char* afterBrace = readMemberLines(state);

@@ -1,6 +1,7 @@
 // Bit-fields and nested aggregates: the widths that let several members share
 // one storage unit, and the member lines that begin with struct, union or enum,
 // which name a type or open a nested body parsed by a recursive call.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,8 +19,9 @@ namespace {
 // Keyword member with a ';' (tag cut there, at end): a member of the type or
 // structure named by the tag's first word, placed whole; "Unknown union" otherwise.
 void readNamedAggregateMember(BodyState& state, char* tag, char* end) {
-  std::string_view tagWord = firstWord(tag);
-  char* name = skipBlanks(tag + tagWord.size());
+  char* tagEnd = std::min(wordEndInLine(state, tag), end);
+  std::string_view tagWord(tag, static_cast<std::size_t>(tagEnd - tag));
+  char* name = skipBlanks(tagEnd);
   if (int type = findTypeNamed(tagWord)) {
     const TypeEntry& entry = TypeTable[type];
     readWordTypedMember(state, name, end, entry.name, type, entry.size, entry.pointerDepth, 0);
@@ -34,6 +36,7 @@ void readNamedAggregateMember(BodyState& state, char* tag, char* end) {
 // passing over empty lines and lines whose first character is '#'. Returns
 // that line from its first non-blank character, or nullptr at the end of the source.
 char* findNestedBrace(BodyState& state) {
+  state.lineMarked = 0;  // the lines read here have no marks
   for (;;) {
     if (readBodyLine(state.line, kBodyLineLimit) == 0) return nullptr;
     if (state.line[0] == '\0' || state.line[0] == '#') continue;
@@ -44,6 +47,7 @@ char* findNestedBrace(BodyState& state) {
 // Passes over a body too deeply nested to parse: reads lines, counting the
 // braces of all but empty and '#' lines, up to the line that closes it.
 void skipNestedBody(BodyState& state) {
+  state.lineMarked = 0;  // the lines read here have no marks
   int32_t depth = 1;
   while (depth > 0) {
     if (readBodyLine(state.line, kBodyLineLimit) == 0) return;
@@ -90,7 +94,7 @@ int readWidth(const char* text, const char** end) {
 void takeBitFieldWidths(BodyState& state, int32_t size, char* colon, char* end) {
   int32_t unitBits = wrapMul(8, size);
   state.bitUnitSize = size;
-  for (; colon != nullptr; colon = findCharacter(colon + 1, end, ':')) {
+  for (; colon != nullptr; colon = findInLine(state, colon + 1, end, ':')) {
     const char* widthText = colon + 1;
     while (isBlank(*widthText)) ++widthText;
     const char* numberEnd = nullptr;
@@ -108,10 +112,10 @@ void takeBitFieldWidths(BodyState& state, int32_t size, char* colon, char* end) 
   }
 }
 
-void readAggregateKeywordMember(BodyState& state, char* text) {
+void readAggregateKeywordMember(BodyState& state, char* text, char* end) {
   int isUnion = text[0] == 'u';
-  char* tag = skipBlanks(text + firstWord(text).size());
-  if (char* semicolon = std::strchr(tag, ';')) {
+  char* tag = skipBlanks(wordEndInLine(state, text));
+  if (char* semicolon = findInLine(state, tag, end, ';')) {
     *semicolon = '\0';
     readNamedAggregateMember(state, tag, semicolon);
     return;

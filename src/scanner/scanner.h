@@ -8,6 +8,7 @@
 
 #include "globals.h"
 #include "tables/tables.h"
+#include "text/text.h"
 
 // Size of the scanner's line buffer: a top-level line with all its continuations.
 inline constexpr int kScanLineBytes = 1026;
@@ -39,6 +40,20 @@ inline int32_t readLine(const char* position, char* destination, int32_t limit, 
   int32_t consumed = position[copied] == '\n' ? copied + 1 : copied;
   if (consumed > 0) lastReadLine = lineNumber;
   return consumed;
+}
+
+// readLine, for a limit of at least kMarkedBytes, of a line whose LF lies
+// within the next kMarkedBytes bytes of the source, all of them before its
+// end: the line is copied and marked in one pass (copyMarkedLine). 0, with
+// nothing read or counted, for any other line.
+inline int32_t readMarkedLine(const char* position, char* destination, LineMarks& marks, int32_t& length) {
+  if (sourceEnd - position < kMarkedBytes) return 0;
+  int32_t copied = copyMarkedLine(position, destination, marks);
+  if (copied < 0) return 0;
+  length = copied;
+  ++lineNumber;
+  lastReadLine = lineNumber;
+  return copied + 1;
 }
 
 // readLine for a caller that does not need the length.

@@ -285,9 +285,46 @@ void addType(const char* name, int32_t size, const char* baseName, int32_t point
 
 int findType(const char* text) { return findTypeNamed(firstWord(text)); }
 
+// Whether the name field stored holds exactly name (shorter than the field),
+// compared as the hash reads a name: in whole eight-byte chunks and the last
+// eight bytes, two overlapping four-byte halves, or byte by byte.
+static bool fieldHoldsName(const char* stored, std::string_view name) {
+  const char* text = name.data();
+  std::size_t length = name.size();
+  if (stored[length] != '\0') return false;
+  if (length >= 8) {
+    uint64_t differences = loadBytes<8>(stored + length - 8) ^ loadBytes<8>(text + length - 8);
+    for (std::size_t at = 0; at + 8 <= length; at += 8) differences |= loadBytes<8>(stored + at) ^ loadBytes<8>(text + at);
+    return differences == 0;
+  }
+  if (length >= 4) {
+    return ((loadBytes<4>(stored) ^ loadBytes<4>(text)) | (loadBytes<4>(stored + length - 4) ^ loadBytes<4>(text + length - 4))) == 0;
+  }
+  for (std::size_t index = 0; index < length; ++index) {
+    if (stored[index] != text[index]) return false;
+  }
+  return true;
+}
+
+// The foundTypes entry of a non-empty word: its length and its first, middle
+// and last bytes, multiplied into the high bits of one word. Words that share
+// an entry only make each other miss.
+static uint16_t& foundTypeOf(std::string_view word) {
+  std::size_t length = word.size();
+  auto byteAt = [word](std::size_t index) { return static_cast<uint32_t>(static_cast<unsigned char>(word[index])); };
+  uint32_t key = byteAt(0) | byteAt(length / 2) << 8 | byteAt(length - 1) << 16 | static_cast<uint32_t>(length) << 24;
+  return foundTypes[(key * 0x9e3779b1u) >> (32 - kFoundTypeBits)];
+}
+
 int findTypeNamed(std::string_view word) {
   if (word.empty()) return 0;
-  return std::max(firstSlotNamed(typeSlotsByName, word, 1, typeCount - 1), 0);
+  uint16_t& found = foundTypeOf(word);
+  if (found != 0 && found < typeCount && word.size() < kNameField && fieldHoldsName(TypeTable[found].name, word)) {
+    return found;
+  }
+  int slot = std::max(firstSlotNamed(typeSlotsByName, word, 1, typeCount - 1), 0);
+  if (slot != 0) found = static_cast<uint16_t>(slot);
+  return slot;
 }
 
 int findStruct(const char* text) { return findStructNamed(firstWord(text)); }
@@ -431,20 +468,6 @@ MemberEntry* obtainMemberArray() {
   return reserveArenaRoom(kMemberSlots) ? memberArenaTop : nullptr;
 }
 
-MemberEntry* nextMemberRecord(StructEntry& entry) {
-  int count = entry.memberCount;
-  if (count >= kMemberSlots) return nullptr;
-  MemberEntry* record = &entry.members[count];
-  // Cleared in two parts of fixed width, each a few vector stores: cleared at
-  // once, the record's width makes the compiler use a string store, which costs
-  // several times as much for so few bytes.
-  constexpr std::size_t kFirstPart = 64;
-  static_assert(sizeof(MemberEntry) > kFirstPart);
-  auto* bytes = reinterpret_cast<unsigned char*>(record);
-  std::memset(bytes, 0, kFirstPart);
-  std::memset(bytes + kFirstPart, 0, sizeof(MemberEntry) - kFirstPart);
-  return record;
-}
 
 int fitMemberArray(StructEntry& entry) {
   // Only a table slot's members are read again (by the copies a typedef makes

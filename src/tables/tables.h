@@ -55,14 +55,40 @@ struct TypeEntry {
   uint8_t memberKind;
 };
 
+// Copies length bytes from source to destination through copies of a fixed
+// width, which the compiler makes a load and a store each: whole eight-byte
+// chunks and the last eight bytes, two overlapping four-byte halves, or byte
+// by byte. For the short texts of the fields, where a copy of a variable
+// length is a call into the library.
+inline void copyShortText(char* destination, const char* source, std::size_t length) {
+  if (length >= 8) {
+    std::size_t last = length - 8;  // where the last chunk begins
+    for (std::size_t at = 0; at < last; at += 8) std::memcpy(destination + at, source + at, 8);
+    std::memcpy(destination + last, source + last, 8);
+  } else if (length >= 4) {
+    std::memcpy(destination, source, 4);
+    std::memcpy(destination + length - 4, source + length - 4, 4);
+  } else {
+    for (std::size_t index = 0; index < length; ++index) destination[index] = source[index];
+  }
+}
+
+// Copies text into a field of N bytes that is zero already: at most N - 1
+// characters, which leaves the rest of the field zero. Text longer than the
+// field is cut silently.
+template <std::size_t N>
+void fillClearedField(char (&field)[N], std::string_view text) {
+  std::size_t length = text.size() < N - 1 ? text.size() : N - 1;
+  copyShortText(field, text.data(), length);
+}
+
 // Copies text into a field of N bytes: at most N - 1 characters, the rest of
 // the field zero. Text longer than the field is cut silently. The field is
 // cleared whole first: a clearing of a known width takes a few stores.
 template <std::size_t N>
 void setField(char (&field)[N], std::string_view text) {
-  std::size_t length = text.size() < N - 1 ? text.size() : N - 1;
   std::memset(field, 0, N);
-  std::memcpy(field, text.data(), length);
+  fillClearedField(field, text);
 }
 
 // Little-endian serialisation of the records at their exact file offsets (format/sdf_format.h).
@@ -124,7 +150,21 @@ MemberEntry* obtainMemberArray();
 
 // The zero-filled record at index memberCount of entry's window; nullptr when
 // memberCount has reached kMemberSlots. The caller fills it and counts it.
-MemberEntry* nextMemberRecord(StructEntry& entry);
+// Defined here so that the body parser has it inline: it runs once per member.
+inline MemberEntry* nextMemberRecord(StructEntry& entry) {
+  int count = entry.memberCount;
+  if (count >= kMemberSlots) return nullptr;
+  MemberEntry* record = &entry.members[count];
+  // Cleared in two parts of fixed width, each a few vector stores: cleared at
+  // once, the record's width makes the compiler use a string store, which costs
+  // several times as much for so few bytes.
+  constexpr std::size_t kFirstPart = 64;
+  static_assert(sizeof(MemberEntry) > kFirstPart);
+  auto* bytes = reinterpret_cast<unsigned char*>(record);
+  std::memset(bytes, 0, kFirstPart);
+  std::memset(bytes + kFirstPart, 0, sizeof(MemberEntry) - kFirstPart);
+  return record;
+}
 
 // Makes the records of entry's finished body a range of the arena (taking
 // them in place at the arena's top, or moving them there), which stays

@@ -414,6 +414,31 @@ TEST_F(BodyTest, SemicolonEndsTheMemberTextAndBracketEndsItsName) {
                  {"h : 4 ", "USHORT", 2, 28}});
 }
 
+// A member line shorter than the marks' limit is read through its marks, a
+// longer one by searches: with any indentation, on both sides of the limit,
+// the same members come out.
+TEST_F(BodyTest, MemberLinesAroundTheMarkedLengthReadAlike) {
+  const char* forms[] = {"ULONG a : 3, b : 29;", "USHORT c[3] ;", "CHAR *p; /* x */", "ULONG d; e[2] : 1",
+                         "ULONG\tf;", "struct _S g;"};
+  for (int32_t lineLength = kMarkedBytes - 4; lineLength <= kMarkedBytes + 4; ++lineLength) {
+    std::string body;
+    for (const char* form : forms) {
+      auto indent = static_cast<std::size_t>(lineLength) - std::strlen(form);
+      body += std::string(indent / 2, '\t') + std::string(indent - indent / 2, ' ') + form + "\n";
+    }
+    freshRun();
+    parse("ULONG s;\n};\n");
+    EXPECT_EQ(parse(body + "};\n", 0, "_T"), "") << lineLength;
+    EXPECT_EQ(size, 26) << lineLength;
+    expectMembers({{"a : 3, b : 29", "ULONG", 4, 0},
+                   {"c", "USHORT", 6, 4},
+                   {"p", "CHAR", 4, 10},
+                   {"d", "ULONG", 4, 14},
+                   {"f", "ULONG", 4, 18},
+                   {"g", "_S", 4, 22}});
+  }
+}
+
 TEST_F(BodyTest, BitFieldWidthOfZeroOrNoNumberAddsNothing) {
   std::string out = parse("ULONG fX : WIDTH;\nULONG fY :\t0;\nULONG fZ :;\nULONG fW : 31, fV : 1;\n};\n");
   EXPECT_EQ(out,

@@ -87,8 +87,10 @@ TEST_F(LookupIndexTest, SlotRulesAfterRenamesAndReuse) {
 
 TEST_F(LookupIndexTest, RandomHistoriesAnswerAsThePlainScan) {
   std::mt19937 random(20261222);
-  const std::vector<std::string> names = {"A", "B", "AB", "{", "{ x", "", "int", "ULONG", std::string(32, 'L'),
-                                          std::string(33, 'L')};
+  // ABCDE, AXCYE and AQCZE share their length and first, middle and last
+  // bytes, and so the type slot kept for a word (foundTypes).
+  const std::vector<std::string> names = {"A",     "B",     "AB",    "{",   "{ x", "", "int", "ULONG", std::string(32, 'L'),
+                                          std::string(33, 'L'), "ABCDE", "AXCYE", "AQCZE"};
   std::vector<std::string> probes = names;
   for (const std::string& name : names) {
     probes.push_back(name + " x");
