@@ -36,6 +36,18 @@ CXType unsugared(CXType type);
 // clang's order, until it returns false; false when it stopped one.
 bool forEachError(CXTranslationUnit unit, const std::function<bool(CXDiagnostic)>& visit);
 
+// Which layout the path from a header gives its records: abi, the one the
+// target's compiler gives the header as it is (the listing writes its gaps as
+// padding members), or packed, vx's own model (every record as if under
+// #pragma pack(1), bit-fields in the platform's units).
+enum class LayoutMode { abi, packed };
+
+// The mode a --layout value names ("abi" or "packed"); false for any other text.
+bool parseLayoutMode(const std::string& text, LayoutMode& mode);
+
+// The name of a mode as --layout takes it.
+const char* layoutModeName(LayoutMode mode);
+
 // True for a member name the listing makes up to fill the rest of a bit-field unit.
 bool isFillerName(const std::string& name);
 

@@ -128,6 +128,13 @@ inline constexpr const char* kSdfInt64Name = "__vx_int64";
 inline constexpr const char* kSdfUint64Name = "__vx_uint64";
 inline constexpr const char* kSdfFloat32Name = "__vx_float32";
 
+// The listing of a target's layout writes the gaps its compiler leaves as byte
+// arrays under names that begin so ("char __vx_pad1[3];"): padding, not data.
+inline constexpr const char* kSdfPaddingPrefix = "__vx_pad";
+
+// True for a member that stands for the target's padding: its name begins with kSdfPaddingPrefix.
+bool isPaddingName(const std::string& name);
+
 // Resolves a type name: a built-in name or one of the spellings above, then a structure record of that name
 // (the last one before record index `before`, else the first in the file), then
 // the type table's first entry of that name, a pointer when its pointer depth is

@@ -202,6 +202,8 @@ bool isBuiltinTypeName(const std::string& name) {
   return std::find(kBuiltinNames.begin(), kBuiltinNames.end(), name) != kBuiltinNames.end();
 }
 
+bool isPaddingName(const std::string& name) { return name.rfind(kSdfPaddingPrefix, 0) == 0; }
+
 bool isPointerMember(const SdfMember& member) { return member.pointerKind != 0 || member.pointerDepth != 0; }
 
 SdfResolvedType resolveType(const SdfFile& file, const std::string& name, std::size_t before) {
