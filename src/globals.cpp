@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "output/output.h"
-
 RunStorage runStorage;
 int32_t typeCount = 1;
 int32_t structCount = 1;
@@ -21,9 +19,6 @@ int optionLong = 0;
 
 FILE* sourceFile = nullptr;
 FILE* outputFile = nullptr;
-int outputInPlace = 0;
-int64_t outputPosition = 0;
-int64_t outputEnd = 0;
 
 char* SourceBuffer = nullptr;
 const char* sourceCursor = nullptr;
@@ -67,10 +62,9 @@ static void hintHugePages() {
 void resetGlobals() {
   hintHugePages();
   if (sourceFile != nullptr) std::fclose(sourceFile);
+  if (outputFile != nullptr) std::fclose(outputFile);
   sourceFile = nullptr;
-  closeDefinitionFile();
-  outputPosition = 0;
-  outputEnd = 0;
+  outputFile = nullptr;
   releaseMemberArena();
   std::free(SourceBuffer);
   SourceBuffer = nullptr;

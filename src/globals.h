@@ -61,12 +61,6 @@ extern int optionLong;  // /l
 // Files.
 extern FILE* sourceFile;  // open only while the source is loaded
 extern FILE* outputFile;  // the definition file, written only by output/
-// A definition file that was a regular file of the run's own is written over
-// in place, its old bytes cut off behind the new ones when it closes; others
-// were emptied when they opened, as "wb" empties a file.
-extern int outputInPlace;
-extern int64_t outputPosition;  // where the next write to outputFile lands
-extern int64_t outputEnd;       // the end of the bytes this run stored in outputFile
 
 // Source text: NUL-terminated, CR LF already turned into LF.
 extern char* SourceBuffer;

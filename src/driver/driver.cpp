@@ -1,9 +1,6 @@
 // The run driver: banner, options, the two file names, loading of the source
 // and the four stages of a compilation.
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <csetjmp>
@@ -117,41 +114,13 @@ void deriveFileNames(RunNames& names) {
   }
 }
 
-// Whether file, the status of an open file, is that of the source file itself.
-bool isTheSource(const struct stat& file) {
-  struct stat source {};
-  return fstat(fileno(sourceFile), &source) == 0 && source.st_dev == file.st_dev && source.st_ino == file.st_ino;
-}
-
-// Opens the definition file for writing as "wb" would, or nullptr. A regular
-// file that holds bytes and is not the source is not emptied: the run writes
-// over it in place and cuts it behind its own bytes when it closes it. The
-// file then holds what an emptied one would, and the run spares the kernel
-// the freeing of the old pages and blocks and the finding of new ones, which
-// cost more than the writes themselves. Any other file is emptied at once.
-FILE* openDefinitionFile(const char* name) {
-  int descriptor = open(name, O_WRONLY | O_CREAT, 0666);
-  if (descriptor < 0) return nullptr;
-  struct stat file {};
-  int opened = fstat(descriptor, &file) == 0;
-  int regular = opened && S_ISREG(file.st_mode);
-  outputInPlace = regular && file.st_size > 0 && !isTheSource(file);
-  if (regular && !outputInPlace && ftruncate(descriptor, 0) != 0) opened = 0;
-  FILE* stream = opened ? fdopen(descriptor, "wb") : nullptr;
-  if (stream == nullptr) {
-    close(descriptor);
-    outputInPlace = 0;
-  }
-  return stream;
-}
-
 void openFiles(const RunNames& names) {
   sourceFile = std::fopen(names.sourceName, "r");
   if (sourceFile == nullptr) {
     std::printf("\nUnable to open  file %s\n", names.sourceName);
     endRun(2);
   }
-  outputFile = openDefinitionFile(names.definitionName);
+  outputFile = std::fopen(names.definitionName, "wb");
   if (outputFile == nullptr) {
     std::printf("\nUnable to open  file %s\n", names.definitionName);
     endRun(2);
@@ -243,12 +212,12 @@ int runCompilation(int argc, char** argv) {
   return runFailed ? 1 : 0;
 }
 
-// Closes the files that a run ended early left open. The run ends with a
-// failure status already, so a failed cut of the definition file adds no message.
+// Closes the files that a run ended early left open.
 void closeOpenFiles() {
   if (sourceFile != nullptr) std::fclose(sourceFile);
+  if (outputFile != nullptr) std::fclose(outputFile);
   sourceFile = nullptr;
-  closeDefinitionFile();
+  outputFile = nullptr;
 }
 
 }  // namespace

@@ -2,12 +2,6 @@
 // structure records collect in one output buffer that is flushed when full and
 // at the end, before the header is rewritten. Every flush is checked in full,
 // and a flush that fails reports each structure whose bytes it did not store.
-// A file written in place keeps the old bytes behind the new ones until it
-// closes, so the writer keeps the end of what it stored and seeks to that end
-// rather than to the end of the file.
-#include <unistd.h>
-
-#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -22,26 +16,7 @@ namespace {
 std::size_t writeBytes(const unsigned char* bytes, std::size_t length) {
   if (outputFile == nullptr) return 0;
   std::size_t stored = std::fwrite(bytes, 1, length, outputFile);
-  // A write moves the file position by the bytes it stored, also when it fails part of the way.
-  outputPosition += static_cast<int64_t>(stored);
-  outputEnd = std::max(outputEnd, outputPosition);
   return std::fflush(outputFile) == 0 ? stored : 0;
-}
-
-// Moves the file position to the start of the file; 1 on success.
-int seekToFileStart() {
-  if (std::fseek(outputFile, 0, SEEK_SET) != 0) return 0;
-  outputPosition = 0;
-  return 1;
-}
-
-// Moves the file position behind the last byte stored: the end of the file,
-// or for a file written in place the end of what this run stored. 1 on success.
-int seekToStoredEnd() {
-  int moved = outputInPlace ? std::fseek(outputFile, static_cast<long>(outputEnd), SEEK_SET) == 0
-                            : std::fseek(outputFile, 0, SEEK_END) == 0;
-  if (moved) outputPosition = outputEnd;
-  return moved;
 }
 
 // Writes the buffered bytes and empties the buffer; returns how many of them were stored.
@@ -139,8 +114,6 @@ void beginDefinitionFile() {
   pendingCount = 0;
   writeCalls = 0;
   lastFailedWrite = 0;
-  outputPosition = 0;
-  outputEnd = 0;
   std::array<unsigned char, kHeaderBytes> header{};
   if (writeBytes(header.data(), header.size()) != header.size()) {
     std::printf("Failure writing header\n");
@@ -183,7 +156,7 @@ void finishDefinitionFile() {
   // flush that is structCount - 1.
   putInt32(header.data(), structsWritten);
   putInt32(header.data() + 4, typeCount - 1);
-  if (!seekToFileStart()) {
+  if (std::fseek(outputFile, 0, SEEK_SET) != 0) {
     std::printf("Seek Failure in dest header\n");
     endRun(1);
   }
@@ -191,7 +164,7 @@ void finishDefinitionFile() {
     std::printf("Failure writing header\n");
     endRun(1);
   }
-  if (!seekToStoredEnd()) {
+  if (std::fseek(outputFile, 0, SEEK_END) != 0) {
     std::printf("Seek Failure in dest types\n");
     endRun(1);
   }
@@ -199,18 +172,10 @@ void finishDefinitionFile() {
     std::printf("Failure writing types\n");
     endRun(1);
   }
-  if (!closeDefinitionFile()) {
+  FILE* file = outputFile;
+  outputFile = nullptr;
+  if (std::fclose(file) != 0) {
     std::printf("Failure writing types\n");
     endRun(1);
   }
-}
-
-int closeDefinitionFile() {
-  if (outputFile == nullptr) return 1;
-  FILE* file = outputFile;
-  outputFile = nullptr;
-  int cut = !outputInPlace || ftruncate(fileno(file), static_cast<off_t>(outputEnd)) == 0;
-  outputInPlace = 0;
-  int closed = std::fclose(file) == 0;
-  return cut && closed;
 }

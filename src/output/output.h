@@ -19,7 +19,3 @@ void flushDefinitionFile();
 // Writes the records still buffered, rewrites the header with the final counts, appends the type table
 // (slots 1 .. typeCount, the last one all zero) and closes outputFile.
 void finishDefinitionFile();
-
-// Closes outputFile, first cutting a file written in place behind the bytes
-// this run stored in it; 0 when the cut or the close failed.
-int closeDefinitionFile();

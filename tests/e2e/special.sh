@@ -81,9 +81,8 @@ check "file-size limit in a later flush" 1 expected
 [ "$(od -An -t d4 -N 4 many.sdf | tr -d ' ')" = 974 ] \
   || { echo "FAIL file-size limit in a later flush: header does not count the records stored in full"; failed=1; }
 
-# An old definition file is overwritten in place and cut behind the new bytes:
-# whatever it held, longer or shorter, the file ends as a fresh one does, also
-# when a write fails on the way.
+# An old definition file is emptied when it opens: whatever it held, longer or
+# shorter, the file ends as a fresh one does, also when a write fails on the way.
 yes x | head -c $((2048 * 1024)) > many.sdf
 limited 1100 /f:many.h
 check "file-size limit in a later flush, over a longer old file" 1 expected
