@@ -22,6 +22,8 @@ command -v node >/dev/null || packages+=(nodejs)
 command -v npm >/dev/null || packages+=(npm)
 [ -f /usr/share/mingw-w64/include/windows.h ] || packages+=(mingw-w64-i686-dev)
 [ -f /usr/include/nlohmann/json.hpp ] || packages+=(nlohmann-json3-dev)
+# The test that kills vx at each system call on its definition file.
+command -v strace >/dev/null || packages+=(strace)
 # The consumer test builds the listing form with both the Makefile and the Ninja generator.
 command -v ninja >/dev/null || packages+=(ninja-build)
 # The C checks compiled against real headers of the 32-bit target (e2e/tools/clang_corpus).
