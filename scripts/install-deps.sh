@@ -24,6 +24,8 @@ command -v npm >/dev/null || packages+=(npm)
 [ -f /usr/include/nlohmann/json.hpp ] || packages+=(nlohmann-json3-dev)
 # The test that kills vx at each system call on its definition file.
 command -v strace >/dev/null || packages+=(strace)
+# The re-run on a full btrfs loop mount (skipped where loop devices or mount are refused).
+command -v mkfs.btrfs >/dev/null || packages+=(btrfs-progs)
 # The consumer test builds the listing form with both the Makefile and the Ninja generator.
 command -v ninja >/dev/null || packages+=(ninja-build)
 # The C checks compiled against real headers of the 32-bit target (e2e/tools/clang_corpus).
