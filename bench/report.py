@@ -6,11 +6,13 @@ usage: report.py --medians HYPERFINE.json   median of each command in ms, one a 
        report.py < RESULTS                  the table and the targets
        report.py --growth < GROWTH          time per definition of bench/growth.sh
 
-A line of RESULTS holds: input, bytes, structures in the input, structure
-records vx wrote, then the median wall times of vx, clang, cat (of the input)
-and cp (of vx's output) in ms and the peak resident set sizes of vx, clang and
-cat in kB ("-" where a tool was missing). The floor is cat + cp: what reading
-the input and writing the output cost at all.
+A line of RESULTS holds: input, bytes, structures in the input, definitions
+(structure records and types beyond the built-in ones), structure records vx
+wrote, then the median wall times of vx, clang, cat (of the input) and cp (of
+vx's output over a copy of the same size) in ms and the peak resident set sizes
+of vx, clang and cat in kB ("-" where a tool was missing). The floor is cat +
+cp: what reading the input and writing the output cost at all, both emptying
+their target as vx does.
 """
 import json
 import statistics
@@ -23,6 +25,10 @@ FLOOR_RATIO = 1.5     # vx / floor on the real listing and on FLOOR_INPUT (else 
 PEER_RATIO = 0.05     # vx / clang on the real listing
 FLOOR_INPUT = "gen_4500.h"
 PER_DEFINITION_LIMIT = 1.5  # time per definition at the most definitions over the fewest
+# The definitions between which run.sh's growth per definition is taken (the
+# generated headers nearest to them).
+FEW_DEFINITIONS = 2000
+MANY_DEFINITIONS = 18000
 LISTING = "windows.i"
 
 
@@ -50,14 +56,14 @@ def table(lines):
     print("-" * len(header))
     rows = []
     for line in lines:
-        name, size, structures, written, *rest = line.split()
+        name, size, structures, definitions, written, *rest = line.split()
         vx, clang, cat, cp = (number(value) for value in rest[:4])
         rss = [None if value == "-" else float(value) / 1024 for value in rest[4:7]]
         floor = cat + cp if cat is not None and cp is not None else None
         structures = int(structures)
         per = vx * 1000 / structures if vx is not None and structures else None
-        rows.append({"name": name, "n": structures, "vx": vx, "clang": clang, "rss": rss[0],
-                     "per": per, "floor": floor})
+        rows.append({"name": name, "n": structures, "definitions": int(definitions), "vx": vx,
+                     "clang": clang, "rss": rss[0], "per": per, "floor": floor})
         print(f"{name:<14} {int(size) / 1e6:>5.2f} {structures:>7} {written:>7} |"
               f" {show(vx, 8, 2)} {show(clang, 8, 2)} {show(cat, 7, 2)} {show(cp, 6, 2)} |"
               f" {show(ratio(vx, clang), 8, 3)} {show(ratio(vx, floor), 8, 2)} |"
@@ -87,6 +93,14 @@ def targets(rows):
         if low and low > 0 and high is not None:
             print(f"  (for reading: time per added structure, between the two largest N over"
                   f" between the two smallest: {high / low:.2f})")
+    def nearest(count):
+        return min(generated, key=lambda row: abs(row["definitions"] - count))
+    few, many = nearest(FEW_DEFINITIONS), nearest(MANY_DEFINITIONS)
+    if few is not many and few["vx"] and many["vx"]:
+        rise = (many["vx"] / many["definitions"]) / (few["vx"] / few["definitions"])
+        print(f"  time per definition at {many['definitions']} definitions ({many['name']}) over that at"
+              f" {few['definitions']} ({few['name']}): {rise:.2f}"
+              f" (target <= {PER_DEFINITION_LIMIT}): {verdict(rise <= PER_DEFINITION_LIMIT)}")
     if large["rss"] is not None:
         print(f"  vx peak RSS at N = {large['n']}: {large['rss']:.1f} MB"
               f" (target < {RSS_LIMIT_MB:.0f} MB): {verdict(large['rss'] < RSS_LIMIT_MB)}")

@@ -1,25 +1,29 @@
 #!/usr/bin/env bash
-# Measures vx side by side with clang -fsyntax-only (the peer) and the floor: cat of
-# the input and cp of vx's own output
-# on generated headers of N structures and on one real preprocessed system listing.
+# Measures vx side by side with clang -fsyntax-only (the peer) and the floor on
+# generated headers of N structures and on one real preprocessed system listing.
+# The floor is the same work as vx's without the compiling: cat of the input, and
+# cp of vx's own output over an existing copy of the same size. vx, which writes
+# over its definition file of the run before, and cp both empty their target when
+# they open it; the script checks that (with strace) before it times them.
 #
 # usage: bench/run.sh [--save DIR] [--compare DIR] [--runs R] [--sizes "N ..."]
 #                     [--seed S] [--work DIR] [--vx PATH]
 #   --save DIR     copy vx's definition file and console text of every input into DIR
 #   --compare DIR  compare them byte for byte with those saved in DIR; exit 1 on a difference
 #   --runs R       timed runs of each command (default: hyperfine's choice, at least 10)
-#   --sizes LIST   structure counts of the generated headers (default 250 ... 8000, 4500 among them)
+#   --sizes LIST   structure counts of the generated headers (default 250 ... 8550, 950 and 4500 among them)
 #   --seed S       seed of the generator (default 1)
 #   --work DIR     where inputs and outputs are kept (default /tmp/vx-bench)
 #   --vx PATH      the vx binary to measure (default: a Release build in build-bench/)
-# Missing tools (hyperfine, GNU time, clang, the mingw-w64 headers) are installed
+# Missing tools (hyperfine, GNU time, strace, clang, the mingw-w64 headers) are installed
 # with apt-get; whatever cannot be installed is replaced or its column left empty.
 set -euo pipefail
 bench=$(cd "$(dirname "$0")" && pwd)
 repo=$(dirname "$bench")
 
 save_dir="" compare_dir="" runs="" seed=1 work=/tmp/vx-bench vx=""
-sizes="250 500 1000 2000 4000 4500 8000"
+# 950 and 8550 structures are about 2,000 and 18,000 definitions (records and types).
+sizes="250 500 950 1000 2000 4000 4500 8000 8550"
 while [ $# -gt 0 ]; do
   case $1 in
     --save) save_dir=$2; shift 2 ;;
@@ -29,7 +33,7 @@ while [ $# -gt 0 ]; do
     --seed) seed=$2; shift 2 ;;
     --work) work=$2; shift 2 ;;
     --vx) vx=$2; shift 2 ;;
-    *) sed -n '5,13p' "$0" >&2; exit 2 ;;
+    *) sed -n '9,17p' "$0" >&2; exit 2 ;;
   esac
 done
 note() { echo "bench: $*" >&2; }
@@ -56,16 +60,17 @@ if [ -z "$vx" ]; then
   install_missing g++ command -v g++
   install_missing make command -v make
 fi
-have_clang=1 have_hyperfine=1 have_time=1 have_mingw=1
+have_clang=1 have_hyperfine=1 have_time=1 have_mingw=1 have_strace=1
 install_missing clang command -v clang || have_clang=0
 install_missing hyperfine command -v hyperfine || have_hyperfine=0
 install_missing time test -x /usr/bin/time || have_time=0
+install_missing strace command -v strace || have_strace=0
 mingw_header=/usr/i686-w64-mingw32/include/windows.h
 install_missing mingw-w64-i686-dev test -f $mingw_header || have_mingw=0
 
 if [ -z "$vx" ]; then
   cmake -S "$repo" -B "$repo/build-bench" -DCMAKE_BUILD_TYPE=Release -DVX_TESTS=OFF >/dev/null
-  cmake --build "$repo/build-bench" -j "$(nproc)" --target vx sdfdump >/dev/null
+  cmake --build "$repo/build-bench" -j 8 --target vx sdfdump >/dev/null
   vx=$repo/build-bench/vx
 fi
 vx=$(realpath "$vx")
@@ -126,6 +131,15 @@ measure() {
   fi
 }
 
+# Whether a command empties FILE when it opens it (O_TRUNC, or a cut to 0 bytes
+# at once): 1 or 0, "-" without strace. FILE exists before the command runs.
+empties_target() {  # empties_target FILE COMMAND...
+  [ $have_strace -eq 1 ] || { echo -; return; }
+  local file=$1; shift
+  strace -f -qq -o open.trace -e trace=open,openat,creat,ftruncate "$@" >/dev/null 2>&1 || true
+  if grep -q -E "open(at)?\(.*\"$file\".*O_TRUNC|creat\(\"$file\"" open.trace; then echo 1; else echo 0; fi
+}
+
 # Structure records and types in a definition file's header.
 sdf_counts() {
   [ -s "$1" ] || { echo "0 0"; return; }
@@ -172,8 +186,17 @@ for input in "${inputs[@]}"; do
     $peer >/dev/null 2>clang.err || problems+=("$input: clang rejects it: $(head -1 clang.err)")
   fi
   commands+=("cat $input")
-  # The other half of the floor: writing vx's own output once, as cp does.
+  # The other half of the floor: writing vx's own output once, as cp does, over
+  # a copy of the same size that the run before left (made here for the first).
+  cp "$stem.sdf" "$stem.copy.sdf"
   commands+=("cp $stem.sdf $stem.copy.sdf")
+  # vx too writes over the definition file of its run before: both must empty
+  # the old file, or the floor is not the same work.
+  vx_empties=$(empties_target "$stem.sdf" "$vx" "/f:$input")
+  cp_empties=$(empties_target "$stem.copy.sdf" cp "$stem.sdf" "$stem.copy.sdf")
+  if [ "$vx_empties" != "$cp_empties" ]; then
+    problems+=("$input: vx empties its old definition file: $vx_empties, cp its old copy: $cp_empties (1 yes, 0 no); the floor is not the same work, so vx / floor says nothing")
+  fi
   mapfile -t times < <(measure "${commands[@]}")
   [ ${#times[@]} -eq ${#commands[@]} ] || { note "timing $input failed"; exit 1; }
   rss=()
@@ -183,7 +206,9 @@ for input in "${inputs[@]}"; do
   done
   rm -f "$stem.copy.sdf"
   if [ $have_clang -eq 0 ]; then times=("${times[0]}" - "${times[1]}" "${times[2]}"); rss=("${rss[0]}" - "${rss[1]}"); fi
-  results+=("$input $(stat -c %s "$input") $structures $written ${times[*]} ${rss[*]}")
+  # Definitions: the records and the types beyond the 21 built-in ones.
+  definitions=$((written + types - 21))
+  results+=("$input $(stat -c %s "$input") $structures $definitions $written ${times[*]} ${rss[*]}")
 done
 
 # ---- the listing step beside clang on the same header -------------------------
@@ -211,6 +236,13 @@ if [ $have_time -eq 1 ]; then
   echo "peak RSS: /usr/bin/time -v, one run each"
 else
   echo "peak RSS: not measured (GNU time not available)"
+fi
+echo "floor: cat FILE (to /dev/null) + cp STEM.sdf STEM.copy.sdf over the copy of the run before;"
+echo "       vx and cp both write over their file of the run before and empty it when they open it"
+if [ $have_strace -eq 1 ]; then
+  echo "       (checked with strace for every input)"
+else
+  echo "       (not checked: strace not available)"
 fi
 echo
 printf '%s\n' "${results[@]}" | python3 "$bench/report.py"
