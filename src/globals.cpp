@@ -33,6 +33,9 @@ int32_t aggregateDepth = 0;
 ArenaChunk* memberArenaChunks = nullptr;
 MemberEntry* memberArenaTop = nullptr;
 MemberEntry* memberArenaEnd = nullptr;
+TextChunk* memberTextChunks = nullptr;
+char* memberTextTop = nullptr;
+char* memberTextEnd = nullptr;
 
 std::size_t outputFill = 0;
 std::size_t pendingCount = 0;

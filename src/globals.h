@@ -80,6 +80,12 @@ struct ArenaChunk;
 extern ArenaChunk* memberArenaChunks;
 extern MemberEntry* memberArenaTop;
 extern MemberEntry* memberArenaEnd;
+// The texts the member records keep (keepMemberText): the newest chunk of them
+// (linked as the arena's are) and the free part of that chunk.
+struct TextChunk;
+extern TextChunk* memberTextChunks;
+extern char* memberTextTop;
+extern char* memberTextEnd;
 
 // The output buffer of the definition file and the structure records waiting in it:
 // where each one's bytes begin, how many there are, and which writeStruct call

@@ -121,14 +121,14 @@ void readPointerMember(BodyState& state, char* text, char* typeEnd, char* end) {
     endRun(1);
   }
   int32_t size = wrapMul(4, count);
-  if (fillMember(state, name, typeWord, size, 1, depth, 0) != nullptr) placeMember(state, size);
+  if (fillMember(state, name, typeWord, 0, size, 1, depth, 0) != nullptr) placeMember(state, size);
 }
 
 // Member of the word "unsigned" alone: 4 bytes per element, named by the rest
 // cut at its '['.
 void readUnsignedMember(BodyState& state, char* rest) {
   int32_t size = wrapMul(4, evaluateArrayDimension(rest));
-  if (fillMember(state, rest, "unsigned", size, 0, 0, 0) != nullptr) placeMember(state, size);
+  if (fillMember(state, rest, "unsigned", 0, size, 0, 0, 0) != nullptr) placeMember(state, size);
 }
 
 // Whether the member text from text to end may declare a pointer: always in
@@ -299,6 +299,7 @@ int32_t parseAggregateBody(StructEntry& entry, int isUnion) {
   state.unionSize = 1;
   state.bitCount = 0;
   state.bitUnitSize = 0;
+  state.textLost = 0;
   state.line[0] = '\0';
   state.lineMarked = 0;
   state.memberText[0] = '\0';
@@ -313,7 +314,8 @@ int32_t parseAggregateBody(StructEntry& entry, int isUnion) {
   --aggregateDepth;
   int32_t size = aggregateSize(state);
   entry.size = size;
-  if (!fitMemberArray(entry)) {
+  // A member whose type name could not be kept leaves the body without a record, as one whose range could not be had.
+  if (state.textLost || !fitMemberArray(entry)) {
     std::printf("Could not allocate memory for members.\n");
     runFailed = 1;
     entry.memberCount = 0;  // no record without its members

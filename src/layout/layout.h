@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "declarators/declarators.h"
+#include "globals.h"
 #include "tables/tables.h"
 #include "text/text.h"
 
@@ -31,6 +32,7 @@ struct BodyState {
   int32_t unionSize;      // largest member size so far, at least 1
   int32_t bitCount;       // bits taken in the open bit-field unit
   int32_t bitUnitSize;    // size in bytes of the open bit-field unit
+  int textLost;           // 1 once a member's type name found no memory to be kept in
   char line[kBodyLineBytes];        // the body's line buffer, cut in place
   int lineMarked;                   // 1 while marks hold the member line in line
   int32_t markedLength;             // the length of that line (below kMarkedBytes)
@@ -117,21 +119,28 @@ inline void closeBitUnit(BodyState& state) {
 void refuseMember(const BodyState& state);
 
 // Fills the record at memberCount (offset = the running offset) and counts it.
+// Its type name is the name of TypeTable slot typeSlot itself (typeName is
+// then exactly that name), or for typeSlot 0 a kept copy of typeName.
 // A bit-field unit left open is closed first unless this member is a bit-field
 // of the same unit size. A full MemberArray refuses the member (refuseMember);
-// the result is then nullptr. Defined here so that every member form has it
-// inline: it runs once per member.
-inline MemberEntry* fillMember(BodyState& state, std::string_view name, std::string_view typeName, int32_t size,
-                               int32_t pointerKind, int32_t pointerDepth, int isBitField) {
+// a copy that finds no memory sets textLost. The result is then nullptr.
+// Defined here so that every member form has it inline: it runs once per member.
+inline MemberEntry* fillMember(BodyState& state, std::string_view name, std::string_view typeName, int typeSlot,
+                               int32_t size, int32_t pointerKind, int32_t pointerDepth, int isBitField) {
   StructEntry& entry = *state.entry;
   MemberEntry* member = nextMemberRecord(entry);
   if (member == nullptr) {
     refuseMember(state);
     return nullptr;
   }
+  const char* typeText = typeSlot != 0 ? TypeTable[typeSlot].name : keepMemberText(typeName);
+  if (typeText == nullptr) {
+    state.textLost = 1;
+    return nullptr;
+  }
   if (state.bitCount != 0 && (!isBitField || size != state.bitUnitSize)) closeBitUnit(state);
   fillClearedField(member->name, name);
-  fillClearedField(member->typeName, typeName);
+  setMemberTypeName(*member, typeText, typeName.size() < kTypeNameField ? typeName.size() : kTypeNameField - 1, typeSlot);
   member->size = size;
   member->offset = state.runningOffset;
   member->pointerKind = static_cast<uint8_t>(pointerKind);
@@ -162,9 +171,8 @@ inline void readWordTypedMember(BodyState& state, char* name, char* end, std::st
   char* colon = takeWidths ? findInLine(state, name, end, ':') : nullptr;
   int isBitField = colon != nullptr;
   std::string_view nameText(name, static_cast<std::size_t>(end - name));
-  MemberEntry* member = fillMember(state, nameText, typeName, size, pointerDepth, pointerDepth, isBitField);
+  MemberEntry* member = fillMember(state, nameText, typeName, typeSlot, size, pointerDepth, pointerDepth, isBitField);
   if (member == nullptr) return;
-  member->typeSlot = static_cast<uint16_t>(typeSlot);
   if (isBitField) {
     takeBitFieldWidths(state, size, colon, end);
   } else {

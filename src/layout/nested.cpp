@@ -71,7 +71,7 @@ void openNestedBody(BodyState& state, const char* name, int isUnion) {
   StructEntry nested{};
   setField(nested.name, name);
   int32_t size = parseAggregateBody(nested, isUnion);
-  if (fillMember(state, nested.name, nested.name, size, 0, 0, 0) != nullptr) placeMember(state, size);
+  if (fillMember(state, nested.name, nested.name, 0, size, 0, 0, 0) != nullptr) placeMember(state, size);
 }
 
 // The width at text as "%d" reads it: blanks, a sign, digits, kept in an int;

@@ -68,7 +68,7 @@ void finaliseMembers(StructEntry& entry) {
     const MemberEntry* before = index > 0 ? &entry.members[index - 1] : nullptr;
     if (member.typeSlot != 0) {
       member.kind = memberKindOfType(member.typeSlot);
-    } else if (before != nullptr && std::memcmp(member.typeName, before->typeName, kTypeNameField) == 0) {
+    } else if (before != nullptr && std::strcmp(member.typeName, before->typeName) == 0) {
       member.kind = before->kind;
     } else {
       member.kind = findStructForType(member.typeName) >= 0 ? 4 : 1;

@@ -36,12 +36,18 @@ void encodeStructEntry(const StructEntry& entry, unsigned char* out) {
   out[structField::seg16] = entry.seg16;
 }
 
-// The text fields are copied whole: in memory they are already zero after
-// their NUL (every one is written by setTextField into a zeroed record).
+// The name field is copied whole: in memory it is already zero after its NUL
+// (it is written into a zeroed record); the type name by its kept length. The
+// bytes behind the name are cleared in two parts of fixed width, each a few
+// vector stores: cleared at once, their width makes the compiler use a string
+// store, which costs several times as much for so few bytes.
 void encodeMemberEntry(const MemberEntry& entry, unsigned char* out) {
   std::memcpy(out + memberField::name, entry.name, kNameField);
-  std::memcpy(out + memberField::typeName, entry.typeName, kTypeNameField);
-  std::memset(out + memberField::size, 0, kMemberEntryBytes - memberField::size);
+  constexpr std::size_t kFirstPart = 64;
+  static_assert(kMemberEntryBytes - memberField::typeName > kFirstPart);
+  std::memset(out + memberField::typeName, 0, kFirstPart);
+  std::memset(out + memberField::typeName + kFirstPart, 0, kMemberEntryBytes - memberField::typeName - kFirstPart);
+  copyShortText(reinterpret_cast<char*>(out + memberField::typeName), entry.typeName, entry.typeNameLength);
   putInt32(out + memberField::size, entry.size);
   putInt32(out + memberField::offset, entry.offset);
   out[memberField::kind] = entry.kind;
@@ -452,6 +458,38 @@ static int reserveArenaRoom(std::size_t count) {
   return 1;
 }
 
+// The kept member texts: chunks of this many bytes, each a link to the one
+// before and then texts, one after the other. The texts of a run are a small
+// part of its member records, so the chunks come in small pages as they fill.
+static constexpr std::size_t kTextChunkBytes = std::size_t{1} << 20;
+struct TextChunk {
+  TextChunk* previous;
+};
+
+const char* keepMemberText(std::string_view text) {
+  std::size_t length = text.size() < kTypeNameField ? text.size() : kTypeNameField - 1;
+  if (memberTextTop == nullptr || static_cast<std::size_t>(memberTextEnd - memberTextTop) < length + 1) {
+    auto* chunk = static_cast<TextChunk*>(std::malloc(kTextChunkBytes));
+    if (chunk == nullptr) return nullptr;
+    chunk->previous = memberTextChunks;
+    memberTextChunks = chunk;
+    memberTextTop = reinterpret_cast<char*>(chunk + 1);
+    memberTextEnd = reinterpret_cast<char*>(chunk) + kTextChunkBytes;
+  }
+  char* kept = memberTextTop;
+  copyShortText(kept, text.data(), length);
+  kept[length] = '\0';
+  memberTextTop += length + 1;
+  return kept;
+}
+
+int keepMemberTypeName(MemberEntry& member, std::string_view text) {
+  const char* kept = keepMemberText(text);
+  if (kept == nullptr) return 0;
+  setMemberTypeName(member, kept, std::strlen(kept), 0);
+  return 1;
+}
+
 void releaseMemberArena() {
   while (memberArenaChunks != nullptr) {
     ArenaChunk* previous = memberArenaChunks->previous;
@@ -460,6 +498,13 @@ void releaseMemberArena() {
   }
   memberArenaTop = nullptr;
   memberArenaEnd = nullptr;
+  while (memberTextChunks != nullptr) {
+    TextChunk* previous = memberTextChunks->previous;
+    std::free(memberTextChunks);
+    memberTextChunks = previous;
+  }
+  memberTextTop = nullptr;
+  memberTextEnd = nullptr;
 }
 
 MemberEntry* obtainMemberArray() {

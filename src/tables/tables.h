@@ -20,16 +20,23 @@ inline constexpr int kMemberSlots = 500;  // members of one aggregate body
 inline constexpr int32_t kMaxAggregateDepth = 64;
 
 // In memory every text field is NUL-terminated and zero after its NUL.
+// A member record keeps its type name as a pointer to text that lives for the
+// run, not as a field of its own: the records of every structure stay in memory
+// for the copies a typedef may make of it, and a 67-byte field would more than
+// double their size (the pages of fresh memory cost the kernel a clearing each).
 struct MemberEntry {
   char name[kNameField];
-  char typeName[kTypeNameField];
-  int32_t size;
-  int32_t offset;
   uint8_t kind;
   uint8_t pointerKind;
   uint8_t pointerDepth;
   uint8_t present;
-  uint16_t typeSlot;  // the TypeTable slot whose name typeName is a copy of; 0 when it came from elsewhere
+  uint8_t typeNameLength;  // the characters of typeName, below kTypeNameField
+  uint16_t typeSlot;       // the TypeTable slot whose name typeName is; 0 when it is kept text
+  int32_t size;
+  int32_t offset;
+  // The name of TypeTable[typeSlot] (a type keeps its name for the whole run),
+  // or a copy kept by keepMemberText; "" in a cleared record.
+  const char* typeName;
 };
 
 struct StructEntry {
@@ -81,6 +88,10 @@ void fillClearedField(char (&field)[N], std::string_view text) {
   std::size_t length = text.size() < N - 1 ? text.size() : N - 1;
   copyShortText(field, text.data(), length);
 }
+
+// A copy of text, cut at kTypeNameField - 1 characters and NUL-terminated, that
+// lives until the end of the run (releaseMemberArena); nullptr when memory is exhausted.
+const char* keepMemberText(std::string_view text);
 
 // Copies text into a field of N bytes: at most N - 1 characters, the rest of
 // the field zero. Text longer than the field is cut silently. The field is
@@ -148,23 +159,31 @@ StructEntry& placeStructTag(std::string_view tag);
 // records are zeroed one by one by nextMemberRecord.
 MemberEntry* obtainMemberArray();
 
-// The zero-filled record at index memberCount of entry's window; nullptr when
-// memberCount has reached kMemberSlots. The caller fills it and counts it.
-// Defined here so that the body parser has it inline: it runs once per member.
+// The zero-filled record at index memberCount of entry's window, its type
+// name ""; nullptr when memberCount has reached kMemberSlots. The caller fills
+// it and counts it. Defined here so that the body parser has it inline: it
+// runs once per member.
 inline MemberEntry* nextMemberRecord(StructEntry& entry) {
   int count = entry.memberCount;
   if (count >= kMemberSlots) return nullptr;
   MemberEntry* record = &entry.members[count];
-  // Cleared in two parts of fixed width, each a few vector stores: cleared at
-  // once, the record's width makes the compiler use a string store, which costs
-  // several times as much for so few bytes.
-  constexpr std::size_t kFirstPart = 64;
-  static_assert(sizeof(MemberEntry) > kFirstPart);
-  auto* bytes = reinterpret_cast<unsigned char*>(record);
-  std::memset(bytes, 0, kFirstPart);
-  std::memset(bytes + kFirstPart, 0, sizeof(MemberEntry) - kFirstPart);
+  std::memset(static_cast<void*>(record), 0, sizeof(MemberEntry));
+  record->typeName = "";
   return record;
 }
+
+// Points a member's type name at text of length characters (below
+// kTypeNameField, NUL-terminated, living for the run): the name of TypeTable
+// slot typeSlot, or for typeSlot 0 text kept by keepMemberText.
+inline void setMemberTypeName(MemberEntry& member, const char* text, std::size_t length, int typeSlot) {
+  member.typeName = text;
+  member.typeNameLength = static_cast<uint8_t>(length);
+  member.typeSlot = static_cast<uint16_t>(typeSlot);
+}
+
+// Sets a member's type name to a copy of text kept for the run (typeSlot 0);
+// 0, the record unchanged, when memory for the copy is exhausted.
+int keepMemberTypeName(MemberEntry& member, std::string_view text);
 
 // Makes the records of entry's finished body a range of the arena (taking
 // them in place at the arena's top, or moving them there), which stays
@@ -173,5 +192,5 @@ inline MemberEntry* nextMemberRecord(StructEntry& entry) {
 // are written once, before the window serves another body.
 int fitMemberArray(StructEntry& entry);
 
-// Frees every chunk of the arena (at the end of a run).
+// Frees every chunk of the arena and of the kept member texts (at the end of a run).
 void releaseMemberArena();

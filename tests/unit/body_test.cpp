@@ -91,12 +91,21 @@ TEST_F(BodyTest, MembersNamedByATypeKeepItsSlot) {
   std::vector<int> expected = {findType("ULONG"), findType("POINT"), 0, 0};
   ASSERT_NE(expected[0], 0);
   ASSERT_EQ(entry().memberCount, 4);
+  // A member of a slot's type names it by that slot's own name; the others keep a copy of their text.
+  std::vector<const char*> typeNames = {"ULONG", "POINT", "CHAR", "unsigned"};
   for (std::size_t index = 0; index < expected.size(); ++index) {
-    EXPECT_EQ(entry().members[index].typeSlot, expected[index]) << index;
+    const MemberEntry& member = entry().members[index];
+    EXPECT_EQ(member.typeSlot, expected[index]) << index;
+    EXPECT_STREQ(member.typeName, typeNames[index]) << index;
+    EXPECT_EQ(member.typeNameLength, std::strlen(typeNames[index])) << index;
+    if (expected[index] != 0) EXPECT_EQ(member.typeName, TypeTable[expected[index]].name) << index;
   }
   EXPECT_EQ(parse("struct _FIRST f;\n};\n", 0, "_SECOND"), "");
   ASSERT_EQ(entry().memberCount, 1);
   EXPECT_EQ(entry().members[0].typeSlot, 0);
+  // A structure's name may change later: the member keeps a copy of it.
+  EXPECT_STREQ(entry().members[0].typeName, "_FIRST");
+  EXPECT_NE(entry().members[0].typeName, StructTable[slot - 1].name);
 }
 
 TEST_F(BodyTest, UnionWithoutMembersHasSizeOneAndIsNotWritten) {

@@ -1,5 +1,6 @@
 // The name index behind the lookups must answer exactly what a plain scan of
 // the slots in increasing order answers, whatever the tables went through.
+#include <cstddef>
 #include <cstring>
 #include <random>
 #include <string>
@@ -183,7 +184,9 @@ void fillBody(StructEntry& entry, int body, int count) {
   for (int index = 0; index < count; ++index) {
     MemberEntry* member = nextMemberRecord(entry);
     ASSERT_NE(member, nullptr) << index;
-    ASSERT_EQ(std::memcmp(member, &cleared, sizeof cleared), 0) << "body " << body << " record " << index;
+    // Every byte up to the type name, which is the empty text.
+    ASSERT_EQ(std::memcmp(member, &cleared, offsetof(MemberEntry, typeName)), 0) << "body " << body << " record " << index;
+    ASSERT_STREQ(member->typeName, "") << "body " << body << " record " << index;
     std::memset(static_cast<void*>(member), 0x5a, sizeof *member);
     setField(member->name, std::to_string(body) + "." + std::to_string(index));
     member->size = index;

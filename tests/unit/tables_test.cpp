@@ -128,7 +128,7 @@ TEST_F(TablesTest, FindStructForTypeExcludesTheSlotAtTheCount) {
 TEST_F(TablesTest, RecordsSerialiseAtTheirOffsets) {
   MemberEntry member{};
   setField(member.name, "x");
-  setField(member.typeName, "LONG");
+  keepMemberTypeName(member, "LONG");
   member.size = 4;
   member.offset = 0x01020304;
   member.kind = 4;

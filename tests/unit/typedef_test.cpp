@@ -61,7 +61,7 @@ class TypedefTest : public testing::Test {
       entry.memberCount = index;
       nextMemberRecord(entry);  // zeroes the record, as the body parser has it
       setField(entry.members[index].name, "m" + std::to_string(index));
-      setField(entry.members[index].typeName, "ULONG");
+      keepMemberTypeName(entry.members[index], "ULONG");
       entry.members[index].size = 4;
       entry.members[index].offset = 4 * index;
     }

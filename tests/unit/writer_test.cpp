@@ -26,10 +26,10 @@ class WriterTest : public testing::Test {
     ++entry.memberCount;
     nextMemberRecord(entry);
     setField(entry.members[0].name, "a");
-    setField(entry.members[0].typeName, memberType);
+    keepMemberTypeName(entry.members[0], memberType);
     entry.members[0].size = 4;
     setField(entry.members[1].name, "p");
-    setField(entry.members[1].typeName, "char");
+    keepMemberTypeName(entry.members[1], "char");
     entry.members[1].size = 4;
     entry.members[1].offset = 4;
     entry.members[1].pointerKind = 1;

@@ -33,7 +33,7 @@ std::vector<unsigned char> encodeFile(const SdfFile& file) {
     for (const SdfMember& from : source.members) {
       MemberEntry to{};
       setField(to.name, from.name);
-      setField(to.typeName, from.typeName);
+      keepMemberTypeName(to, from.typeName);
       to.size = from.size;
       to.offset = from.offset;
       to.kind = static_cast<uint8_t>(from.kind);
