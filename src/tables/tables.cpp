@@ -37,17 +37,22 @@ void encodeStructEntry(const StructEntry& entry, unsigned char* out) {
 }
 
 // The name field is copied whole: in memory it is already zero after its NUL
-// (it is written into a zeroed record); the type name by its kept length. The
-// bytes behind the name are cleared in two parts of fixed width, each a few
-// vector stores: cleared at once, their width makes the compiler use a string
-// store, which costs several times as much for so few bytes.
+// (it is written into a zeroed record); so is a type slot's name field, which
+// the type name of a member of that slot is, and any other type name is copied
+// by its kept length. The bytes behind the name are cleared first, in two parts
+// of fixed width, each a few vector stores: cleared at once, their width makes
+// the compiler use a string store, which costs several times as much for so few bytes.
 void encodeMemberEntry(const MemberEntry& entry, unsigned char* out) {
   std::memcpy(out + memberField::name, entry.name, kNameField);
   constexpr std::size_t kFirstPart = 64;
   static_assert(kMemberEntryBytes - memberField::typeName > kFirstPart);
   std::memset(out + memberField::typeName, 0, kFirstPart);
   std::memset(out + memberField::typeName + kFirstPart, 0, kMemberEntryBytes - memberField::typeName - kFirstPart);
-  copyShortText(reinterpret_cast<char*>(out + memberField::typeName), entry.typeName, entry.typeNameLength);
+  if (entry.typeSlot != 0) {
+    std::memcpy(out + memberField::typeName, entry.typeName, kNameField);
+  } else {
+    copyShortText(reinterpret_cast<char*>(out + memberField::typeName), entry.typeName, entry.typeNameLength);
+  }
   putInt32(out + memberField::size, entry.size);
   putInt32(out + memberField::offset, entry.offset);
   out[memberField::kind] = entry.kind;

@@ -34,8 +34,9 @@ struct MemberEntry {
   uint16_t typeSlot;       // the TypeTable slot whose name typeName is; 0 when it is kept text
   int32_t size;
   int32_t offset;
-  // The name of TypeTable[typeSlot] (a type keeps its name for the whole run),
-  // or a copy kept by keepMemberText; "" in a cleared record.
+  // The name field of TypeTable[typeSlot] (a type keeps its name for the whole
+  // run; the writer copies the field whole), or a copy kept by keepMemberText;
+  // "" in a cleared record.
   const char* typeName;
 };
 
