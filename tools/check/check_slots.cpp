@@ -146,14 +146,14 @@ bool sameMember(const Slot& file, const Slot& reference) {
 }
 
 // True when two places agree: bytes for a plain member, bits for a bit-field.
-bool samePlace(const MemberPlace& a, const MemberPlace& b) {
-  if (a.bitField != b.bitField || a.size != b.size) return false;
+bool samePlace(const MemberPlace& a, const MemberPlace& b, bool bitsOnly) {
+  if (a.bitField != b.bitField || (a.size != b.size && !(bitsOnly && a.bitField))) return false;
   return a.bitField ? a.bit == b.bit && a.width == b.width : a.offset == b.offset;
 }
 
 // Walks the two member lists in order and returns where they first part.
 PartAt firstPart(const std::vector<Slot>& file, int64_t fileSize, const std::vector<Slot>& reference,
-                 int64_t referenceSize) {
+                 int64_t referenceSize, bool bitsOnly) {
   std::size_t i = 0, j = 0;
   auto skipPadding = [&] {
     while (i < file.size() && file[i].padding) ++i;
@@ -162,7 +162,7 @@ PartAt firstPart(const std::vector<Slot>& file, int64_t fileSize, const std::vec
   for (skipPadding(); i < file.size() && j < reference.size(); skipPadding()) {
     if (sameMember(file[i], reference[j])) {
       if (file[i].joined) return {PartAt::joined, i, j};
-      if (!samePlace(file[i].place, reference[j].place)) return {PartAt::layout, i, j};
+      if (!samePlace(file[i].place, reference[j].place, bitsOnly)) return {PartAt::layout, i, j};
       ++i;
       ++j;
       continue;

@@ -274,7 +274,9 @@ class Checker {
     std::vector<int> paired = pairMembers(fileSlots(structure, record.isUnion, &c), c, structure.members.size());
     for (std::size_t m = 0; m < structure.members.size(); ++m) {
       std::string& reason = out.memberReasons[m];
-      if (paired[m] < 0) {
+      if (isPaddingName(structure.members[m].name)) {
+        reason = "padding the listing wrote for a gap C leaves";
+      } else if (paired[m] < 0) {
         reason = "C has no member of that name here";
       } else if (c[paired[m]].place.bitField) {
         reason = "a bit-field";
@@ -354,6 +356,10 @@ class Checker {
     if (tag >= 0 && (tagFirst || alias < 0)) {
       found.index = tag;
       found.spelling = tagSpelling(layouts_.records[tag]);
+      if (layouts_.records[tag].tag.empty()) {  // a name the listing made up for a record without one
+        found.path = found.spelling;
+        return found;  // C cannot spell it
+      }
     } else if (alias >= 0) {
       found.index = alias;
       found.spelling = cNameOf(name);
@@ -480,6 +486,7 @@ class Checker {
 
   // Compares record at of the file with C record index and fills the result.
   void compare(std::size_t at, int index, StructCheck& result) {
+    if (layouts_.mode == LayoutMode::abi) return compareAbi(at, index, result);
     const CRecord& record = layouts_.records[index];
     const SdfStruct& structure = file_.structs[at];
     result.cSize = record.size;
@@ -511,6 +518,58 @@ class Checker {
       explainUnmodelled(beyond, againstModel, file, c, messages_);
       result.parts.push_back(beyond);
     }
+  }
+
+  // Compares record at of the file with C record index as the target lays it
+  // out: every member's offset and size, every bit-field's bits, the size, and
+  // each padding member over a gap C leaves. No model explains a part.
+  void compareAbi(std::size_t at, int index, StructCheck& result) {
+    const CRecord& record = layouts_.records[index];
+    const SdfStruct& structure = file_.structs[at];
+    result.cSize = record.size;
+    std::vector<Slot> c = cSlots(record);
+    std::vector<Slot> file = fileSlots(structure, record.isUnion, &c);
+    for (Slot& slot : file) slot.padding = slot.padding || isPaddingName(slot.name);
+    PartAt part = firstPart(file, structure.size, c, record.size, true);
+    if (part.kind != PartAt::none) {
+      LayoutPart first = describe(part, file, c, structure.size, record.size);
+      explainUnmodelled(first, part, file, c, messages_);
+      result.parts.push_back(first);
+      result.result = CheckResult::differs;
+      return;
+    }
+    if (!record.isUnion) {
+      LayoutPart covered;
+      if (padOverMember(file, c, covered)) {
+        result.parts.push_back(covered);
+        result.result = CheckResult::differs;
+        return;
+      }
+    }
+    result.result = CheckResult::equal;
+  }
+
+  // The first padding member of a structure that covers bytes of one of C's
+  // members (a pad must lie in a gap the target leaves), as a part; false when none does.
+  static bool padOverMember(const std::vector<Slot>& file, const std::vector<Slot>& c, LayoutPart& part) {
+    for (const Slot& pad : file) {
+      if (!isPaddingName(pad.name)) continue;
+      int64_t start = pad.place.offset, end = pad.place.offset + pad.place.size;
+      for (const Slot& field : c) {
+        if (field.padding) continue;
+        int64_t first = field.place.bitField ? field.place.bit / 8 : field.place.offset;
+        int64_t last = field.place.bitField ? (field.place.bit + std::max<int64_t>(field.place.width, 1) - 1) / 8
+                                            : field.place.offset + field.place.size - 1;
+        if (last < first || last < start || first >= end) continue;
+        part.member = pad.name;
+        part.file = pad.place;
+        part.c = field.place;
+        part.cause = "padding-over-member";
+        part.note = "C's member " + quoteText(field.name, false) + " lies in these bytes";
+        return true;
+      }
+    }
+    return false;
   }
 
   const SdfFile& file_;
