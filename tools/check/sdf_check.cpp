@@ -247,6 +247,8 @@ class Checker {
       bool defined = record.firstLine > 0 || (!record.file.empty() && filesOfRecords.count(record.file));
       // vx writes no record of no bytes (a union of flexible arrays): none can stand for it.
       if (!defined || record.size == 0 || present[at] || (holder >= 0 && !present[holder])) continue;
+      // Nor of a record C gives no name and no member holds (the type of an object alone).
+      if (holder < 0 && record.tag.empty() && record.typedefNames.empty()) continue;
       StructCheck entry = missingEntry(at, holder, field);
       if (!selects(selection, entry.name)) continue;
       out.push_back(std::move(entry));
@@ -276,6 +278,8 @@ class Checker {
       std::string& reason = out.memberReasons[m];
       if (isPaddingName(structure.members[m].name)) {
         reason = "padding the listing wrote for a gap C leaves";
+      } else if (isFillerName(structure.members[m].name)) {
+        reason = "bits the listing wrote to fill a bit-field unit";
       } else if (paired[m] < 0) {
         reason = "C has no member of that name here";
       } else if (c[paired[m]].place.bitField) {
@@ -521,8 +525,10 @@ class Checker {
   }
 
   // Compares record at of the file with C record index as the target lays it
-  // out: every member's offset and size, every bit-field's bits, the size, and
-  // each padding member over a gap C leaves. No model explains a part.
+  // out: every member's offset and size, every bit-field's bits, and the size.
+  // The padding members are passed over as the gaps they are: with every
+  // member in its place and vx's members back to back, each covers exactly
+  // the gap C leaves there. No model explains a part.
   void compareAbi(std::size_t at, int index, StructCheck& result) {
     const CRecord& record = layouts_.records[index];
     const SdfStruct& structure = file_.structs[at];
@@ -530,6 +536,10 @@ class Checker {
     std::vector<Slot> c = cSlots(record);
     std::vector<Slot> file = fileSlots(structure, record.isUnion, &c);
     for (Slot& slot : file) slot.padding = slot.padding || isPaddingName(slot.name);
+    // A member of an empty record takes no bytes (gcc's empty structures and unions): nothing to compare.
+    for (std::size_t k = 0; k < c.size(); ++k) {
+      if (record.fields[k].element == CElementKind::record && record.fields[k].size == 0) c[k].padding = true;
+    }
     PartAt part = firstPart(file, structure.size, c, record.size, true);
     if (part.kind != PartAt::none) {
       LayoutPart first = describe(part, file, c, structure.size, record.size);
@@ -538,38 +548,7 @@ class Checker {
       result.result = CheckResult::differs;
       return;
     }
-    if (!record.isUnion) {
-      LayoutPart covered;
-      if (padOverMember(file, c, covered)) {
-        result.parts.push_back(covered);
-        result.result = CheckResult::differs;
-        return;
-      }
-    }
     result.result = CheckResult::equal;
-  }
-
-  // The first padding member of a structure that covers bytes of one of C's
-  // members (a pad must lie in a gap the target leaves), as a part; false when none does.
-  static bool padOverMember(const std::vector<Slot>& file, const std::vector<Slot>& c, LayoutPart& part) {
-    for (const Slot& pad : file) {
-      if (!isPaddingName(pad.name)) continue;
-      int64_t start = pad.place.offset, end = pad.place.offset + pad.place.size;
-      for (const Slot& field : c) {
-        if (field.padding) continue;
-        int64_t first = field.place.bitField ? field.place.bit / 8 : field.place.offset;
-        int64_t last = field.place.bitField ? (field.place.bit + std::max<int64_t>(field.place.width, 1) - 1) / 8
-                                            : field.place.offset + field.place.size - 1;
-        if (last < first || last < start || first >= end) continue;
-        part.member = pad.name;
-        part.file = pad.place;
-        part.c = field.place;
-        part.cause = "padding-over-member";
-        part.note = "C's member " + quoteText(field.name, false) + " lies in these bytes";
-        return true;
-      }
-    }
-    return false;
   }
 
   const SdfFile& file_;

@@ -22,7 +22,6 @@ std::string causeText(const std::string& cause) {
       {"bits-past-unit", "model: bits past a unit are cut"},
       {"partly-filled-unit", "model: a partly filled bit-field unit takes its whole size"},
       {"array-typedef", "model: an array typedef has the size of one element"},
-      {"padding-over-member", "a padding member covers a member of C"},
       {"other", "other"}};
   auto found = words.find(cause);
   return found != words.end() ? found->second : cause;

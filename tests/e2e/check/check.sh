@@ -72,6 +72,53 @@ check missing_sdf.txt "$sdfdump" --check --layout packed nosuch.sdf equal.h
 printf 'not a definition file' >"$work/bad.sdf"
 check bad_sdf.txt "$sdfdump" --check --layout packed bad.sdf equal.h
 
+# The abi layout, compared with the header as it is for the target: the file
+# is what vx writes from the abi listing's text (abi/NAME.lst, written here by
+# hand), the header the one it stands for. One case a line: the expected
+# file, the listing, the header, the layout, then the compiler options.
+mkdir "$work/abi"
+cp "$here"/abi/* "$work/abi/"
+for listing in "$work"/abi/*.lst; do
+  (cd "$work/abi" && "$vx" "/f:$(basename "$listing")" >/dev/null </dev/null) || { echo "FAIL: vx on $listing"; failed=1; }
+done
+mingw="-target i686-w64-mingw32"
+while read -r name listing header layout options; do
+  # shellcheck disable=SC2086
+  check "abi_$name.txt" "$sdfdump" --check --layout "$layout" "abi/$listing.sdf" "abi/$header" -- $options
+done <<CASES
+padding          padding           padding.h     abi
+wrong            wrong             wrong.h       abi
+bits_linux       bits_linux        bits.h        abi
+bits_mingw       bits_mingw        bits.h        abi    $mingw
+long_double      longdouble        longdouble.h  abi
+long_double_ms   longdouble        longdouble.h  abi    $mingw
+long_double_pk   longdouble        longdouble.h  packed
+names            names             names.h       abi
+zero_width       zerowidth_linux   zerowidth.h   abi
+zero_width_ms    zerowidth_mingw   zerowidth.h   abi    $mingw
+extern           extern            extern.h      abi
+empty_union      emptyunion_linux  emptyunion.h  abi
+empty_union_ms   emptyunion_mingw  emptyunion.h  abi    $mingw
+prerequisite     uses              uses.h        abi    -include abi/prereq.h
+prerequisite_pk  uses_packed       uses.h        packed -include abi/prereq.h
+proc_mem         procmem           procmem.h     abi
+proc_mem_pk      procmem           procmem.h     packed
+64_bits          padding           padding.h     abi    -target x86_64-linux-gnu
+CASES
+check abi_padding.json "$sdfdump" --check --json abi/padding.sdf abi/padding.h
+check abi_64_bits_c.txt "$sdfdump" --c abi/padding.sdf abi/padding.h -- -target x86_64-linux-gnu
+# The C checks of the abi layout compile after the header as it is: a record
+# the listing named has no C name, a member a later macro renames is checked
+# with the macro set aside, padding is left out.
+check abi_checks.c "$sdfdump" --c abi/checks.sdf abi/checks.h
+if command -v clang >/dev/null; then
+  for target in i686-linux-gnu i686-w64-mingw32; do
+    (cd "$work" && "$sdfdump" --c abi/checks.sdf abi/checks.h -- -target "$target" >checks.c &&
+      clang -target "$target" -fsyntax-only -include abi/checks.h checks.c) ||
+      { echo "FAIL: the C checks of abi/checks.h do not compile for $target"; failed=1; }
+  done
+fi
+
 # Without a vx to run, dropped members are still found, without vx's messages.
 mkdir "$work/alone"
 cp "$sdfdump" "$work/alone/sdfdump"
