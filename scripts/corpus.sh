@@ -132,7 +132,7 @@ one_header() {
   if [ "$clang_status" = 0 ]; then
     start=$EPOCHREALTIME
     listing_status=0
-    "$build/vx-listing" --target "$target" "${option_list[@]}" "$header" -o listing.lst >/dev/null 2>listing.err ||
+    "$build/vx-listing" --layout packed --target "$target" "${option_list[@]}" "$header" -o listing.lst >/dev/null 2>listing.err ||
       listing_status=$?
     listing_time=$(elapsed "$start")
   fi

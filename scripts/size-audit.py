@@ -596,7 +596,7 @@ def run_pipeline(build, header, target, options, work):
     for old in glob.glob(os.path.join(work, "*.sdf")):
         os.remove(old)
     listing = os.path.join(work, "x.lst")
-    run = subprocess.run([os.path.join(build, "vx-listing"), "--target", target, header, "-o", listing, "--"]
+    run = subprocess.run([os.path.join(build, "vx-listing"), "--layout", "packed", "--target", target, header, "-o", listing, "--"]
                          + list(options), capture_output=True, text=True, errors="replace")
     if run.returncode != 0 or not os.path.exists(listing):
         return None, None, None, "no listing: " + (run.stderr.strip().splitlines() or ["?"])[-1]
