@@ -235,9 +235,13 @@ def family_figures(rows, excluded):
             figures["rejected"] += 1
             log.append("rejected by clang standalone: %s: %s" % (row["header"], first_error(read_text(directory, "clang.err"))))
             continue
-        if row["listing_status"] != 0:
+        # Status 1: a listing written without the records it could not express (they count as missing).
+        if row["listing_status"] not in (0, 1) or row["vx_status"] is None:
             log.append("no listing: %s: %s" % (row["header"], first_error(read_text(directory, "listing.err"))))
             continue
+        if row["listing_status"] == 1:
+            log.append("the listing left records out: %s: %s" % (
+                row["header"], first_error(read_text(directory, "listing.err"))))
         figures["listing"] += 1
         figures["listing_seconds"] += row["listing_time"] or 0.0
         figures["clang_seconds"] += row["clang_time"] or 0.0

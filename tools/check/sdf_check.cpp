@@ -536,9 +536,13 @@ class Checker {
     std::vector<Slot> c = cSlots(record);
     std::vector<Slot> file = fileSlots(structure, record.isUnion, &c);
     for (Slot& slot : file) slot.padding = slot.padding || isPaddingName(slot.name);
-    // A member of an empty record takes no bytes (gcc's empty structures and unions): nothing to compare.
+    // A member whose record is empty takes no bytes (gcc's empty structures and
+    // unions): where the file has no member for it, there is nothing to compare.
     for (std::size_t k = 0; k < c.size(); ++k) {
-      if (record.fields[k].element == CElementKind::record && record.fields[k].size == 0) c[k].padding = true;
+      const CField& field = record.fields[k];
+      bool empty = field.element == CElementKind::record && field.record >= 0 && layouts_.records[field.record].size == 0;
+      bool inFile = std::any_of(file.begin(), file.end(), [&](const Slot& slot) { return sameMember(slot, c[k]); });
+      if (empty && !inFile) c[k].padding = true;
     }
     PartAt part = firstPart(file, structure.size, c, record.size, true);
     if (part.kind != PartAt::none) {
