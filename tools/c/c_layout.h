@@ -104,9 +104,11 @@ struct CLayouts {
   // ones and "_2", "_3", ... (in the order of the text). The tags and
   // typedefs above know each under this name too, and the made names of records.
   std::map<std::string, std::string> vxNames;
-  // What readCLayouts read: the layout mode, the target clang laid the header
-  // out for and its pointers' size in bytes, and (when asked) the names of the
-  // header's macros, which would rename a member written after it.
+  // What readCLayouts read: the layout mode (set before a walk: in the packed
+  // one, a record clang aligns above 1 under pack(1) has no usable layout),
+  // the target clang laid the header out for and its pointers' size in bytes,
+  // and (when asked) the names of the header's macros, which would rename a
+  // member written after it.
   LayoutMode mode = LayoutMode::packed;
   std::string target;
   int pointerBytes = 0;

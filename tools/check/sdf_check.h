@@ -1,10 +1,13 @@
 // The check of a definition file against the C compiler (sdfdump --check),
 // and the names the header gives its records for the C checks. Each structure record
 // is matched with the structure or union the header defines under its name, and
-// its size and member offsets are compared with clang's packed layout. Where
-// they part, the layout model of vx (float of 8 bytes, bit-field units, array
-// typedefs of one element) is applied to C's declaration to tell a documented
-// difference of the model from a layout vx got wrong.
+// its size and member offsets are compared with clang's layout in the mode the
+// layouts were read in: abi, the target's layout of the header as it is (the
+// listing's padding members taken as the gaps they are), or packed. In the
+// packed mode, where they part, the layout model of vx (float of 8 bytes,
+// bit-field units, array typedefs of one element) is applied to C's
+// declaration to tell a documented difference of the model from a layout vx
+// got wrong.
 #pragma once
 
 #include <cstddef>
