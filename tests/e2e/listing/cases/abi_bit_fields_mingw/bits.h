@@ -1,0 +1,39 @@
+/* Bit-fields as the target lays them out: System V on i686-linux-gnu (a
+   bit-field shares the storage of the members before it and moves only so as
+   not to cross its type's unit), Microsoft units on i686-w64-mingw32 (a unit
+   of the type's size, a new one when the size changes). Units and fillers are
+   chosen so that every bit lies where clang puts it; signed bit-fields keep a
+   signed word. */
+typedef unsigned short WORD;
+typedef enum { OFF, ON } STATE;
+struct shared {
+    char c;
+    int low : 4;
+    int high : 30;
+    signed char tiny : 3;
+    WORD w : 5;
+    STATE state : 1;
+    char after;
+};
+struct gap {
+    unsigned a : 3;
+    unsigned : 0;
+    unsigned b : 2;
+    unsigned : 7;
+    unsigned c : 1;
+    long long q : 40;
+    signed long long r : 20;
+};
+#pragma pack(push, 1)
+struct packed_bits {
+    char c;
+    unsigned int a : 7;
+    unsigned int b : 3;
+    short s;
+};
+#pragma pack(pop)
+union bits {
+    unsigned char small : 3;
+    int medium : 9;
+    char c;
+};
