@@ -841,9 +841,17 @@ class Emitter {
   }
 
   // One line of a bit-field unit: a field, or a filler when field is null.
+  // vx keeps the width in the member's name of 32 characters: a long name is
+  // written with its width joined (name:3); one that cannot keep its width
+  // so is the body's problem.
   void writeUnitLine(const std::string& word, const CField* field, long long width, CXCursor cursor, Body& body) {
     std::string name = field == nullptr ? fillerName(body) : field->name;
-    body.lines.push_back(placed(body.indent + word + " " + name + " : " + std::to_string(width) + ";", cursor));
+    std::string declarator = name + " : " + std::to_string(width);
+    if (declarator.size() > kNameLimit) declarator = name + ":" + std::to_string(width);
+    if (declarator.size() > kNameLimit && body.problem.empty())
+      body.problem = "the name of its bit-field " + name + " leaves no room for its width in vx's " +
+                     std::to_string(kNameLimit) + " characters";
+    body.lines.push_back(placed(body.indent + word + " " + declarator + ";", cursor));
     ++body.records;
     if (field != nullptr) ++body.members;
   }

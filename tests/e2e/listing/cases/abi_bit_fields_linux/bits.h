@@ -32,6 +32,12 @@ struct packed_bits {
     short s;
 };
 #pragma pack(pop)
+/* vx keeps a bit-field's width in the member's name of 32 characters: a long
+   name is written with the width joined to it. */
+struct long_name {
+    unsigned char delivery_rate_app_limited_flag : 1;
+    unsigned char fail : 2;
+};
 union bits {
     unsigned char small : 3;
     int medium : 9;
