@@ -841,16 +841,20 @@ class Emitter {
   }
 
   // One line of a bit-field unit: a field, or a filler when field is null.
-  // vx keeps the width in the member's name of 32 characters: a long name is
-  // written with its width joined (name:3); one that cannot keep its width
-  // so is the body's problem.
+  // The readers take a bit-field's width from its name, which vx keeps to 32
+  // characters: a long name is written with its width joined (name:3), and
+  // one too long even so is cut to leave room for it (a warning says so).
   void writeUnitLine(const std::string& word, const CField* field, long long width, CXCursor cursor, Body& body) {
     std::string name = field == nullptr ? fillerName(body) : field->name;
     std::string declarator = name + " : " + std::to_string(width);
     if (declarator.size() > kNameLimit) declarator = name + ":" + std::to_string(width);
-    if (declarator.size() > kNameLimit && body.problem.empty())
-      body.problem = "the name of its bit-field " + name + " leaves no room for its width in vx's " +
-                     std::to_string(kNameLimit) + " characters";
+    if (declarator.size() > kNameLimit) {
+      std::string suffix = ":" + std::to_string(width);
+      declarator = name.substr(0, kNameLimit - suffix.size()) + suffix;
+      warn(cursor, "the bit-field " + name + " of " + body.owner + " is written " + declarator +
+                       ": vx keeps a member's name to " + std::to_string(kNameLimit) +
+                       " characters, and its width is part of it");
+    }
     body.lines.push_back(placed(body.indent + word + " " + declarator + ";", cursor));
     ++body.records;
     if (field != nullptr) ++body.members;

@@ -32,11 +32,13 @@ struct packed_bits {
     short s;
 };
 #pragma pack(pop)
-/* vx keeps a bit-field's width in the member's name of 32 characters: a long
-   name is written with the width joined to it. */
+/* The readers take a bit-field's width from the member's name, which vx keeps
+   to 32 characters: a long name is written with the width joined to it, and
+   one too long even so is cut to leave room for it, with a warning. */
 struct long_name {
     unsigned char delivery_rate_app_limited_flag : 1;
     unsigned char fail : 2;
+    unsigned char a_bit_field_whose_name_is_far_too_long : 3;
 };
 union bits {
     unsigned char small : 3;

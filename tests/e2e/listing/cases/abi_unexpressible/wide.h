@@ -2,7 +2,7 @@
    80 (byte 10, right after "after") and "last" at byte 16; no unit of 1, 2, 4
    or 8 bytes that holds those bits begins at byte 10 and ends by 16. The record
    is left out with a warning (status 1), and a member of its type is written
-   as its bytes. So is a record whose bit-field vx cannot name with its width. */
+   as its bytes. */
 struct wide {
     char c;
     unsigned int a : 3;
@@ -15,8 +15,4 @@ struct wide {
 struct holder {
     char c;
     struct wide w;
-};
-/* A bit-field whose name leaves no room for its width in vx's 32 characters. */
-struct named {
-    unsigned int a_bit_field_whose_name_is_far_too_long : 3;
 };
