@@ -32,6 +32,15 @@ struct packed_bits {
     short s;
 };
 #pragma pack(pop)
+/* On i686-linux-gnu, wide lies at bits 8 to 47 and after at byte 8: a unit of
+   one byte for a would leave no room for the 8-byte unit that wide needs, so
+   both share one unit of 8 bytes. */
+struct planned {
+    unsigned char a : 3;
+    unsigned char : 0;
+    unsigned long long wide : 40;
+    int after;
+};
 /* The readers take a bit-field's width from the member's name, which vx keeps
    to 32 characters: a long name is written with the width joined to it, and
    one too long even so is cut to leave room for it, with a warning. */
