@@ -68,7 +68,7 @@ bool readOption(const std::vector<std::string>& args, std::size_t& at, HeaderOpt
   } else if (isJoinedListingOption(arg)) {
     options.listingArgs.insert(options.listingArgs.end(), {arg.substr(0, 2), arg.substr(2)});
   } else if (arg == "--layout" || arg.rfind("--layout=", 0) == 0) {
-    if (arg.size() > 9) value = arg.substr(9);
+    if (arg != "--layout") value = arg.substr(9);
     else if (!takeValue(args, at, value, error)) return false;
     if (value != "abi" && value != "packed") {
       error = "unknown layout '" + value + "': --layout abi|packed";

@@ -841,9 +841,21 @@ class Emitter {
   }
 
   // One line of a bit-field unit: a field, or a filler when field is null.
+  // The readers take a bit-field's width from its name, which vx keeps to 32
+  // characters: a long name is written with its width joined (name:3), and
+  // one too long even so is cut to leave room for it (a warning says so).
   void writeUnitLine(const std::string& word, const CField* field, long long width, CXCursor cursor, Body& body) {
     std::string name = field == nullptr ? fillerName(body) : field->name;
-    body.lines.push_back(placed(body.indent + word + " " + name + " : " + std::to_string(width) + ";", cursor));
+    std::string declarator = name + " : " + std::to_string(width);
+    if (declarator.size() > kNameLimit) declarator = name + ":" + std::to_string(width);
+    if (declarator.size() > kNameLimit) {
+      std::string suffix = ":" + std::to_string(width);
+      declarator = name.substr(0, kNameLimit - suffix.size()) + suffix;
+      warn(cursor, "the bit-field " + name + " of " + body.owner + " is written " + declarator +
+                       ": vx keeps a member's name to " + std::to_string(kNameLimit) +
+                       " characters, and its width is part of it");
+    }
+    body.lines.push_back(placed(body.indent + word + " " + declarator + ";", cursor));
     ++body.records;
     if (field != nullptr) ++body.members;
   }
@@ -864,12 +876,14 @@ class Emitter {
   void writeBitFieldRun(const CRecord& record, std::size_t first, std::size_t end, Body& body) {
     std::vector<const CField*> run = namedBitFields(record, first, end);
     long long limit = end < record.fields.size() ? record.fields[end].bitOffset / 8 : record.size;
-    for (std::size_t at = 0; at < run.size();) {
-      TargetUnit unit;
-      if (!chooseUnit(run, at, body.offset, limit, unit)) {
-        body.problem = unplaceable(run, at, body.offset, limit);
-        return;
-      }
+    std::vector<TargetUnit> plan;
+    std::set<std::pair<std::size_t, long long>> failed;
+    if (!planUnits(run, 0, body.offset, limit, plan, failed)) {
+      body.problem = unplaceable(run, body.offset, limit);
+      return;
+    }
+    std::size_t at = 0;
+    for (const TargetUnit& unit : plan) {
       padTo(unit.offset, run[at]->name, body);
       std::string word = unitWord(*run[at], unit.size);
       long long used = 0;
@@ -900,47 +914,60 @@ class Emitter {
     return true;
   }
 
-  // The unit of the bit-field run[at], at or after offset `from` and ending by
-  // `limit`: of its type's size where that fits (aligned as the target aligns
-  // it, else where it holds the bit-field), else the smallest of 1, 2, 4 and 8
-  // bytes that fits. False when none does.
-  static bool chooseUnit(const std::vector<const CField*>& run, std::size_t at, long long from, long long limit,
-                         TargetUnit& unit) {
+  // The units that can hold the bit-field run[at] (and the ones after it that
+  // they take in whole), at or after offset `from` and ending by `limit`, in
+  // the order of choice: of its type's size first (aligned as the target
+  // aligns it, then at each start that holds it), then of 1, 2, 4 and 8 bytes.
+  static std::vector<TargetUnit> unitCandidates(const std::vector<const CField*>& run, std::size_t at, long long from,
+                                                long long limit) {
     const CField& field = *run[at];
     std::vector<long long> sizes{field.size};
     for (long long size : {1, 2, 4, 8}) {
       if (size != field.size) sizes.push_back(size);
     }
+    std::vector<TargetUnit> units;
     for (long long size : sizes) {
       if (size < 1 || size > 8) continue;
       long long aligned = field.bitOffset / (8 * size) * size;
-      if (aligned >= from && unitFits(run, at, limit, {aligned, size})) {
-        unit = {aligned, size};
-        return true;
-      }
+      if (aligned >= from && unitFits(run, at, limit, {aligned, size})) units.push_back({aligned, size});
       for (long long offset = field.bitOffset / 8; offset >= from && offset > field.bitOffset / 8 - size; --offset) {
-        if (unitFits(run, at, limit, {offset, size})) {
-          unit = {offset, size};
-          return true;
-        }
+        if (offset != aligned && unitFits(run, at, limit, {offset, size})) units.push_back({offset, size});
       }
     }
+    return units;
+  }
+
+  // The units of the run from run[at] on, at or after offset `from`: for each
+  // the first candidate after which the rest of the run can be placed too.
+  // False when none can; failed remembers the places already found so.
+  static bool planUnits(const std::vector<const CField*>& run, std::size_t at, long long from, long long limit,
+                        std::vector<TargetUnit>& plan, std::set<std::pair<std::size_t, long long>>& failed) {
+    if (at == run.size()) return true;
+    if (failed.count({at, from}) != 0) return false;
+    for (const TargetUnit& unit : unitCandidates(run, at, from, limit)) {
+      std::size_t next = at;
+      while (next < run.size() && inUnit(unit, 0, *run[next])) ++next;
+      plan.push_back(unit);
+      if (planUnits(run, next, unit.offset + unit.size, limit, plan, failed)) return true;
+      plan.pop_back();
+    }
+    failed.insert({at, from});
     return false;
   }
 
-  // Why no unit holds the bit-field run[at]: it lies across every unit vx
-  // could give it, or a later one lies across the end of each.
-  static std::string unplaceable(const std::vector<const CField*>& run, std::size_t at, long long from, long long limit) {
-    const CField* culprit = run[at];
-    std::vector<const CField*> alone{run[at]};
-    TargetUnit unit;
-    if (chooseUnit(alone, 0, from, limit, unit)) {
-      long long end = (unit.offset + unit.size) * 8;
-      for (std::size_t later = at + 1; later < run.size(); ++later) {
-        if (run[later]->bitOffset < end && run[later]->bitOffset + run[later]->bitWidth > end) {
-          culprit = run[later];
-          break;
-        }
+  // Why no units hold the run: the first bit-field that lies across every
+  // unit vx could give it where the ones before it leave room.
+  static std::string unplaceable(const std::vector<const CField*>& run, long long from, long long limit) {
+    const CField* culprit = run.front();
+    std::vector<TargetUnit> plan;
+    std::set<std::pair<std::size_t, long long>> failed;
+    for (std::size_t count = 1; count <= run.size(); ++count) {
+      std::vector<const CField*> part(run.begin(), run.begin() + static_cast<std::ptrdiff_t>(count));
+      plan.clear();
+      failed.clear();
+      if (!planUnits(part, 0, from, limit, plan, failed)) {
+        culprit = run[count - 1];
+        break;
       }
     }
     return "vx's bit-field units cannot hold its bit-field " + culprit->name + " (" +

@@ -105,7 +105,7 @@ int parseArguments(int argc, char** argv, Options& options) {
     } else if (arg == "--model-rules") {
       options.modelRules = true;
     } else if (arg == "--layout" || arg.rfind("--layout=", 0) == 0) {
-      if (arg.size() > 9) {
+      if (arg != "--layout") {
         text = arg.substr(9);
       } else if (at + 1 < args.size()) {
         text = args[++at];
