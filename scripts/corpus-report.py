@@ -356,7 +356,9 @@ def offenders_report(offenders_by_family, summary):
             if kinds:
                 out.append("  - most often: " + "; ".join(
                     "%s (%d)" % (kind.replace("|", "\\|"), n) for kind, n in kinds.most_common(KINDS)))
-            for key, header, _, detail in sorted(members)[:EXAMPLES]:
+            # Every structure that is not checkable is named: a few examples of the other groups.
+            shown = len(members) if group.startswith("not-checkable") else EXAMPLES
+            for key, header, _, detail in sorted(members)[:shown]:
                 out.append("  - `%s` (%s)%s" % (key, header, ": " + detail if detail else ""))
         out.append("")
     return "\n".join(out) + "\n"

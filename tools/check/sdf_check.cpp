@@ -427,12 +427,8 @@ class Checker {
     found.spelling = "the type of " + found.path;
     const CRecord& inner = layouts_.records[field->record];
     if (!inner.tag.empty()) found.cName = tagSpelling(inner);
-    if (outer.index < 0) {
-      // Its holder has no usable layout: the record stands for its C record, unchecked.
-      found.matched = found.index;
-      found.index = -1;
-      found.reason = "the structure that holds it is not checkable";
-    }
+    // A holder that is not checkable itself (its alignment, in the packed
+    // layout) still has its members: the record is checked against its own C record.
     return found;
   }
 

@@ -104,6 +104,7 @@ prerequisite_pk  uses_packed       uses.h        packed -include abi/prereq.h
 proc_mem         procmem           procmem.h     abi
 proc_mem_pk      procmem           procmem.h     packed
 64_bits          padding           padding.h     abi    -target x86_64-linux-gnu
+holder_pk        holder_packed     holder.h      packed
 CASES
 check abi_padding.json "$sdfdump" --check --json abi/padding.sdf abi/padding.h
 check abi_64_bits_c.txt "$sdfdump" --c abi/padding.sdf abi/padding.h -- -target x86_64-linux-gnu
