@@ -141,7 +141,11 @@ bool sameName(const std::string& fileName, const std::string& cName) {
 bool sameMember(const Slot& file, const Slot& reference) {
   if (file.padding || reference.padding) return false;
   if (file.anonymous) return reference.anonymous;
-  return sameName(file.name, reference.name) ||
+  // A bit-field whose name the listing cut so that its width fits in the 32
+  // characters vx keeps: the start of C's name.
+  bool cutForWidth = file.place.bitField && file.text.size() >= kNameLimit && !file.name.empty() &&
+                     reference.name.size() > file.name.size() && reference.name.compare(0, file.name.size(), file.name) == 0;
+  return sameName(file.name, reference.name) || cutForWidth ||
          (file.holder && !reference.tag.empty() && sameName(file.name, reference.tag));
 }
 
