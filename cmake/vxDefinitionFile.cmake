@@ -1,6 +1,7 @@
 # vx_add_definition_file(OUTPUT out.sdf HEADER in.h
-#                        [LISTING [TARGET_TRIPLE triple] [INCLUDE_DIRECTORIES dir...]
-#                                 [DEFINES NAME[=V]...] [PREINCLUDE file...] [CHECK]]
+#                        [LISTING [TARGET_TRIPLE triple] [LAYOUT abi|packed]
+#                                 [INCLUDE_DIRECTORIES dir...] [DEFINES NAME[=V]...]
+#                                 [PREINCLUDE file...] [CHECK]]
 #                        [STRUCTS name...] [OPTIONS /16 /l]
 #                        [BASELINE released.sdf] [TARGET name])
 #
@@ -14,7 +15,10 @@
 # for TARGET_TRIPLE (vx-listing's default when none is given) with the include
 # directories, the macros and the files included first (the preprocessor's
 # -include), compiles it, and with CHECK checks every layout against clang's,
-# failing the build on one that differs. Its dependency file names every file
+# failing the build on one that differs. LAYOUT abi (the default) writes the
+# layout the target's compiler gives the header, its gaps as padding members
+# (vx's own model is packed); LAYOUT packed writes vx's layout, the members
+# back to back, and checks against that. Its dependency file names every file
 # the header includes, so that editing any of them rebuilds OUTPUT. vx's
 # messages come out as FILE:LINE diagnostics of the header's files. A relative
 # include directory or file included first is taken from the current source
@@ -47,7 +51,7 @@ endfunction()
 
 # Stops the configuration when an argument of the listing form is given without LISTING.
 function(_vx_check_listing_arguments)
-  foreach(keyword TARGET_TRIPLE INCLUDE_DIRECTORIES DEFINES PREINCLUDE CHECK)
+  foreach(keyword TARGET_TRIPLE LAYOUT INCLUDE_DIRECTORIES DEFINES PREINCLUDE CHECK)
     if(arg_${keyword})
       message(FATAL_ERROR "vx_add_definition_file: ${keyword} belongs to the listing form: add LISTING")
     endif()
@@ -88,6 +92,12 @@ function(_vx_add_listing_compilation output header)
   if(arg_TARGET_TRIPLE)
     list(APPEND arguments --target "${arg_TARGET_TRIPLE}")
   endif()
+  if(arg_LAYOUT)
+    if(NOT arg_LAYOUT MATCHES "^(abi|packed)$")
+      message(FATAL_ERROR "vx_add_definition_file: LAYOUT takes abi or packed, not '${arg_LAYOUT}'")
+    endif()
+    list(APPEND arguments --layout "${arg_LAYOUT}")
+  endif()
   list(APPEND arguments "${header}" -o "${output}" -MD -MF "${output}.d")
   set(depends "${header}" "$<TARGET_FILE:vx::vx-header>" "$<TARGET_FILE:vx::vx>")
   # In a project that adds vx as a subdirectory, the listing step is built there too.
@@ -124,7 +134,7 @@ function(_vx_add_listing_compilation output header)
 endfunction()
 
 function(vx_add_definition_file)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "LISTING;CHECK" "OUTPUT;HEADER;BASELINE;TARGET;TARGET_TRIPLE"
+  cmake_parse_arguments(PARSE_ARGV 0 arg "LISTING;CHECK" "OUTPUT;HEADER;BASELINE;TARGET;TARGET_TRIPLE;LAYOUT"
                         "STRUCTS;OPTIONS;INCLUDE_DIRECTORIES;DEFINES;PREINCLUDE")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "vx_add_definition_file: unknown arguments: ${arg_UNPARSED_ARGUMENTS}")

@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """Confirms with clang alone what the check calls equal, for one header of the corpus.
 
-usage: corpus-audit.py --target T [--option OPTION]... HEADER CHECK.json FILE.json OUT.json
+usage: corpus-audit.py [--layout abi|packed] --target T [--option OPTION]... HEADER CHECK.json FILE.json OUT.json
 
 The check and the listing share one reader of C, so a fault of that reader
 could make both agree on a wrong layout. This audit asks the compiler itself,
-without that reader: the header is preprocessed (clang -E), every `#pragma
-pack` line of the text is dropped (those of included headers too) and
-`#pragma pack(1)` put in front, so that clang lays every record out packed,
-with bit-fields in the platform's units (-mms-bitfields). After it come, for
+without that reader. In the abi layout (the default) the header is included
+as it is and compiled for the target, nothing forced. In the packed layout the
+header is preprocessed (clang -E), every `#pragma pack` line of the text is
+dropped (those of included headers too) and `#pragma pack(1)` put in front,
+so that clang lays every record out packed, with bit-fields in the
+platform's units (-mms-bitfields). After it come, for
 each structure the check calls equal and names in C (`struct X`, `union X`
 or a typedef name), static assertions of its size and of the offset and size
 of each member vx's file gives it under a C name (bit-fields and members the
@@ -45,6 +47,7 @@ ERROR = re.compile(r"^audit\.c:(\d+):\d+: error: (.*)$")
 # Reads the command line.
 def parse_arguments():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--layout", choices=["abi", "packed"], default="abi")
     parser.add_argument("--target", required=True)
     parser.add_argument("--option", action="append", default=[])
     parser.add_argument("header")
@@ -136,10 +139,19 @@ def equal_structures(check, file):
     return out
 
 
-# clang's errors on the audit text, as (line, message).
-def compile_errors(text, target, options):
-    run = subprocess.run(["clang", "-target", target, "-fsyntax-only", "-x", "c", "-mms-bitfields",
-                          "-ferror-limit=0", "-w", "-fno-caret-diagnostics", "-fno-color-diagnostics"]
+# The text the assertions follow: the header as it is (abi), or preprocessed and packed; None when clang fails.
+def header_text(header, target, options, layout):
+    if layout == "abi":
+        return '#include "%s"' % header.replace("\\", "\\\\").replace('"', '\\"')
+    text = packed_text(header, target, options)
+    return None if text is None else "#pragma pack(1)\n" + text
+
+
+# clang's errors on the audit text, as (line, message): in the packed layout with the platform's bit-field units.
+def compile_errors(text, target, options, layout):
+    forced = ["-mms-bitfields", "-Wno-incompatible-ms-struct"] if layout == "packed" else []
+    run = subprocess.run(["clang", "-target", target, "-fsyntax-only", "-x", "c"] + forced +
+                         ["-ferror-limit=0", "-w", "-fno-caret-diagnostics", "-fno-color-diagnostics"]
                          + options + ["-o", "/dev/null", "-"],
                          input=text.encode("utf-8", "surrogateescape"), stdout=subprocess.PIPE,
                          stderr=subprocess.PIPE, check=False)
@@ -161,14 +173,15 @@ def main():
         return 2
     structures = equal_structures(check, file)
     result = {"confirmed_names": [], "wrong": [], "unconfirmed": []}
-    text = packed_text(arguments.header, arguments.target, arguments.option) if structures else ""
+    text = header_text(arguments.header, arguments.target, arguments.option, arguments.layout) if structures else ""
     if text is None:
         result["unconfirmed"] = [{"name": name, "reason": "clang -E failed"} for name, _, _ in structures]
     elif structures:
-        lines = ["#pragma pack(1)", text, '#line 1 "audit.c"']
+        lines = [text, '#line 1 "audit.c"']
         lines += [assertions(index, spelling, record) for index, (_, spelling, record) in enumerate(structures)]
         problems = {}
-        for line, message in compile_errors("\n".join(lines) + "\n", arguments.target, arguments.option):
+        for line, message in compile_errors("\n".join(lines) + "\n", arguments.target, arguments.option,
+                                            arguments.layout):
             problems.setdefault(line - 1, []).append(message)
         for index, (name, spelling, _) in enumerate(structures):
             messages = problems.get(index)

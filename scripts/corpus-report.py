@@ -235,9 +235,13 @@ def family_figures(rows, excluded):
             figures["rejected"] += 1
             log.append("rejected by clang standalone: %s: %s" % (row["header"], first_error(read_text(directory, "clang.err"))))
             continue
-        if row["listing_status"] != 0:
+        # Status 1: a listing written without the records it could not express (they count as missing).
+        if row["listing_status"] not in (0, 1) or row["vx_status"] is None:
             log.append("no listing: %s: %s" % (row["header"], first_error(read_text(directory, "listing.err"))))
             continue
+        if row["listing_status"] == 1:
+            log.append("the listing left records out: %s: %s" % (
+                row["header"], first_error(read_text(directory, "listing.err"))))
         figures["listing"] += 1
         figures["listing_seconds"] += row["listing_time"] or 0.0
         figures["clang_seconds"] += row["clang_time"] or 0.0
@@ -352,7 +356,9 @@ def offenders_report(offenders_by_family, summary):
             if kinds:
                 out.append("  - most often: " + "; ".join(
                     "%s (%d)" % (kind.replace("|", "\\|"), n) for kind, n in kinds.most_common(KINDS)))
-            for key, header, _, detail in sorted(members)[:EXAMPLES]:
+            # Every structure that is not checkable is named: a few examples of the other groups.
+            shown = len(members) if group.startswith("not-checkable") else EXAMPLES
+            for key, header, _, detail in sorted(members)[:shown]:
                 out.append("  - `%s` (%s)%s" % (key, header, ": " + detail if detail else ""))
         out.append("")
     return "\n".join(out) + "\n"

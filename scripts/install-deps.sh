@@ -28,6 +28,8 @@ command -v strace >/dev/null || packages+=(strace)
 command -v mkfs.btrfs >/dev/null || packages+=(btrfs-progs)
 # The consumer test builds the listing form with both the Makefile and the Ninja generator.
 command -v ninja >/dev/null || packages+=(ninja-build)
+# The real-bytes test takes the .data of objects that clang compiles, with binutils' objcopy and nm.
+command -v objcopy >/dev/null && command -v nm >/dev/null || packages+=(binutils)
 # The C checks compiled against real headers of the 32-bit target (e2e/tools/clang_corpus).
 i386_headers=(/usr/include/i386-linux-gnu/sys/stat.h:libc6-dev:i386 /usr/include/linux/input.h:linux-libc-dev:i386
               /usr/include/zlib.h:zlib1g-dev:i386 /usr/include/png.h:libpng-dev:i386

@@ -596,7 +596,7 @@ def run_pipeline(build, header, target, options, work):
     for old in glob.glob(os.path.join(work, "*.sdf")):
         os.remove(old)
     listing = os.path.join(work, "x.lst")
-    run = subprocess.run([os.path.join(build, "vx-listing"), "--target", target, header, "-o", listing, "--"]
+    run = subprocess.run([os.path.join(build, "vx-listing"), "--layout", "packed", "--target", target, header, "-o", listing, "--"]
                          + list(options), capture_output=True, text=True, errors="replace")
     if run.returncode != 0 or not os.path.exists(listing):
         return None, None, None, "no listing: " + (run.stderr.strip().splitlines() or ["?"])[-1]
@@ -610,7 +610,7 @@ def run_pipeline(build, header, target, options, work):
     dump = subprocess.run([os.path.join(build, "sdfdump"), "--json", sdf[0]], capture_output=True, text=True)
     if dump.returncode != 0:
         return None, listing_text, None, "sdfdump cannot read vx's file: " + dump.stderr.strip()
-    check = subprocess.run([os.path.join(build, "sdfdump"), "--check", "--json", sdf[0], header, "--",
+    check = subprocess.run([os.path.join(build, "sdfdump"), "--check", "--layout", "packed", "--json", sdf[0], header, "--",
                             "-target", target] + list(options), capture_output=True, text=True)
     try:
         check_json = json.loads(check.stdout)
@@ -636,7 +636,7 @@ def audit_job(job, args):
         file_json = args.sdf_json
         check_json = None
         if args.check:
-            check = subprocess.run([args.sdfdump, "--check", "--json", args.sdf, header, "--", "-target", target]
+            check = subprocess.run([args.sdfdump, "--check", "--layout", "packed", "--json", args.sdf, header, "--", "-target", target]
                                    + list(options), capture_output=True, text=True)
             try:
                 check_json = json.loads(check.stdout)

@@ -46,6 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CLayouts layouts;
   walkCUnit(parsed, {}, layouts);
   if (!acceptedByClang(layouts)) return 0;
-  for (bool modelRules : {false, true}) checkLines(emitListing(layouts, ListingRules{modelRules}));
+  for (const ListingRules& rules : {ListingRules{false, LayoutMode::abi}, ListingRules{false, LayoutMode::packed},
+                                     ListingRules{true, LayoutMode::packed}})
+    checkLines(emitListing(layouts, rules));
   return 0;
 }

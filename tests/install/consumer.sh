@@ -71,13 +71,16 @@ make -s -C "$work/make" -f "$tests/consumer/definitions.mk" VX="$vx" VXFLAGS=/16
 cmp -s "$work/make/v1.0/layout.sdf" "$work/make16/header.sdf" || fail "the pattern rule did not write what vx /16 writes"
 
 # The real header: plot.h includes <units.h> from include/, takes AXES from
-# DEFINES and PSZ from the file included first.
+# DEFINES and PSZ from the file included first. Its pointer follows 6 bytes:
+# the target's layout pads it to 8, vx's packed one does not (the forms below
+# build the packed one, as vx-header --layout packed writes it).
+packed=(--layout packed)
 source=$work/plot
 mkdir -p "$source/include"
 printf '#include <units.h>\n\nstruct _PLOT {\n    UNIT aunAxis[AXES];\n    PSZ pszName;\n};\n' > "$source/plot.h"
 printf 'typedef unsigned short UNIT;\n' > "$source/include/units.h"
 printf 'typedef char *PSZ;\n' > "$source/prelude.h"
-"$prefix/bin/vx-header" -I "$source/include" -D AXES=3 "$source/plot.h" -o "$work/plot.sdf" \
+"$prefix/bin/vx-header" "${packed[@]}" -I "$source/include" -D AXES=3 "$source/plot.h" -o "$work/plot.sdf" \
   -- -include "$source/prelude.h" >"$work/log" 2>&1 || { fail "vx-header on plot.h:"; cat "$work/log"; }
 
 # touch_later FILE: a modification time a second after every build so far.
@@ -119,11 +122,23 @@ cmake -S "$tests/consumer_listing" -B "$work/listing-wrong" -DCMAKE_PREFIX_PATH=
   -DLISTING_WITHOUT_KEYWORD=ON >"$work/log" 2>&1 && fail "CHECK without LISTING was accepted"
 grep -q "CHECK belongs to the listing form: add LISTING" "$work/log" || { fail "no message for CHECK without LISTING:"; cat "$work/log"; }
 
+# LAYOUT abi writes (and checks) the target's layout, as vx-header does by default; another word stops the configuration.
+"$prefix/bin/vx-header" -I "$source/include" -D AXES=3 "$source/plot.h" -o "$work/plot-abi.sdf" \
+  -- -include "$source/prelude.h" >"$work/log" 2>&1 || { fail "vx-header on plot.h in the abi layout:"; cat "$work/log"; }
+cmake -S "$tests/consumer_listing" -B "$work/listing-abi" -DCMAKE_PREFIX_PATH="$prefix" -DLISTING_SOURCE="$source" \
+  -DLISTING_LAYOUT=abi >"$work/log" 2>&1 && cmake --build "$work/listing-abi" >"$work/log" 2>&1 ||
+  { fail "build the listing form with LAYOUT abi:"; cat "$work/log"; }
+cmp -s "$work/listing-abi/plot.sdf" "$work/plot-abi.sdf" || fail "LAYOUT abi did not write what vx-header writes"
+cmp -s "$work/plot-abi.sdf" "$work/plot.sdf" && fail "plot.h has the same file in both layouts"
+cmake -S "$tests/consumer_listing" -B "$work/listing-natural" -DCMAKE_PREFIX_PATH="$prefix" -DLISTING_SOURCE="$source" \
+  -DLISTING_LAYOUT=natural >"$work/log" 2>&1 && fail "LAYOUT natural was accepted"
+grep -q "LAYOUT takes abi or packed, not 'natural'" "$work/log" || { fail "no message for LAYOUT natural:"; cat "$work/log"; }
+
 # The pattern rule of listing.mk: the dependency file is read back, so touching units.h rebuilds.
 mkdir -p "$work/make-listing"
 cp "$source/plot.h" "$work/make-listing/plot.h"
 mk=(make -s -C "$work/make-listing" -f "$tests/consumer/listing.mk" VX_HEADER="$prefix/bin/vx-header" SDFS=plot.sdf
-    "VXHEADERFLAGS=-I $source/include -D AXES=3 -- -include $source/prelude.h")
+    "VXHEADERFLAGS=--layout packed -I $source/include -D AXES=3 -- -include $source/prelude.h")
 "${mk[@]}" plot.sdf >"$work/log" 2>&1 || { fail "make plot.sdf with listing.mk:"; cat "$work/log"; }
 cmp -s "$work/make-listing/plot.sdf" "$work/plot.sdf" || fail "the listing.mk rule did not write what vx-header writes"
 "${mk[@]}" -q plot.sdf || fail "make thinks plot.sdf is out of date right after building it"

@@ -291,7 +291,7 @@ CRecord layoutOf(Walk& walk, CXCursor definition) {
   record.firstLine = headerLine(walk, clang_getRangeStart(extent));
   record.lastLine = headerLine(walk, clang_getRangeEnd(extent));
   placeOf(clang_getRangeStart(extent), record.file, record.fileLine);
-  if (alignment > 1) {
+  if (alignment > 1 && walk.layouts->mode == LayoutMode::packed) {  // under pack(1), the header's own word
     record.problem =
         "the header sets its own packing or alignment for it (alignment " + std::to_string(alignment) + ")";
   }
@@ -383,14 +383,23 @@ struct InclusionVisit {
   std::vector<CUnsaved>* copies;
 };
 
+// The whole text of a file; false when it cannot be read (a read error, as
+// of /proc/self/mem, ends it without an exception).
+bool readWholeFile(const std::string& path, std::string& text) {
+  std::ifstream stream(path, std::ios::binary);
+  if (!stream) return false;
+  char buffer[65536];
+  while (stream.read(buffer, sizeof buffer) || stream.gcount() > 0) text.append(buffer, static_cast<std::size_t>(stream.gcount()));
+  return !stream.bad();
+}
+
 // Keeps a copy of an included file that holds a #pragma pack line, with those lines left empty.
 void visitInclusion(CXFile file, CXSourceLocation*, unsigned, CXClientData data) {
   auto* visit = static_cast<InclusionVisit*>(data);
   std::string name = take(clang_getFileName(file));
   if (name.empty() || !visit->seen->insert(name).second) return;
-  std::ifstream stream(name, std::ios::binary);
-  std::string original((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-  if (original.find("pack") == std::string::npos) return;
+  std::string original;
+  if (!readWholeFile(name, original) || original.find("pack") == std::string::npos) return;
   std::string text;
   if (readWithoutPackPragmas(name, text) && text.size() != original.size() + (original.empty() || original.back() == '\n' ? 0 : 1))
     visit->copies->push_back({name, text});
@@ -558,7 +567,7 @@ CUnit::~CUnit() {
 }
 
 std::string parseCUnit(const std::string& mainFile, const std::vector<CUnsaved>& unsaved,
-                       const std::vector<std::string>& arguments, CUnit& parsed) {
+                       const std::vector<std::string>& arguments, CUnit& parsed, unsigned flags) {
   static const std::string clangDirectory = clangCommandDirectory();
   static const std::string resources = clangDirectory.empty() ? "" : clangResourceDirectory(clangDirectory);
   std::vector<const char*> argv;
@@ -570,7 +579,7 @@ std::string parseCUnit(const std::string& mainFile, const std::vector<CUnsaved>&
   parsed.index = clang_createIndex(0, 0);
   CXErrorCode code = clang_parseTranslationUnit2(
       parsed.index, mainFile.c_str(), argv.data(), static_cast<int>(argv.size()), files.data(),
-      static_cast<unsigned>(files.size()), CXTranslationUnit_SkipFunctionBodies | CXTranslationUnit_KeepGoing,
+      static_cast<unsigned>(files.size()), CXTranslationUnit_SkipFunctionBodies | CXTranslationUnit_KeepGoing | flags,
       &parsed.unit);
   if (code != CXError_Success || parsed.unit == nullptr) return "clang could not parse it (check the compiler options)";
   return {};
@@ -598,24 +607,96 @@ int recordIndexOf(const CLayouts& layouts, CXCursor definition) {
 
 namespace {
 
-// One parse of the header for the check, with or without the prelude, walked into layouts.
-std::string layoutsOf(const std::string& path, const std::string& shownAs, const std::string& headerText,
-                      const std::vector<std::string>& arguments, bool withPrelude, CLayouts& layouts) {
-  const char* mainName = kMainName;
-  std::string text = std::string("#pragma pack(1)\n") + (withPrelude ? kCheckPrelude : "") + "\n#include \"" + path + "\"\n";
-  std::vector<CUnsaved> files{{mainName, text}, {path, headerText}};
-  CUnit first;
-  std::string error = parseCUnit(mainName, files, arguments, first);
-  if (!error.empty()) return error;
-  // pack(1) holds for the included files too: a second parse without their pack lines.
-  std::vector<CUnsaved> copies = packFreeCopies(first.unit, files);
-  CUnit second;
-  if (!copies.empty()) {
-    files.insert(files.end(), copies.begin(), copies.end());
-    error = parseCUnit(mainName, files, arguments, second);
-    if (!error.empty()) return error;
+// The lines that include the files of -include options, in their order, and
+// the options without them: put after the check's own first lines, the files
+// are read as the header is (under its #pragma pack(1) in the packed mode).
+std::string forcedIncludes(std::vector<std::string>& arguments) {
+  std::string lines;
+  std::vector<std::string> kept;
+  for (std::size_t at = 0; at < arguments.size(); ++at) {
+    const std::string& argument = arguments[at];
+    std::string file;
+    if (argument == "-include" && at + 1 < arguments.size()) {
+      file = arguments[++at];
+    } else if (argument.rfind("-include", 0) == 0 && argument.size() > 8 && argument.find_first_of("\"\n") == std::string::npos) {
+      file = argument.substr(8);
+    } else {
+      kept.push_back(argument);
+      continue;
+    }
+    if (file.find_first_of("\"\n") != std::string::npos) {
+      kept.insert(kept.end(), {"-include", file});  // no #include line can name it: clang's own option stays
+      continue;
+    }
+    lines += "#include \"" + file + "\"\n";
   }
-  walkCUnit(copies.empty() ? first : second, path, layouts, shownAs);
+  arguments = std::move(kept);
+  return lines;
+}
+
+// The target a parsed unit is laid out for and the size of its pointers in bytes.
+void readTarget(const CUnit& parsed, CLayouts& layouts) {
+  CXTargetInfo info = clang_getTranslationUnitTargetInfo(parsed.unit);
+  if (info == nullptr) return;
+  layouts.target = take(clang_TargetInfo_getTriple(info));
+  layouts.pointerBytes = clang_TargetInfo_getPointerWidth(info) / 8;
+  clang_TargetInfo_dispose(info);
+}
+
+// The names of the macros a unit parsed with its preprocessing record defines.
+void readMacros(const CUnit& parsed, CLayouts& layouts) {
+  clang_visitChildren(
+      clang_getTranslationUnitCursor(parsed.unit),
+      [](CXCursor cursor, CXCursor, CXClientData data) {
+        if (clang_getCursorKind(cursor) == CXCursor_MacroDefinition)
+          static_cast<std::set<std::string>*>(data)->insert(take(clang_getCursorSpelling(cursor)));
+        return CXChildVisit_Continue;
+      },
+      &layouts.macros);
+}
+
+// How one parse of the header for the check goes: the layout mode, the
+// prelude or none, the lines of the forced includes, the macros wanted.
+struct ParsePlan {
+  LayoutMode mode = LayoutMode::packed;
+  bool withPrelude = true;
+  std::string includes;
+  bool macros = false;
+};
+
+// The parsed unit of the header as plan says, pack(1) holding for the
+// included files too in the packed mode (a second parse without their pack lines).
+std::string parseForCheck(const std::string& path, const std::string& headerText,
+                          const std::vector<std::string>& arguments, const ParsePlan& plan, CUnit& first,
+                          CUnit& second, const CUnit*& parsed) {
+  const char* mainName = kMainName;
+  bool packed = plan.mode == LayoutMode::packed;
+  std::string text = std::string(packed ? "#pragma pack(1)\n" : "") + (plan.withPrelude ? kCheckPrelude : "") + "\n" +
+                     plan.includes + "#include \"" + path + "\"\n";
+  std::vector<CUnsaved> files{{mainName, text}};
+  if (packed) files.push_back({path, headerText});
+  unsigned flags = plan.macros ? CXTranslationUnit_DetailedPreprocessingRecord : 0;
+  std::string error = parseCUnit(mainName, files, arguments, first, flags);
+  parsed = &first;
+  if (!error.empty() || !packed) return error;
+  std::vector<CUnsaved> copies = packFreeCopies(first.unit, files);
+  if (copies.empty()) return {};
+  files.insert(files.end(), copies.begin(), copies.end());
+  parsed = &second;
+  return parseCUnit(mainName, files, arguments, second, flags);
+}
+
+// One parse of the header for the check, walked into layouts.
+std::string layoutsOf(const std::string& path, const std::string& shownAs, const std::string& headerText,
+                      const std::vector<std::string>& arguments, const ParsePlan& plan, CLayouts& layouts) {
+  CUnit first, second;
+  const CUnit* parsed = nullptr;
+  std::string error = parseForCheck(path, headerText, arguments, plan, first, second, parsed);
+  if (!error.empty()) return error;
+  layouts.mode = plan.mode;
+  walkCUnit(*parsed, path, layouts, shownAs);
+  readTarget(*parsed, layouts);
+  if (plan.macros) readMacros(*parsed, layouts);
   // The cursors die with the unit.
   layouts.declarations.clear();
   layouts.recordsByHash.clear();
@@ -626,26 +707,50 @@ std::string layoutsOf(const std::string& path, const std::string& shownAs, const
   return {};
 }
 
+// The compiler arguments of a parse for the check in a mode; the -include
+// options go into includes.
+std::vector<std::string> checkArguments(const std::vector<std::string>& options, LayoutMode mode, std::string& includes) {
+  std::vector<std::string> arguments{"-x", "c", "-ferror-limit=0", "-w"};
+  // Bit-fields in the platform's units on every target, as the mingw target
+  // lays them out; a long double of 12 bytes is laid out all the same.
+  if (mode == LayoutMode::packed) arguments.insert(arguments.end(), {"-mms-bitfields", "-Wno-incompatible-ms-struct"});
+  if (!namesTarget(options)) arguments.insert(arguments.end(), {"-target", "i686-linux-gnu"});
+  std::vector<std::string> given = options;
+  includes = forcedIncludes(given);
+  arguments.insert(arguments.end(), given.begin(), given.end());
+  return arguments;
+}
+
+// Why the abi layout of a target cannot be read, or empty: vx's pointers are 4 bytes.
+std::string refusedTarget(const CLayouts& layouts) {
+  if (layouts.mode != LayoutMode::abi || layouts.pointerBytes == 4) return {};
+  return "the target " + layouts.target + " has pointers of " + std::to_string(layouts.pointerBytes) +
+         " bytes: vx's pointers are 4 bytes, so its layout can be compared only for a 32-bit target";
+}
+
 }  // namespace
 
-std::string readCLayouts(const std::string& header, const std::vector<std::string>& options, CLayouts& layouts) {
+std::string readCLayouts(const std::string& header, const std::vector<std::string>& options, CLayouts& layouts,
+                         LayoutMode mode, bool macros) {
   layouts = CLayouts{};
   char* resolved = realpath(header.c_str(), nullptr);
   if (resolved == nullptr) return std::strerror(errno);
   std::string path = resolved;
   std::free(resolved);
   if (path.find_first_of("\"\n") != std::string::npos) return "a path with a quote or a line end cannot be included";
-  // Bit-fields in the platform's units on every target, as the mingw target lays them out.
-  std::vector<std::string> arguments{"-x", "c", "-ferror-limit=0", "-w", "-mms-bitfields"};
-  if (!namesTarget(options)) arguments.insert(arguments.end(), {"-target", "i686-linux-gnu"});
-  arguments.insert(arguments.end(), options.begin(), options.end());
+  ParsePlan plan;
+  plan.mode = mode;
+  plan.macros = macros;
+  std::vector<std::string> arguments = checkArguments(options, mode, plan.includes);
   std::string headerText;
-  if (!readWithoutPackPragmas(path, headerText)) return "cannot read file";
-  std::string error = layoutsOf(path, header, headerText, arguments, true, layouts);
+  if (mode == LayoutMode::packed && !readWithoutPackPragmas(path, headerText)) return "cannot read file";
+  std::string error = layoutsOf(path, header, headerText, arguments, plan, layouts);
+  if (error.empty()) error = refusedTarget(layouts);
   if (!error.empty() || layouts.errors.empty()) return error;
   // A header that gives vx's built-in names meanings of its own clashes with
   // the prelude: without it, as the listing reads it then, when that is clean.
   CLayouts plain;
-  if (layoutsOf(path, header, headerText, arguments, false, plain).empty() && plain.errors.empty()) layouts = std::move(plain);
+  plan.withPrelude = false;
+  if (layoutsOf(path, header, headerText, arguments, plan, plain).empty() && plain.errors.empty()) layouts = std::move(plain);
   return {};
 }

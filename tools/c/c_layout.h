@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,6 +104,15 @@ struct CLayouts {
   // ones and "_2", "_3", ... (in the order of the text). The tags and
   // typedefs above know each under this name too, and the made names of records.
   std::map<std::string, std::string> vxNames;
+  // What readCLayouts read: the layout mode (set before a walk: in the packed
+  // one, a record clang aligns above 1 under pack(1) has no usable layout),
+  // the target clang laid the header out for and its pointers' size in bytes,
+  // and (when asked) the names of the header's macros, which would rename a
+  // member written after it.
+  LayoutMode mode = LayoutMode::packed;
+  std::string target;
+  int pointerBytes = 0;
+  std::set<std::string> macros;
 };
 
 // What a header for vx takes as given, as C: vx's built-in type names and the
@@ -127,9 +137,10 @@ struct CUnsaved {
 };
 
 // Parses mainFile as C with the arguments, functions bodies skipped and going
-// on after errors. Returns an empty text on success, else why clang could not run.
+// on after errors, and clang's parse flags added. Returns an empty text on
+// success, else why clang could not run.
 std::string parseCUnit(const std::string& mainFile, const std::vector<CUnsaved>& unsaved,
-                       const std::vector<std::string>& arguments, CUnit& parsed);
+                       const std::vector<std::string>& arguments, CUnit& parsed, unsigned flags = 0);
 
 // The one walk of a parsed unit: every record with clang's layout, the tags
 // and typedefs, and the declarations in their order. Lines are counted in
@@ -140,19 +151,28 @@ void walkCUnit(const CUnit& parsed, const std::string& header, CLayouts& layouts
 // The index of the record of a definition cursor met by the walk, or -1.
 int recordIndexOf(const CLayouts& layouts, CXCursor definition);
 
-// Parses header with clang: #pragma pack(1) and the prelude first, then the
-// header, with the compiler options given (-target i686-linux-gnu unless they
-// name a target). Returns an empty text on success, else why it could not run.
-std::string readCLayouts(const std::string& header, const std::vector<std::string>& options, CLayouts& layouts);
+// Parses header with clang, with the compiler options given (-target
+// i686-linux-gnu unless they name a target), in a layout mode. packed:
+// #pragma pack(1), the prelude, the files of -include options and the header,
+// whose own #pragma pack lines (and those of the files it includes) are left
+// out, bit-fields in the platform's units (-mms-bitfields). abi: the prelude,
+// the files of -include options and the header as it is, laid out by the
+// target's own rules; a target whose pointers are not 4 bytes is refused.
+// With macros, also the names of the macros the parse defines. Returns an
+// empty text on success, else why it could not run.
+std::string readCLayouts(const std::string& header, const std::vector<std::string>& options, CLayouts& layouts,
+                         LayoutMode mode = LayoutMode::packed, bool macros = false);
 
 // ---- Names as C spells them ----
 
-// True for a character of a C identifier: a letter, a digit or '_'.
+// True for a character of a C identifier: a letter, a digit, '_', and as
+// clang and gcc take them '$' and the bytes of UTF-8 letters.
 inline bool isCIdentifierCharacter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+         static_cast<unsigned char>(c) >= 0x80;
 }
 
-// True for a C identifier: a letter or '_', then letters, digits and '_'.
+// True for a C identifier: no digit first, then the characters above.
 inline bool isCIdentifier(std::string_view text) {
   if (text.empty() || (text[0] >= '0' && text[0] <= '9')) return false;
   for (char c : text) {

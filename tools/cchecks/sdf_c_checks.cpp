@@ -82,12 +82,29 @@ CNamesOfRecord namesFromFile(const SdfFile& file, std::size_t at) {
   return names;
 }
 
+// The assertion, with each name of names that is a macro set aside around it.
+std::string asWritten(const std::string& check, const std::vector<std::string>& names,
+                      const std::set<std::string>& macros) {
+  std::string before, after;
+  for (const std::string& name : names) {
+    if (macros.count(name) == 0) continue;
+    before += "#pragma push_macro(\"" + name + "\")\n#undef " + name + "\n";
+    after = "#pragma pop_macro(\"" + name + "\")\n" + after;
+  }
+  return before + check + after;
+}
+
+// The last word of a type's spelling: the tag of "struct TAG", or the typedef name.
+std::string typeWord(const std::string& type) { return type.substr(type.rfind(' ') + 1); }
+
 // The checks of one structure record, or the comment that says why it has none.
-std::string recordChecks(const SdfFile& file, std::size_t at, const CNamesOfRecord& names) {
+std::string recordChecks(const SdfFile& file, std::size_t at, const CNamesOfRecord& names,
+                         const std::set<std::string>& macros) {
   const SdfStruct& record = file.structs[at];
   const std::string& type = names.type;
   if (type.empty()) return "/* " + commentText(record.name) + ": no checks: " + names.reason + " */\n";
-  std::string out = "/* " + type + " */\n" + assertion("sizeof(" + type + ")", record.size);
+  std::string out = "/* " + type + " */\n" +
+                    asWritten(assertion("sizeof(" + type + ")", record.size), {typeWord(type)}, macros);
   for (std::size_t m = 0; m < record.members.size(); ++m) {
     const SdfMember& member = record.members[m];
     const std::string& name = names.members[m];
@@ -95,7 +112,8 @@ std::string recordChecks(const SdfFile& file, std::size_t at, const CNamesOfReco
     if (name.empty()) {
       out += "/* " + commentText(record.name) + "." + commentText(member.name) + " left out: " + reason + " */\n";
     } else {
-      out += assertion("offsetof(" + type + ", " + name + ")", member.offset);
+      out += asWritten(assertion("offsetof(" + type + ", " + name + ")", member.offset), {typeWord(type), name},
+                       macros);
     }
   }
   return out;
@@ -173,22 +191,26 @@ std::string cNameOfMember(const SdfFile& file, std::size_t at, const SdfMember& 
   return {};
 }
 
-std::string formatCChecks(const SdfFile& file) {
+std::string formatCChecks(const SdfFile& file, LayoutMode layout) {
   std::vector<CNamesOfRecord> names;
   for (std::size_t at = 0; at < file.structs.size(); ++at) names.push_back(namesFromFile(file, at));
-  return formatCChecks(file, names);
+  return formatCChecks(file, names, layout);
 }
 
-std::string formatCChecks(const SdfFile& file, const std::vector<CNamesOfRecord>& names) {
-  std::string out =
-      "/* Layout checks: compile after the header that declares these structures,\n"
-      "   with #pragma pack(1) in force for it. */\n"
+std::string formatCChecks(const SdfFile& file, const std::vector<CNamesOfRecord>& names, LayoutMode layout,
+                          const std::set<std::string>& macros) {
+  std::string out = layout == LayoutMode::packed
+                        ? "/* Layout checks: compile after the header that declares these structures,\n"
+                          "   with #pragma pack(1) in force for it. */\n"
+                        : "/* Layout checks: compile after the header that declares these structures,\n"
+                          "   as it is, for the target the file was made for (its abi layout). */\n";
+  out +=
       "#ifndef offsetof\n"
       "#define offsetof(type, member) __builtin_offsetof(type, member)\n"
       "#endif\n";
   for (std::size_t at = 0; at < file.structs.size(); ++at) {
     out += '\n';
-    out += recordChecks(file, at, names[at]);
+    out += recordChecks(file, at, names[at], macros);
   }
   return out;
 }

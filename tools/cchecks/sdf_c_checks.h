@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,14 @@ std::string cTypeOfRecord(const SdfFile& file, std::size_t at, std::string& reas
 // with the reason in reason, for a member that C cannot name.
 std::string cNameOfMember(const SdfFile& file, std::size_t at, const SdfMember& member, std::string& reason);
 
-// The whole C text: a comment on its use, offsetof where no header defined it, then for every structure
-// record its checks, or comments for what is left out.
-std::string formatCChecks(const SdfFile& file);
+// The whole C text: a comment on its use (after the header as it is in the abi
+// layout, under #pragma pack(1) in the packed one), offsetof where no header
+// defined it, then for every structure record its checks, or comments for
+// what is left out.
+std::string formatCChecks(const SdfFile& file, LayoutMode layout = LayoutMode::packed);
 
-// The same text with the names taken from the header (one entry per record).
-std::string formatCChecks(const SdfFile& file, const std::vector<CNamesOfRecord>& names);
+// The same text with the names taken from the header (one entry per record);
+// a name among the header's macros is checked with the macro set aside
+// (#pragma push_macro, #undef, #pragma pop_macro), as the header's text knew it.
+std::string formatCChecks(const SdfFile& file, const std::vector<CNamesOfRecord>& names,
+                          LayoutMode layout = LayoutMode::packed, const std::set<std::string>& macros = {});

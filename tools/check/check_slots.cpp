@@ -141,19 +141,23 @@ bool sameName(const std::string& fileName, const std::string& cName) {
 bool sameMember(const Slot& file, const Slot& reference) {
   if (file.padding || reference.padding) return false;
   if (file.anonymous) return reference.anonymous;
-  return sameName(file.name, reference.name) ||
+  // A bit-field whose name the listing cut so that its width fits in the 32
+  // characters vx keeps: the start of C's name.
+  bool cutForWidth = file.place.bitField && file.text.size() >= kNameLimit && !file.name.empty() &&
+                     reference.name.size() > file.name.size() && reference.name.compare(0, file.name.size(), file.name) == 0;
+  return sameName(file.name, reference.name) || cutForWidth ||
          (file.holder && !reference.tag.empty() && sameName(file.name, reference.tag));
 }
 
 // True when two places agree: bytes for a plain member, bits for a bit-field.
-bool samePlace(const MemberPlace& a, const MemberPlace& b) {
-  if (a.bitField != b.bitField || a.size != b.size) return false;
+bool samePlace(const MemberPlace& a, const MemberPlace& b, bool bitsOnly) {
+  if (a.bitField != b.bitField || (a.size != b.size && !(bitsOnly && a.bitField))) return false;
   return a.bitField ? a.bit == b.bit && a.width == b.width : a.offset == b.offset;
 }
 
 // Walks the two member lists in order and returns where they first part.
 PartAt firstPart(const std::vector<Slot>& file, int64_t fileSize, const std::vector<Slot>& reference,
-                 int64_t referenceSize) {
+                 int64_t referenceSize, bool bitsOnly) {
   std::size_t i = 0, j = 0;
   auto skipPadding = [&] {
     while (i < file.size() && file[i].padding) ++i;
@@ -162,7 +166,7 @@ PartAt firstPart(const std::vector<Slot>& file, int64_t fileSize, const std::vec
   for (skipPadding(); i < file.size() && j < reference.size(); skipPadding()) {
     if (sameMember(file[i], reference[j])) {
       if (file[i].joined) return {PartAt::joined, i, j};
-      if (!samePlace(file[i].place, reference[j].place)) return {PartAt::layout, i, j};
+      if (!samePlace(file[i].place, reference[j].place, bitsOnly)) return {PartAt::layout, i, j};
       ++i;
       ++j;
       continue;

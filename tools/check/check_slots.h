@@ -54,12 +54,14 @@ bool sameName(const std::string& fileName, const std::string& cName);
 // True when a file slot and a reference slot name the same member.
 bool sameMember(const Slot& file, const Slot& reference);
 
-// True when two places agree: bytes for a plain member, bits for a bit-field.
-bool samePlace(const MemberPlace& a, const MemberPlace& b);
+// True when two places agree: bytes for a plain member, bits for a bit-field
+// (and the size of its unit, unless bitsOnly: the abi listing chooses units of
+// its own so that every bit lies where the target puts it).
+bool samePlace(const MemberPlace& a, const MemberPlace& b, bool bitsOnly = false);
 
 // Walks the two member lists in order and returns where they first part.
 PartAt firstPart(const std::vector<Slot>& file, int64_t fileSize, const std::vector<Slot>& reference,
-                 int64_t referenceSize);
+                 int64_t referenceSize, bool bitsOnly = false);
 
 // True when part a lies before part b in the walk.
 bool comesBefore(const PartAt& a, const PartAt& b);

@@ -247,6 +247,8 @@ class Checker {
       bool defined = record.firstLine > 0 || (!record.file.empty() && filesOfRecords.count(record.file));
       // vx writes no record of no bytes (a union of flexible arrays): none can stand for it.
       if (!defined || record.size == 0 || present[at] || (holder >= 0 && !present[holder])) continue;
+      // Nor of a record C gives no name and no member holds (the type of an object alone).
+      if (holder < 0 && record.tag.empty() && record.typedefNames.empty()) continue;
       StructCheck entry = missingEntry(at, holder, field);
       if (!selects(selection, entry.name)) continue;
       out.push_back(std::move(entry));
@@ -274,7 +276,11 @@ class Checker {
     std::vector<int> paired = pairMembers(fileSlots(structure, record.isUnion, &c), c, structure.members.size());
     for (std::size_t m = 0; m < structure.members.size(); ++m) {
       std::string& reason = out.memberReasons[m];
-      if (paired[m] < 0) {
+      if (isPaddingName(structure.members[m].name)) {
+        reason = "padding the listing wrote for a gap C leaves";
+      } else if (isFillerName(structure.members[m].name)) {
+        reason = "bits the listing wrote to fill a bit-field unit";
+      } else if (paired[m] < 0) {
         reason = "C has no member of that name here";
       } else if (c[paired[m]].place.bitField) {
         reason = "a bit-field";
@@ -354,6 +360,10 @@ class Checker {
     if (tag >= 0 && (tagFirst || alias < 0)) {
       found.index = tag;
       found.spelling = tagSpelling(layouts_.records[tag]);
+      if (layouts_.records[tag].tag.empty()) {  // a name the listing made up for a record without one
+        found.path = found.spelling;
+        return found;  // C cannot spell it
+      }
     } else if (alias >= 0) {
       found.index = alias;
       found.spelling = cNameOf(name);
@@ -417,12 +427,8 @@ class Checker {
     found.spelling = "the type of " + found.path;
     const CRecord& inner = layouts_.records[field->record];
     if (!inner.tag.empty()) found.cName = tagSpelling(inner);
-    if (outer.index < 0) {
-      // Its holder has no usable layout: the record stands for its C record, unchecked.
-      found.matched = found.index;
-      found.index = -1;
-      found.reason = "the structure that holds it is not checkable";
-    }
+    // A holder that is not checkable itself (its alignment, in the packed
+    // layout) still has its members: the record is checked against its own C record.
     return found;
   }
 
@@ -480,6 +486,7 @@ class Checker {
 
   // Compares record at of the file with C record index and fills the result.
   void compare(std::size_t at, int index, StructCheck& result) {
+    if (layouts_.mode == LayoutMode::abi) return compareAbi(at, index, result);
     const CRecord& record = layouts_.records[index];
     const SdfStruct& structure = file_.structs[at];
     result.cSize = record.size;
@@ -511,6 +518,37 @@ class Checker {
       explainUnmodelled(beyond, againstModel, file, c, messages_);
       result.parts.push_back(beyond);
     }
+  }
+
+  // Compares record at of the file with C record index as the target lays it
+  // out: every member's offset and size, every bit-field's bits, and the size.
+  // The padding members are passed over as the gaps they are: with every
+  // member in its place and vx's members back to back, each covers exactly
+  // the gap C leaves there. No model explains a part.
+  void compareAbi(std::size_t at, int index, StructCheck& result) {
+    const CRecord& record = layouts_.records[index];
+    const SdfStruct& structure = file_.structs[at];
+    result.cSize = record.size;
+    std::vector<Slot> c = cSlots(record);
+    std::vector<Slot> file = fileSlots(structure, record.isUnion, &c);
+    for (Slot& slot : file) slot.padding = slot.padding || isPaddingName(slot.name);
+    // A member whose record is empty takes no bytes (gcc's empty structures and
+    // unions): where the file has no member for it, there is nothing to compare.
+    for (std::size_t k = 0; k < c.size(); ++k) {
+      const CField& field = record.fields[k];
+      bool empty = field.element == CElementKind::record && field.record >= 0 && layouts_.records[field.record].size == 0;
+      bool inFile = std::any_of(file.begin(), file.end(), [&](const Slot& slot) { return sameMember(slot, c[k]); });
+      if (empty && !inFile) c[k].padding = true;
+    }
+    PartAt part = firstPart(file, structure.size, c, record.size, true);
+    if (part.kind != PartAt::none) {
+      LayoutPart first = describe(part, file, c, structure.size, record.size);
+      explainUnmodelled(first, part, file, c, messages_);
+      result.parts.push_back(first);
+      result.result = CheckResult::differs;
+      return;
+    }
+    result.result = CheckResult::equal;
   }
 
   const SdfFile& file_;

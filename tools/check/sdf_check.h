@@ -1,10 +1,13 @@
 // The check of a definition file against the C compiler (sdfdump --check),
 // and the names the header gives its records for the C checks. Each structure record
 // is matched with the structure or union the header defines under its name, and
-// its size and member offsets are compared with clang's packed layout. Where
-// they part, the layout model of vx (float of 8 bytes, bit-field units, array
-// typedefs of one element) is applied to C's declaration to tell a documented
-// difference of the model from a layout vx got wrong.
+// its size and member offsets are compared with clang's layout in the mode the
+// layouts were read in: abi, the target's layout of the header as it is (the
+// listing's padding members taken as the gaps they are), or packed. In the
+// packed mode, where they part, the layout model of vx (float of 8 bytes,
+// bit-field units, array typedefs of one element) is applied to C's
+// declaration to tell a documented difference of the model from a layout vx
+// got wrong.
 #pragma once
 
 #include <cstddef>
@@ -85,17 +88,20 @@ struct CheckCommand {
   bool allowNotCheckable = false;  // not-checkable records and clang's errors in the header do not fail it
   CheckSelection selection;
   std::vector<std::string> compilerOptions;
+  LayoutMode layout = LayoutMode::abi;  // C's layout the file is compared with
 };
 
 // sdfdump --check [--json] FILE.sdf HEADER [-- OPTIONS]: prints the check of
 // every structure record and the structures the file lacks; 0 when all are
 // equal or differ only by the model, 1 when one differs, is missing or is not
-// checkable, 2 when a file cannot be read or parsed, or clang finds errors in
-// the header.
+// checkable, 2 when a file cannot be read or parsed, clang finds errors in
+// the header, or the abi layout of a target without 4-byte pointers is asked for.
 int runCheckCommand(const char* sdfPath, const char* headerPath, const CheckCommand& command);
 
-// Parses the header with clang, as readCLayouts does; on a failure says why on
-// standard error (also for a header that is not a regular file). Errors clang
-// found in the header are reported as a warning: the records they touch come
-// out not checkable.
-bool loadHeaderLayouts(const char* path, const std::vector<std::string>& options, CLayouts& layouts);
+// Parses the header with clang in a layout mode, as readCLayouts does (with
+// macros, their names too); on a failure says why on standard error (also for
+// a header that is not a regular file, and a target refused: then
+// layouts.pointerBytes is not 4). Errors clang found in the header are
+// reported as a warning: the records they touch come out not checkable.
+bool loadHeaderLayouts(const char* path, const std::vector<std::string>& options, CLayouts& layouts,
+                       LayoutMode mode = LayoutMode::packed, bool macros = false);

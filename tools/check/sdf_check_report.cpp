@@ -126,7 +126,7 @@ std::map<CheckResult, int> countsOf(const std::vector<StructCheck>& checks) {
 
 }  // namespace
 
-std::string formatCheckText(const std::vector<StructCheck>& checks) {
+std::string formatCheckText(const std::vector<StructCheck>& checks, const CheckedLayout& layout) {
   std::string out;
   for (const StructCheck& check : checks) out += recordText(check);
   std::map<CheckResult, int> counts = countsOf(checks);
@@ -136,15 +136,20 @@ std::string formatCheckText(const std::vector<StructCheck>& checks) {
     out += std::string(result == CheckResult::equal ? " " : ", ") + std::to_string(counts[result]) + " " +
            resultName(result);
   }
-  return out + "; " + std::to_string(missing) + " missing\n";
+  out += "; " + std::to_string(missing) + " missing";
+  if (layout.mode == LayoutMode::abi) out += "; abi layout of " + layout.target;
+  return out + "\n";
 }
 
-std::string formatCheckJson(const std::vector<StructCheck>& checks) {
+std::string formatCheckJson(const std::vector<StructCheck>& checks, const CheckedLayout& layout) {
   Json structures = Json::array();
   for (const StructCheck& check : checks) structures.push_back(recordJson(check));
   Json counts;
   for (auto [result, count] : countsOf(checks)) counts[resultName(result)] = count;
-  Json out{{"structures", structures}, {"counts", counts}};
+  Json out;
+  if (layout.mode == LayoutMode::abi) out = {{"layout", "abi"}, {"target", layout.target}};
+  out["structures"] = structures;
+  out["counts"] = counts;
   return out.dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 

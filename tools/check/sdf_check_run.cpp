@@ -50,9 +50,10 @@ bool isRegularHeader(const char* path) {
 }
 
 // Parses the header with clang; false, after saying why, when it cannot.
-bool parseHeader(const char* path, const std::vector<std::string>& options, CLayouts& layouts) {
+bool parseHeader(const char* path, const std::vector<std::string>& options, CLayouts& layouts, LayoutMode mode,
+                 bool macros = false) {
   if (!isRegularHeader(path)) return false;
-  std::string error = readCLayouts(path, options, layouts);
+  std::string error = readCLayouts(path, options, layouts, mode, macros);
   if (error.empty()) return true;
   std::fprintf(stderr, "sdfdump: %s: %s\n", path, error.c_str());
   return false;
@@ -84,8 +85,9 @@ void warnOfErrors(const char* header, const std::vector<std::string>& errors) {
 
 }  // namespace
 
-bool loadHeaderLayouts(const char* path, const std::vector<std::string>& options, CLayouts& layouts) {
-  if (!parseHeader(path, options, layouts)) return false;
+bool loadHeaderLayouts(const char* path, const std::vector<std::string>& options, CLayouts& layouts,
+                       LayoutMode mode, bool macros) {
+  if (!parseHeader(path, options, layouts, mode, macros)) return false;
   warnOfErrors(path, layouts.errors);
   return true;
 }
@@ -93,13 +95,14 @@ bool loadHeaderLayouts(const char* path, const std::vector<std::string>& options
 int runCheckCommand(const char* sdfPath, const char* headerPath, const CheckCommand& command) {
   SdfFile file;
   CLayouts layouts;
-  if (!loadSdf(sdfPath, file) || !parseHeader(headerPath, command.compilerOptions, layouts)) return 2;
+  if (!loadSdf(sdfPath, file) || !parseHeader(headerPath, command.compilerOptions, layouts, command.layout)) return 2;
   if (!layouts.errors.empty() && !command.allowNotCheckable) {
     refuseHeaderWithErrors(headerPath, layouts.errors);
     return 2;
   }
   warnOfErrors(headerPath, layouts.errors);
   std::vector<StructCheck> checks = checkLayouts(file, layouts, vxMessages(headerPath), command.selection);
-  printText(command.json ? formatCheckJson(checks) : formatCheckText(checks));
+  CheckedLayout layout{layouts.mode, layouts.target};
+  printText(command.json ? formatCheckJson(checks, layout) : formatCheckText(checks, layout));
   return checkStatus(checks, command.allowNotCheckable);
 }

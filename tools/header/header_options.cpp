@@ -3,8 +3,8 @@
 #include <cstddef>
 
 const char kHeaderUsage[] =
-    "usage: vx-header [-I DIR]... [-D NAME[=V]]... [-U NAME]... [--target T] [--model-rules]\n"
-    "                 HEADER -o OUT.sdf [--check] [--structs NAME...] [--16] [--l]\n"
+    "usage: vx-header [-I DIR]... [-D NAME[=V]]... [-U NAME]... [--target T] [--layout abi|packed]\n"
+    "                 [--model-rules] HEADER -o OUT.sdf [--check] [--structs NAME...] [--16] [--l]\n"
     "                 [-MD -MF DEPFILE] [--werror] [-q] [-- COMPILER OPTIONS]\n"
     "       vx-header --help | --version\n";
 
@@ -18,7 +18,14 @@ const char kHeaderHelp[] =
     "A HEADER of - is standard input.\n"
     "\n"
     "  -I DIR, -D NAME[=V], -U NAME, --target T, --model-rules\n"
-    "                     the listing's options (also -IDIR, -DNAME, -UNAME)\n"
+    "                     the listing's options (also -IDIR, -DNAME, -UNAME); the\n"
+    "                     target's pointers must be of 4 bytes\n"
+    "  --layout abi       (the default) the layout the target's compiler gives the\n"
+    "                     header; vx lays every record out packed, so the listing\n"
+    "                     writes the target's gaps as padding members (__vx_padN)\n"
+    "                     and its bit-field units where the target places them\n"
+    "  --layout packed    vx's own layout: the members back to back, as if under\n"
+    "                     #pragma pack(1); the check compares the same layout\n"
     "  -o OUT.sdf         the definition file to write\n"
     "  --check            check the layouts against clang with the same target and options\n"
     "  --structs NAME...  write only these structures (the names run up to the next\n"
@@ -60,6 +67,14 @@ bool readOption(const std::vector<std::string>& args, std::size_t& at, HeaderOpt
     options.listingArgs.insert(options.listingArgs.end(), {arg, value});
   } else if (isJoinedListingOption(arg)) {
     options.listingArgs.insert(options.listingArgs.end(), {arg.substr(0, 2), arg.substr(2)});
+  } else if (arg == "--layout" || arg.rfind("--layout=", 0) == 0) {
+    if (arg != "--layout") value = arg.substr(9);
+    else if (!takeValue(args, at, value, error)) return false;
+    if (value != "abi" && value != "packed") {
+      error = "unknown layout '" + value + "': --layout abi|packed";
+      return false;
+    }
+    options.layout = value;
   } else if (arg == "--target") {
     if (!takeValue(args, at, options.target, error)) return false;
   } else if (arg == "-o") {
@@ -94,6 +109,8 @@ std::string missingParts(const HeaderOptions& options) {
   if (options.output.empty()) return "no output given: -o OUT.sdf";
   if (options.dependencies && options.depfile.empty()) return "-MD needs the dependency file: -MF DEPFILE";
   if (!options.dependencies && !options.depfile.empty()) return "-MF DEPFILE is written with -MD";
+  if (options.modelRules && options.layout != "packed")
+    return "--model-rules keeps vx's own sizes, which the target's layout cannot pad: give --layout packed with it";
   return {};
 }
 

@@ -195,6 +195,7 @@ bool makeListing(HeaderRun& run, const std::string& program) {
   args.insert(args.end(), options.listingArgs.begin(), options.listingArgs.end());
   if (!options.target.empty()) args.insert(args.end(), {"--target", options.target});
   if (options.modelRules) args.push_back("--model-rules");
+  args.insert(args.end(), {"--layout", options.layout});
   fs::path listing = run.scratch.path() / "header.lst";
   args.insert(args.end(), {run.headerPath, "-o", listing.string()});
   if (options.dependencies) args.insert(args.end(), {"-MF", (run.scratch.path() / "header.d").string(), "-MT", options.output});
@@ -298,7 +299,7 @@ Diagnostic checkPlace(const HeaderRun& run, const CheckLine& line, const std::ma
 // --structs): a record that differs and a structure the file misses are
 // errors that fail the run, one that cannot be checked a warning.
 void checkLayouts(HeaderRun& run, const std::string& program) {
-  std::vector<std::string> args{program, "--check", "--allow-not-checkable"};
+  std::vector<std::string> args{program, "--check", "--allow-not-checkable", "--layout", run.options.layout};
   for (const std::string& value : run.options.structs) args.insert(args.end(), {"--structs", selectionName(value)});
   args.insert(args.end(), {(run.scratch.path() / "header.sdf").string(), run.headerPath, "--"});
   std::vector<std::string> options = checkCompilerOptions(run);
@@ -326,11 +327,12 @@ void checkLayouts(HeaderRun& run, const std::string& program) {
     fail(run, kFailed, "the check could not run (sdfdump status " + std::to_string(child.status) + ")");
 }
 
-// The summary line: structures written, warnings, errors and the check's counts.
+// The summary line: structures written in which layout, warnings, errors and the check's counts.
 void printSummary(const HeaderRun& run) {
   std::string counts = run.checkCounts.empty() ? "" : "; check: " + run.checkCounts;
-  std::fprintf(stderr, "%s: %s: %d structures, %d warnings, %d errors%s\n", kProgram,
-               run.options.output.c_str(), run.structures, run.warnings, run.errors, counts.c_str());
+  std::fprintf(stderr, "%s: %s: %d structures (%s layout), %d warnings, %d errors%s\n", kProgram,
+               run.options.output.c_str(), run.structures, run.options.layout.c_str(), run.warnings, run.errors,
+               counts.c_str());
 }
 
 // Puts the definition file in place when the run succeeded; otherwise says

@@ -21,6 +21,7 @@ struct HeaderOptions {
   std::vector<std::string> compilerArgs; // after "--": for the preprocessor and the check's clang
   std::string target;                    // --target T, empty for the listing's default
   bool modelRules = false;               // --model-rules, passed to the listing
+  std::string layout = "abi";            // --layout abi|packed, passed to the listing and the check
   std::vector<std::string> structs;      // --structs NAME...
   bool pointers16 = false;               // --16: vx's /16
   bool pointersLong = false;             // --l: vx's /l

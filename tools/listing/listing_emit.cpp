@@ -483,6 +483,13 @@ class Emitter {
     int fillers = 0;
     int members = 0;      // the header's members written
     std::size_t records = 0;  // vx's member records of this body: members, fillers, nested holders
+    // The target's layout: vx's running offset (a union's largest member), the
+    // padding members counted, the record's name for messages, and why vx
+    // cannot hold the body as the target lays it out (empty while it can).
+    long long offset = 0;
+    int pads = 0;
+    std::string owner;
+    std::string problem;
   };
 
   void ensureRecord(int index) {
@@ -503,7 +510,14 @@ class Emitter {
     Body body;
     body.isUnion = record.isUnion;
     body.indent = "    ";
+    body.owner = shownName(index);
     writeFields(record, body);
+    if (!body.problem.empty()) {
+      warn(record.cursor, std::string(record.isUnion ? "the union " : "the structure ") + body.owner +
+                              " is left out: " + body.problem + "; members of its type are written as bytes");
+      ++out_.unexpressed;
+      return;
+    }
     if (body.members == 0) return;
     if (body.records > kMemberLimit) {
       warn(record.cursor, "the structure " + (record.tag.empty() ? state.name : record.tag) + " is left out: it has " +
@@ -570,7 +584,19 @@ class Emitter {
     for (const std::string& name : rest) emit("typedef " + safeWord(last) + " " + name + ";", end);
   }
 
+  // The name a message gives a record: its tag, its first typedef name, or the name the listing makes up.
+  std::string shownName(int index) const {
+    const CRecord& record = layouts_.records[index];
+    if (!record.tag.empty()) return record.tag;
+    if (!records_[index].aliases.empty()) return take(clang_getCursorSpelling(records_[index].aliases.front()));
+    return record.madeName.empty() ? "(unnamed)" : record.madeName;
+  }
+
   void writeFields(const CRecord& record, Body& body) {
+    if (rules_.layout == LayoutMode::abi) {
+      writeTargetFields(record, body);
+      return;
+    }
     for (const CField& field : record.fields) {
       if (field.bitField) {
         writeBitField(field, body);
@@ -631,7 +657,16 @@ class Emitter {
     nested.isUnion = record.isUnion;
     // Deep nesting stops indenting, so that member lines stay within vx's read of 298 characters.
     nested.indent = body.indent.size() < kMaxIndent ? body.indent + "    " : body.indent;
+    nested.owner = body.owner;
     writeFields(record, nested);
+    if (!nested.problem.empty()) {
+      warn(field.cursor, "the member " + field.name + " of " + body.owner + " is written as bytes: " + nested.problem);
+      ++out_.unexpressed;
+      body.lines.push_back(placed(body.indent + "char " + field.name + "[" + std::to_string(record.size) + "];", field.cursor));
+      ++body.members;
+      ++body.records;
+      return;
+    }
     if (nested.members == 0) {
       warn(field.cursor, "the member " + field.name + " is left out: its structure has no member vx can lay out");
       return;
@@ -698,6 +733,265 @@ class Emitter {
     body.lines.push_back(
         placed(body.indent + unit.word + " " + fillerName(body) + " : " + std::to_string(rest) + ";", unit.cursor));
     ++body.records;
+  }
+
+  // --- The target's layout -----------------------------------------------
+
+  // A bit-field unit of the target's layout as vx holds it: its byte offset in
+  // the body and its size in bytes.
+  struct TargetUnit {
+    long long offset = 0;
+    long long size = 0;
+  };
+
+  // The members of a record where the target places them: a padding member
+  // before each member the target places after vx's running offset, runs of
+  // bit-fields in units placed so that every bit lies where clang puts it, and
+  // padding at the end up to clang's size. A union's members all lie at 0.
+  void writeTargetFields(const CRecord& record, Body& body) {
+    const std::vector<CField>& fields = record.fields;
+    for (std::size_t at = 0; at < fields.size() && body.problem.empty();) {
+      const CField& field = fields[at];
+      if (field.bitOffset < 0) {
+        body.problem = "clang gives no offset for its member " + field.name;
+        return;
+      }
+      if (field.bitField && body.isUnion) {
+        writeUnionBitField(record, field, body);
+        ++at;
+      } else if (field.bitField) {
+        std::size_t end = at;
+        while (end < fields.size() && fields[end].bitField) ++end;
+        writeBitFieldRun(record, at, end, body);
+        at = end;
+      } else {
+        if (!body.isUnion && !padTo(field.bitOffset / 8, field.name, body)) return;
+        int before = body.members;
+        writeField(field, body);
+        if (body.members != before) advance(body, field.size);
+        ++at;
+      }
+    }
+    if (body.problem.empty()) padToSize(record, body);
+  }
+
+  // Moves vx's running offset over a member of size bytes just written (a union keeps its largest).
+  static void advance(Body& body, long long size) {
+    body.offset = body.isUnion ? std::max(body.offset, size) : body.offset + size;
+  }
+
+  // A padding member of bytes bytes.
+  void writePad(long long bytes, Body& body) {
+    body.lines.push_back(placed(body.indent + "UCHAR " + kSdfPaddingPrefix + std::to_string(++body.pads) + "[" +
+                                    std::to_string(bytes) + "];",
+                                clang_getNullCursor()));
+    ++body.records;
+    advance(body, bytes);
+  }
+
+  // Pads a structure's body up to the offset where the target places the
+  // member named; false (the body's problem said) when vx is past it already.
+  bool padTo(long long offset, const std::string& member, Body& body) {
+    if (offset < body.offset) {
+      body.problem = "the target places its member " + member + " at offset " + std::to_string(offset) +
+                     ", inside the member before it";
+      return false;
+    }
+    if (offset > body.offset) writePad(offset - body.offset, body);
+    return true;
+  }
+
+  // The end of a body: a structure padded up to clang's size; a union larger
+  // than its largest member gets one padding member of its whole size.
+  void padToSize(const CRecord& record, Body& body) {
+    if (body.members == 0) return;
+    if (body.isUnion) {
+      if (record.size > body.offset) writePad(record.size, body);
+    } else if (record.size < body.offset) {
+      body.problem = "its members take " + std::to_string(body.offset) + " bytes, more than its size of " +
+                     std::to_string(record.size);
+    } else if (record.size > body.offset) {
+      writePad(record.size - body.offset, body);
+    }
+  }
+
+  // True for a bit-field of a signed integer type (an enumeration's by its integer type).
+  static bool signedBitField(const CField& field) {
+    CXType type = clang_getCanonicalType(clang_getCursorType(field.cursor));
+    if (type.kind == CXType_Enum) type = clang_getCanonicalType(clang_getEnumDeclIntegerType(clang_getTypeDeclaration(type)));
+    switch (type.kind) {
+      case CXType_Char_S:
+      case CXType_SChar:
+      case CXType_WChar:
+      case CXType_Short:
+      case CXType_Int:
+      case CXType_Long:
+      case CXType_LongLong:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // The word of a bit-field in a unit of size bytes: its own type's when that
+  // is the unit's size, else vx's word of that size and of the field's sign.
+  std::string unitWord(const CField& field, long long size) {
+    if (size == field.size) return bitFieldWord(field);
+    return signedBitField(field) ? signedWord(CXType_Long, size) : unsignedWord(size);
+  }
+
+  // One line of a bit-field unit: a field, or a filler when field is null.
+  // The readers take a bit-field's width from its name, which vx keeps to 32
+  // characters: a long name is written with its width joined (name:3), and
+  // one too long even so is cut to leave room for it (a warning says so).
+  void writeUnitLine(const std::string& word, const CField* field, long long width, CXCursor cursor, Body& body) {
+    std::string name = field == nullptr ? fillerName(body) : field->name;
+    std::string declarator = name + " : " + std::to_string(width);
+    if (declarator.size() > kNameLimit) declarator = name + ":" + std::to_string(width);
+    if (declarator.size() > kNameLimit) {
+      std::string suffix = ":" + std::to_string(width);
+      declarator = name.substr(0, kNameLimit - suffix.size()) + suffix;
+      warn(cursor, "the bit-field " + name + " of " + body.owner + " is written " + declarator +
+                       ": vx keeps a member's name to " + std::to_string(kNameLimit) +
+                       " characters, and its width is part of it");
+    }
+    body.lines.push_back(placed(body.indent + word + " " + declarator + ";", cursor));
+    ++body.records;
+    if (field != nullptr) ++body.members;
+  }
+
+  // The bit-fields of a run that hold bits, in the order of the header.
+  static std::vector<const CField*> namedBitFields(const CRecord& record, std::size_t first, std::size_t end) {
+    std::vector<const CField*> run;
+    for (std::size_t at = first; at < end; ++at) {
+      if (record.fields[at].bitWidth > 0 && !record.fields[at].padding) run.push_back(&record.fields[at]);
+    }
+    return run;
+  }
+
+  // A run of bit-fields of a structure (fields first to end): each unit is
+  // placed at or after vx's running offset and ends at the latest where the
+  // member after the run begins; fillers take the bits the target leaves
+  // unused, padding members the bytes between units.
+  void writeBitFieldRun(const CRecord& record, std::size_t first, std::size_t end, Body& body) {
+    std::vector<const CField*> run = namedBitFields(record, first, end);
+    long long limit = end < record.fields.size() ? record.fields[end].bitOffset / 8 : record.size;
+    std::vector<TargetUnit> plan;
+    std::set<std::pair<std::size_t, long long>> failed;
+    if (!planUnits(run, 0, body.offset, limit, plan, failed)) {
+      body.problem = unplaceable(run, body.offset, limit);
+      return;
+    }
+    std::size_t at = 0;
+    for (const TargetUnit& unit : plan) {
+      padTo(unit.offset, run[at]->name, body);
+      std::string word = unitWord(*run[at], unit.size);
+      long long used = 0;
+      for (; at < run.size() && inUnit(unit, used, *run[at]); ++at) {
+        long long bit = run[at]->bitOffset - unit.offset * 8;
+        if (bit > used) writeUnitLine(word, nullptr, bit - used, run[at]->cursor, body);
+        writeUnitLine(unitWord(*run[at], unit.size), run[at], run[at]->bitWidth, run[at]->cursor, body);
+        used = bit + run[at]->bitWidth;
+      }
+      if (used < unit.size * 8) writeUnitLine(word, nullptr, unit.size * 8 - used, run[at - 1]->cursor, body);
+      body.offset = unit.offset + unit.size;
+    }
+  }
+
+  // True when a bit-field lies in a unit after the bits used of it.
+  static bool inUnit(const TargetUnit& unit, long long used, const CField& field) {
+    return field.bitOffset >= unit.offset * 8 + used && field.bitOffset + field.bitWidth <= (unit.offset + unit.size) * 8;
+  }
+
+  // True when the unit holds the bit-field and ends within the run's bytes
+  // without cutting a later bit-field of it in two.
+  static bool unitFits(const std::vector<const CField*>& run, std::size_t at, long long limit, const TargetUnit& unit) {
+    if (!inUnit(unit, 0, *run[at]) || unit.offset + unit.size > limit) return false;
+    long long end = (unit.offset + unit.size) * 8;
+    for (std::size_t later = at + 1; later < run.size() && run[later]->bitOffset < end; ++later) {
+      if (run[later]->bitOffset + run[later]->bitWidth > end) return false;
+    }
+    return true;
+  }
+
+  // The units that can hold the bit-field run[at] (and the ones after it that
+  // they take in whole), at or after offset `from` and ending by `limit`, in
+  // the order of choice: of its type's size first (aligned as the target
+  // aligns it, then at each start that holds it), then of 1, 2, 4 and 8 bytes.
+  static std::vector<TargetUnit> unitCandidates(const std::vector<const CField*>& run, std::size_t at, long long from,
+                                                long long limit) {
+    const CField& field = *run[at];
+    std::vector<long long> sizes{field.size};
+    for (long long size : {1, 2, 4, 8}) {
+      if (size != field.size) sizes.push_back(size);
+    }
+    std::vector<TargetUnit> units;
+    for (long long size : sizes) {
+      if (size < 1 || size > 8) continue;
+      long long aligned = field.bitOffset / (8 * size) * size;
+      if (aligned >= from && unitFits(run, at, limit, {aligned, size})) units.push_back({aligned, size});
+      for (long long offset = field.bitOffset / 8; offset >= from && offset > field.bitOffset / 8 - size; --offset) {
+        if (offset != aligned && unitFits(run, at, limit, {offset, size})) units.push_back({offset, size});
+      }
+    }
+    return units;
+  }
+
+  // The units of the run from run[at] on, at or after offset `from`: for each
+  // the first candidate after which the rest of the run can be placed too.
+  // False when none can; failed remembers the places already found so.
+  static bool planUnits(const std::vector<const CField*>& run, std::size_t at, long long from, long long limit,
+                        std::vector<TargetUnit>& plan, std::set<std::pair<std::size_t, long long>>& failed) {
+    if (at == run.size()) return true;
+    if (failed.count({at, from}) != 0) return false;
+    for (const TargetUnit& unit : unitCandidates(run, at, from, limit)) {
+      std::size_t next = at;
+      while (next < run.size() && inUnit(unit, 0, *run[next])) ++next;
+      plan.push_back(unit);
+      if (planUnits(run, next, unit.offset + unit.size, limit, plan, failed)) return true;
+      plan.pop_back();
+    }
+    failed.insert({at, from});
+    return false;
+  }
+
+  // Why no units hold the run: the first bit-field that lies across every
+  // unit vx could give it where the ones before it leave room.
+  static std::string unplaceable(const std::vector<const CField*>& run, long long from, long long limit) {
+    const CField* culprit = run.front();
+    std::vector<TargetUnit> plan;
+    std::set<std::pair<std::size_t, long long>> failed;
+    for (std::size_t count = 1; count <= run.size(); ++count) {
+      std::vector<const CField*> part(run.begin(), run.begin() + static_cast<std::ptrdiff_t>(count));
+      plan.clear();
+      failed.clear();
+      if (!planUnits(part, 0, from, limit, plan, failed)) {
+        culprit = run[count - 1];
+        break;
+      }
+    }
+    return "vx's bit-field units cannot hold its bit-field " + culprit->name + " (" +
+           std::to_string(culprit->bitWidth) + " bits at bit " + std::to_string(culprit->bitOffset) +
+           ") where the target places it";
+  }
+
+  // A bit-field of a union: a unit of its own at offset 0, of its type's size
+  // where the union is as large, else of the smallest size that holds it.
+  void writeUnionBitField(const CRecord& record, const CField& field, Body& body) {
+    if (field.bitWidth == 0 || field.padding) return;
+    long long size = field.size;
+    for (long long smaller : {1, 2, 4, 8}) {
+      if (size <= record.size) break;
+      if (smaller * 8 >= field.bitWidth) size = smaller;
+    }
+    if (field.bitOffset != 0 || size > record.size || size * 8 < field.bitWidth) {
+      body.problem = "vx's bit-field units cannot hold its bit-field " + field.name + " where the target places it";
+      return;
+    }
+    std::string word = unitWord(field, size);
+    writeUnitLine(word, &field, field.bitWidth, field.cursor, body);
+    if (field.bitWidth < size * 8) writeUnitLine(word, nullptr, size * 8 - field.bitWidth, field.cursor, body);
+    advance(body, size);
   }
 
   // The longest text of alias names on a closing line (vx reads a member line of 298 characters).

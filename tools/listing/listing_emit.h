@@ -20,11 +20,18 @@ struct ListingRules {
   // Keep vx's own reading of floats (8 bytes) and of array typedefs (one
   // element) instead of spelling C's layout.
   bool modelRules = false;
+  // abi: the target's layout, its gaps written as padding members and its
+  // bit-fields in units placed where the target places them; packed: the
+  // members back to back, vx's own layout.
+  LayoutMode layout = LayoutMode::abi;
 };
 
 struct Listing {
   std::vector<ListingLine> lines;
   std::vector<std::string> warnings;  // "FILE:LINE: TEXT"
+  // Records left out and members written as bytes because vx's model cannot
+  // hold the layout the target gives them (a warning says which).
+  int unexpressed = 0;
 };
 
 // The listing of the declarations the walk of a parsed unit found.

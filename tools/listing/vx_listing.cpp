@@ -39,11 +39,12 @@ struct Options {
   std::string depTarget;
   std::vector<std::string> extra;  // after --
   bool modelRules = false;
+  LayoutMode layout = LayoutMode::abi;
 };
 
 const char* kUsage =
-    "usage: vx-listing [-I DIR]... [-D NAME[=V]]... [-U NAME]... [--target T] [--model-rules]\n"
-    "                  [-MF DEPFILE [-MT TARGET]] HEADER|- [-o OUT.lst] [-- COMPILER OPTIONS]\n";
+    "usage: vx-listing [-I DIR]... [-D NAME[=V]]... [-U NAME]... [--target T] [--layout abi|packed]\n"
+    "                  [--model-rules] [-MF DEPFILE [-MT TARGET]] HEADER|- [-o OUT.lst] [-- COMPILER OPTIONS]\n";
 
 void printHelp() {
   std::printf("%s", kUsage);
@@ -53,8 +54,14 @@ void printHelp() {
       "  -I DIR          look for included headers in DIR too\n"
       "  -D NAME[=V]     define a macro (as 1 without a value)\n"
       "  -U NAME         undefine a macro\n"
-      "  --target T      parse for the target T (default %s)\n"
+      "  --target T      parse for the target T (default %s); its pointers must be of 4 bytes\n"
+      "  --layout abi    (the default) the layout the target's compiler gives the header: vx lays\n"
+      "                  every record out packed, so the listing writes the target's gaps as padding\n"
+      "                  members (UCHAR __vx_padN[K]) and places the bit-field units where the\n"
+      "                  target places them; a record vx cannot hold so is left out (status 1)\n"
+      "  --layout packed vx's own layout: the members back to back, as if under #pragma pack(1)\n"
       "  --model-rules   keep vx's own reading: float of 8 bytes, an array typedef of one element\n"
+      "                  (with --layout packed only)\n"
       "  -o OUT.lst      write the listing to OUT.lst and its line map to OUT.lst.map\n"
       "  -MF DEPFILE     write the files the parse read as a make rule to DEPFILE\n"
       "  -MT TARGET      the target of that rule (default: the -o path)\n"
@@ -73,6 +80,7 @@ int wrongArguments(const std::string& text) {
 // Reads the command line into options. Returns -1 to go on, else the exit status.
 int parseArguments(int argc, char** argv, Options& options) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  bool layoutGiven = false;
   for (std::size_t at = 0; at < args.size(); ++at) {
     const std::string& arg = args[at];
     auto value = [&](const std::string& option, std::string& into) {
@@ -96,6 +104,17 @@ int parseArguments(int argc, char** argv, Options& options) {
       return 0;
     } else if (arg == "--model-rules") {
       options.modelRules = true;
+    } else if (arg == "--layout" || arg.rfind("--layout=", 0) == 0) {
+      if (arg != "--layout") {
+        text = arg.substr(9);
+      } else if (at + 1 < args.size()) {
+        text = args[++at];
+      } else {
+        return wrongArguments("option --layout needs a layout: --layout abi|packed");
+      }
+      if (!parseLayoutMode(text, options.layout))
+        return wrongArguments("unknown layout '" + text + "': --layout abi|packed");
+      layoutGiven = true;
     } else if (arg.rfind("-I", 0) == 0) {
       if (!value("-I", text)) return wrongArguments("option -I needs a directory: -I DIR");
       options.includes.push_back(text);
@@ -124,6 +143,9 @@ int parseArguments(int argc, char** argv, Options& options) {
     }
   }
   if (options.header.empty()) return wrongArguments("no HEADER given");
+  if (options.modelRules && options.layout == LayoutMode::abi)
+    return wrongArguments(std::string("--model-rules keeps vx's own sizes, which the target's layout cannot pad: ") +
+                          (layoutGiven ? "give it with --layout packed, not abi" : "give --layout packed with it"));
   if (!options.depFile.empty() && options.depTarget.empty() && options.output.empty())
     return wrongArguments("-MF without -o needs -MT TARGET");
   return -1;
@@ -371,6 +393,15 @@ bool writeStandardOutput(const std::string& text) {
   return ok;
 }
 
+// The size of the target's pointers in bytes, as the parsed unit has it.
+int pointerBytes(const CUnit& parsed, std::string& triple) {
+  CXTargetInfo info = clang_getTranslationUnitTargetInfo(parsed.unit);
+  triple = take(clang_TargetInfo_getTriple(info));
+  int bits = clang_TargetInfo_getPointerWidth(info);
+  clang_TargetInfo_dispose(info);
+  return bits / 8;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -380,9 +411,15 @@ int main(int argc, char** argv) {
   HeaderParse parse(options);
   CUnit parsed;
   if (!parse.run(parsed)) return 1;
+  std::string triple;
+  if (int bytes = pointerBytes(parsed, triple); bytes != 4) {
+    std::fprintf(stderr, "%s: error: the target %s has pointers of %d bytes: vx lays out 32-bit targets only "
+                 "(pointers of 4 bytes, e.g. i686-linux-gnu or i686-w64-mingw32)\n", kProgram, triple.c_str(), bytes);
+    return 2;
+  }
   CLayouts layouts;
   walkCUnit(parsed, {}, layouts);
-  Listing listing = emitListing(layouts, ListingRules{options.modelRules});
+  Listing listing = emitListing(layouts, ListingRules{options.modelRules, options.layout});
   if (!parse.errors().empty()) reportErrors(options, parse.errors());
   for (const std::string& warning : listing.warnings) std::fprintf(stderr, "%s: warning: %s\n", kProgram, warning.c_str());
   std::string text = listingText(listing);
@@ -395,5 +432,5 @@ int main(int argc, char** argv) {
     std::string target = options.depTarget.empty() ? options.output : options.depTarget;
     if (!writeFile(options.depFile, dependencyText(parsed, target, parse.standIns()))) return 1;
   }
-  return parse.errors().empty() ? 0 : 1;
+  return parse.errors().empty() && listing.unexpressed == 0 ? 0 : 1;
 }

@@ -52,6 +52,8 @@ struct Options {
   const char* structName = nullptr;
   std::vector<std::string> structNames;  // --structs NAME[,NAME...] of --check, each given once or more
   bool allowNotCheckable = false;        // --allow-not-checkable of --check
+  const char* layoutName = nullptr;      // --layout abi|packed of --check and --c
+  LayoutMode layout = LayoutMode::abi;
   SdfDecodeOptions decode;
   std::vector<const char*> paths;
   std::vector<std::string> compilerOptions;  // after "--" in --check and --c with a header
@@ -82,13 +84,22 @@ const char kHelp[] =
     "  --diff         the structures, members and types added (+), removed (-) or\n"
     "                 changed (~) from OLD.sdf to NEW.sdf; with --json as one object\n"
     "  --c            C checks of the layouts: a _Static_assert per structure size and\n"
-    "                 per member offset, to compile after the header under #pragma pack(1);\n"
-    "                 with the header, the names are the ones clang finds in it\n"
+    "                 per member offset, to compile after the header (as it is; with\n"
+    "                 --layout packed, under #pragma pack(1)); with the header, the\n"
+    "                 names are the ones clang finds in it\n"
     "  --check        compares every structure with the layout clang gives the header\n"
-    "                 (i686, #pragma pack(1), vx's built-in names): equal, differs (the\n"
-    "                 first member where they part and the cause), model-difference (a\n"
-    "                 documented difference of vx's layout model) or not-checkable, and\n"
-    "                 every structure the header defines that the file lacks: missing\n"
+    "                 (i686-linux-gnu unless the options name a target, vx's built-in\n"
+    "                 names): equal, differs (the first member where they part and the\n"
+    "                 cause), model-difference (a documented difference of vx's layout\n"
+    "                 model, packed only) or not-checkable, and every structure the\n"
+    "                 header defines that the file lacks: missing\n"
+    "  --layout abi|packed  with --check and --c: the layout compared with (default\n"
+    "                 abi). abi: the header as it is, laid out by the target's own\n"
+    "                 rules (its alignment, #pragma pack, bit-field units), the layout\n"
+    "                 of real data, which the listing's padding members give vx's file;\n"
+    "                 32-bit targets only. packed: vx's own model, every record under\n"
+    "                 #pragma pack(1) (the header's pack lines left out), bit-fields in\n"
+    "                 the platform's units\n"
     "  --structs NAME[,NAME...]  with --check: only these structures (a file written\n"
     "                 with vx's /s:); may be given again\n"
     "  --allow-not-checkable  with --check: records C cannot check and clang's errors\n"
@@ -112,7 +123,8 @@ const char kHelp[] =
     "1 when they differ, 2 for wrong arguments, a bad file or a failed write.\n"
     "With --check: 0 when every structure is equal or a model-difference, 1 when\n"
     "one differs, is missing or is not checkable, 2 when clang finds errors in the\n"
-    "header, for wrong arguments or a file that cannot be read.\n"
+    "header, for wrong arguments, a file that cannot be read, or the abi layout of a\n"
+    "target whose pointers are not 4 bytes.\n"
     "With --decode: 0 when every record was whole, 1 when the data ends inside or\n"
     "before a record or a record passes a million values or 256 MiB of output, 2\n"
     "for wrong arguments, an unknown NAME, a malformed number, a seek past the end,\n"
@@ -141,6 +153,7 @@ const char** valueSlot(const std::string& name, Options& options, const char*& w
   if (name == "--seek") return what = "a byte offset: --seek BYTES", &options.decode.seek;
   if (name == "--skip") return what = "a record count: --skip RECORDS", &options.decode.skip;
   if (name == "--count") return what = "a record count: --count N", &options.decode.count;
+  if (name == "--layout") return what = "a layout: --layout abi|packed", &options.layoutName;
   return nullptr;
 }
 
@@ -244,6 +257,9 @@ bool checkModifiers(const Options& options) {
   if (options.allowNotCheckable && rule.mode != Mode::check) {
     return argumentError("--allow-not-checkable can be used only with --check");
   }
+  if (options.layoutName != nullptr && rule.mode != Mode::check && rule.mode != Mode::cChecks) {
+    return argumentError("--layout can be used only with --check and --c");
+  }
   const char* decodeNumber = options.decode.seek != nullptr ? "--seek"
                              : options.decode.skip != nullptr ? "--skip"
                              : options.decode.count != nullptr ? "--count"
@@ -296,6 +312,9 @@ bool parseArguments(int argc, char** argv, Options& options) {
     }
   }
   options.mode = options.rule->mode;
+  if (options.layoutName != nullptr && !parseLayoutMode(options.layoutName, options.layout)) {
+    return argumentError(std::string("--layout ") + options.layoutName + ": expected abi or packed");
+  }
   return checkModifiers(options) && checkFiles(options);
 }
 
@@ -376,12 +395,13 @@ int runCChecks(const Options& options) {
   SdfFile file;
   if (!loadSdf(options.paths[0], file)) return 1;
   if (options.paths.size() == 1) {
-    printText(formatCChecks(file));
+    printText(formatCChecks(file, options.layout));
     return 0;
   }
   CLayouts layouts;
-  if (!loadHeaderLayouts(options.paths[1], options.compilerOptions, layouts)) return 1;
-  printText(formatCChecks(file, cNamesFromHeader(file, layouts)));
+  if (!loadHeaderLayouts(options.paths[1], options.compilerOptions, layouts, options.layout, true))
+    return layouts.mode == LayoutMode::abi && layouts.pointerBytes != 0 && layouts.pointerBytes != 4 ? 2 : 1;
+  printText(formatCChecks(file, cNamesFromHeader(file, layouts), options.layout, layouts.macros));
   return 0;
 }
 
@@ -393,6 +413,7 @@ int runCheck(const Options& options) {
   command.selection.all = options.structNames.empty();
   command.selection.names = options.structNames;
   command.compilerOptions = options.compilerOptions;
+  command.layout = options.layout;
   return runCheckCommand(options.paths[0], options.paths[1], command);
 }
 

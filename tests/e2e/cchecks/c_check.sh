@@ -25,7 +25,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 "$vx" "/f:$name" >vx.out </dev/null || fail "vx ended with status $?: $(cat vx.out)"
 sdf=${name%%.*}.sdf
-"$sdfdump" --c "$sdf" ${with_header:+"$name"} >checks.c || fail "sdfdump --c ended with status $?"
+"$sdfdump" --c --layout packed "$sdf" ${with_header:+"$name"} >checks.c || fail "sdfdump --c ended with status $?"
 records=$("$sdfdump" "$sdf" | grep -c '^struct ')
 [ "$records" -gt 0 ] || fail "vx wrote no structure record for $name"
 asserts=$(grep -c '^_Static_assert(sizeof(' checks.c)

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # The C checks compile against real headers: for each header of the corpus that
-# is installed, vx-listing makes its listing (and, for a header vx can read as
-# it is, the raw header is taken too), vx compiles it, `sdfdump --c` writes the
-# checks with and without the header's names, and clang -m32 -fsyntax-only
-# compiles the prelude, the header and the checks under #pragma pack(1). A
-# failed assertion is a layout vx got wrong or a difference of its model; any
-# other compiler error is a fault of the checks' text.
+# is installed, vx-listing makes its packed listing (and, for a header vx can
+# read as it is, the raw header is taken too), vx compiles it, `sdfdump --c
+# --layout packed` writes the checks with and without the header's names, and
+# clang -m32 -fsyntax-only compiles the prelude, the header and the checks
+# under #pragma pack(1). A failed assertion is a layout vx got wrong or a
+# difference of its model; any other compiler error is a fault of the checks'
+# text. Then the abi listing: `sdfdump --c` with the header's names, compiled
+# after the header as it is for its target, nothing forced, must compile
+# without any error, a failed assertion included.
 # A listing is compiled as C with its 64-bit spellings taken as C's 64-bit
 # integers (in vx they are 8-byte doubles, which C refuses as bit-fields).
 # Exits 77 (skipped) when clang or every header is missing.
@@ -57,18 +60,37 @@ compiles() {
 check() {
   local target=$1 source=$2 dir=$3 raw=${4:-} stem=${2%.*}
   "$vx" "/f:$source" >"$stem.vx" </dev/null || { echo "FAIL: vx on $source ended with status $?"; return 1; }
-  "$sdfdump" --c "$stem.sdf" >"$stem.file.c" || { echo "FAIL: sdfdump --c $stem.sdf"; return 1; }
-  "$sdfdump" --c "$stem.sdf" "$source" -- -target "$target" -I "$dir" >"$stem.header.c" 2>"$stem.err" ||
+  "$sdfdump" --c --layout packed "$stem.sdf" >"$stem.file.c" || { echo "FAIL: sdfdump --c $stem.sdf"; return 1; }
+  "$sdfdump" --c --layout packed "$stem.sdf" "$source" -- -target "$target" -I "$dir" >"$stem.header.c" 2>"$stem.err" ||
     { echo "FAIL: sdfdump --c $stem.sdf $source: $(cat "$stem.err")"; return 1; }
   [ -n "$raw" ] || compiles "$stem.file" "$target" "$source" "$dir" || return 1
   compiles "$stem.header" "$target" "$source" "$dir"
+}
+
+# check_abi TARGET HEADER STEM: the abi listing of HEADER, vx on it, and its C checks with the header's
+# names compiled after the header as it is; false, with clang's errors, on any error.
+check_abi() {
+  local target=$1 header=$2 stem=abi_$3
+  "$listing" --layout abi --target "$target" "$header" -o "$stem.lst" 2>"$stem.listing.err" ||
+    { echo "FAIL: vx-listing --layout abi $header: $(cat "$stem.listing.err")"; return 1; }
+  "$vx" "/f:$stem.lst" >"$stem.vx" </dev/null || { echo "FAIL: vx on $stem.lst ended with status $?"; return 1; }
+  "$sdfdump" --c "$stem.sdf" "$header" -- -target "$target" >"$stem.c" 2>"$stem.err" ||
+    { echo "FAIL: sdfdump --c $stem.sdf $header: $(cat "$stem.err")"; return 1; }
+  printf '#include "%s"\n#include "%s.c"\n' "$header" "$stem" >"$stem.all.c"
+  if ! clang -target "$target" -fsyntax-only -ferror-limit=0 -w "$stem.all.c" >"$stem.clang" 2>&1; then
+    echo "FAIL: $stem: clang reports errors on the abi checks after the header as it is:"
+    grep 'error: ' "$stem.clang" | head -20
+    return 1
+  fi
+  echo "$stem: $(grep -c '^_Static_assert' "$stem.c") assertions, none failed"
 }
 
 while read -r target header raw; do
   [ -f "$header" ] || { echo "$header is not installed: left out"; continue; }
   ran=1
   stem=$(basename "${header%.h}")
-  if ! "$listing" --target "$target" "$header" -o "$stem.lst" 2>"$stem.listing.err"; then
+  check_abi "$target" "$header" "$stem" || failed=1
+  if ! "$listing" --layout packed --target "$target" "$header" -o "$stem.lst" 2>"$stem.listing.err"; then
     echo "FAIL: vx-listing $header: $(cat "$stem.listing.err")"
     failed=1
     continue

@@ -14,5 +14,10 @@ command -v clang >/dev/null || { echo "clang is not installed"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$here"
-python3 "$repo/scripts/corpus-audit.py" --target i686-linux-gnu header.h check.json file.json "$work/audit.json"
+python3 "$repo/scripts/corpus-audit.py" --layout packed --target i686-linux-gnu header.h check.json file.json "$work/audit.json"
 diff -u audit.expected "$work/audit.json"
+# The abi layout: the header as it is, its own #pragma pack kept; a record
+# without its tail padding is found wrong.
+cd "$here/../audit_abi"
+python3 "$repo/scripts/corpus-audit.py" --layout abi --target i686-linux-gnu header.h check.json file.json "$work/abi.json"
+diff -u audit.expected "$work/abi.json"

@@ -30,7 +30,11 @@ HERE = os.path.dirname(os.path.realpath(__file__))
 DIAGNOSTIC = re.compile(r"^(.*):(\d+): (warning|error): (.*)$")
 # The place of a diagnostic, with the column a compiler may add after the line.
 PLACE = re.compile(r"^(.+?):(\d+)(?::\d+)?: (warning|error): ")
-SUMMARY = re.compile(r"^vx-header: .+: \d+ structures, \d+ warnings, \d+ errors(; check: \d+ structure records: .*)?$")
+SUMMARY = re.compile(r"^vx-header: .+: \d+ structures \((abi|packed) layout\), \d+ warnings, \d+ errors(; check: \d+ structure records: .*)?$")
+
+# The cases below were written for vx's own layout, which they compare and
+# check; test_layouts runs the target's.
+PACKED = ["--layout", "packed"]
 
 failures = []
 
@@ -92,7 +96,7 @@ def rule_files(rule, directory):
 def test_clean(tools, work):
     directory = os.path.join(work, "clean")
     os.mkdir(os.path.join(directory, "out"))
-    command = [tools["header"], "-I", "inc", "layout.h", "-o", "out/layout.sdf", "--check",
+    command = [tools["header"], *PACKED, "-I", "inc", "layout.h", "-o", "out/layout.sdf", "--check",
                "-MD", "-MF", "out/layout.sdf.d"]
     status, stdout, stderr = run(command, directory)
     if status != 0:
@@ -103,7 +107,7 @@ def test_clean(tools, work):
         fail("clean: diagnostics on a clean header: %s" % stderr)
     if not any(SUMMARY.match(line) and "3 equal" in line for line in stderr.splitlines()):
         fail("clean: no summary with the check's counts: %s" % stderr)
-    reference = reference_file(tools, directory, ["-I", "inc", "layout.h"], [])
+    reference = reference_file(tools, directory, [*PACKED, "-I", "inc", "layout.h"], [])
     if read_bytes(os.path.join(directory, "out/layout.sdf")) != reference:
         fail("clean: the definition file is not vx's on the listing")
     with open(os.path.join(directory, "out/layout.sdf.d")) as stream:
@@ -113,19 +117,19 @@ def test_clean(tools, work):
         fail("clean: the dependency file names %s for %s, not every one of %s" % (sorted(files), target, sorted(wanted)))
 
     # The header from standard input: the same file; its quoted include found here.
-    status, _, stderr = run([tools["header"], "-I", "inc", "-", "-o", "stdin.sdf"], directory,
+    status, _, stderr = run([tools["header"], *PACKED, "-I", "inc", "-", "-o", "stdin.sdf"], directory,
                             stdin=os.path.join(directory, "layout.h"))
     if status != 0 or read_bytes(os.path.join(directory, "stdin.sdf")) != reference:
         fail("clean from standard input: status %d, or another file: %s" % (status, stderr))
 
     # --structs: the named structures only, and a missing one fails the run naming it.
-    status, _, stderr = run([tools["header"], "-I", "inc", "layout.h", "-o", "selected.sdf",
+    status, _, stderr = run([tools["header"], *PACKED, "-I", "inc", "layout.h", "-o", "selected.sdf",
                              "--structs", "_SHAPE", "_POINT"], directory)
-    selected = reference_file(tools, directory, ["-I", "inc", "layout.h"], ["/s:_SHAPE", "/s:_POINT"])
+    selected = reference_file(tools, directory, [*PACKED, "-I", "inc", "layout.h"], ["/s:_SHAPE", "/s:_POINT"])
     if status != 0 or read_bytes(os.path.join(directory, "selected.sdf")) != selected:
         fail("clean --structs _SHAPE _POINT: status %d, or not vx's selection: %s" % (status, stderr))
     before = read_bytes(os.path.join(directory, "selected.sdf"))
-    status, _, stderr = run([tools["header"], "-I", "inc", "layout.h", "-o", "selected.sdf",
+    status, _, stderr = run([tools["header"], *PACKED, "-I", "inc", "layout.h", "-o", "selected.sdf",
                              "--structs", "_SHAPE", "_MISSING"], directory)
     diagnostic_places("clean --structs _MISSING", stderr)
     named = [line for line in stderr.splitlines() if DIAGNOSTIC.match(line) and "_MISSING" in line
@@ -137,13 +141,29 @@ def test_clean(tools, work):
     return reference
 
 
+# The layout each mode writes: the target's by default (the listing's own
+# default), vx's packed one with --layout packed, and the summary names it.
+def test_layouts(tools, work):
+    directory = os.path.join(work, "clean")
+    for layout, options in (("abi", []), ("abi", ["--layout=abi"]), ("packed", PACKED)):
+        status, _, stderr = run([tools["header"], *options, "-I", "inc", "layout.h", "-o", "mode.sdf"], directory)
+        reference = reference_file(tools, directory, ["--layout", layout, "-I", "inc", "layout.h"], [])
+        if status != 0 or read_bytes(os.path.join(directory, "mode.sdf")) != reference:
+            fail("layout %s %s: status %d, or not vx's file on that listing: %s" % (layout, options, status, stderr))
+        if not any(SUMMARY.match(line) and "(%s layout)" % layout in line for line in stderr.splitlines()):
+            fail("layout %s %s: the summary does not name the layout: %s" % (layout, options, stderr))
+    if reference_file(tools, directory, PACKED + ["-I", "inc", "layout.h"], []) == \
+            reference_file(tools, directory, ["-I", "inc", "layout.h"], []):
+        fail("layouts: layout.h gives the same file in both layouts; the fixture no longer tells them apart")
+
+
 def test_errors(tools, work, previous):
     directory = os.path.join(work, "errors")
     with open(os.path.join(directory, "expected.places")) as stream:
         expected = set(stream.read().split())
     with open(os.path.join(directory, "device.sdf"), "wb") as stream:
         stream.write(previous)
-    status, _, stderr = run([tools["header"], "device.h", "-o", "device.sdf"], directory)
+    status, _, stderr = run([tools["header"], *PACKED, "device.h", "-o", "device.sdf"], directory)
     places = diagnostic_places("errors", stderr)
     if status != 1:
         fail("errors: status %d, not 1: %s" % (status, stderr))
@@ -158,13 +178,13 @@ def test_errors(tools, work, previous):
         fail("errors: the failed run does not say that it kept the previous file: %s" % stderr)
 
     # From standard input the main header is named <stdin>; -q keeps the errors only.
-    status, _, stderr = run([tools["header"], "-q", "-", "-o", "stdin.sdf"], directory,
+    status, _, stderr = run([tools["header"], *PACKED, "-q", "-", "-o", "stdin.sdf"], directory,
                             stdin=os.path.join(directory, "device.h"))
     places = diagnostic_places("errors from standard input", stderr)
     if status != 1 or not places or any(": warning: " in line or SUMMARY.match(line) for line in stderr.splitlines()):
         fail("errors -q from standard input: status %d, or warnings or the summary kept: %s" % (status, stderr))
     wanted = {place.replace("device.h", "<stdin>") for place in expected}
-    status, _, stderr = run([tools["header"], "-", "-o", "stdin.sdf"], directory,
+    status, _, stderr = run([tools["header"], *PACKED, "-", "-o", "stdin.sdf"], directory,
                             stdin=os.path.join(directory, "device.h"))
     if not wanted <= diagnostic_places("errors from standard input", stderr):
         fail("errors from standard input: diagnostics not at %s:\n%s" % (sorted(wanted), stderr))
@@ -174,11 +194,11 @@ def test_errors(tools, work, previous):
 
 def test_wrong(tools, work):
     directory = os.path.join(work, "wrong")
-    status, _, stderr = run([tools["header"], "names.h", "-o", "names.sdf", "--16"], directory)
+    status, _, stderr = run([tools["header"], *PACKED, "names.h", "-o", "names.sdf", "--16"], directory)
     if status != 0:
         fail("wrong without --check: status %d: %s" % (status, stderr))
     before = read_bytes(os.path.join(directory, "names.sdf"))
-    status, _, stderr = run([tools["header"], "names.h", "-o", "names.sdf", "--16", "--check"], directory)
+    status, _, stderr = run([tools["header"], *PACKED, "names.h", "-o", "names.sdf", "--16", "--check"], directory)
     diagnostic_places("wrong --check", stderr)
     differs = [line for line in stderr.splitlines() if line.startswith("names.h:4: error: ") and "differs" in line]
     if status != 1 or not differs:
@@ -189,12 +209,12 @@ def test_wrong(tools, work):
 
 def test_aligned(tools, work):
     directory = os.path.join(work, "aligned")
-    status, _, stderr = run([tools["header"], "aligned.h", "-o", "aligned.sdf", "--check"], directory)
+    status, _, stderr = run([tools["header"], *PACKED, "aligned.h", "-o", "aligned.sdf", "--check"], directory)
     warnings = [line for line in stderr.splitlines() if DIAGNOSTIC.match(line) and ": warning: " in line]
     diagnostic_places("aligned", stderr)
     if status != 0 or not warnings:
         fail("aligned --check: status %d, or no warning: %s" % (status, stderr))
-    status, _, stderr = run([tools["header"], "aligned.h", "-o", "werror.sdf", "--check", "--werror"], directory)
+    status, _, stderr = run([tools["header"], *PACKED, "aligned.h", "-o", "werror.sdf", "--check", "--werror"], directory)
     diagnostic_places("aligned --werror", stderr)
     if status != 1 or ": warning: " in stderr or "--werror" not in stderr:
         fail("aligned --check --werror: status %d, or a warning left or no reason: %s" % (status, stderr))
@@ -253,6 +273,11 @@ ARGUMENT_CASES = [
     (["missing.h", "-o", "x.sdf"], "cannot read missing.h: No such file or directory"),
     (["inc", "-o", "x.sdf"], "cannot read inc: Is a directory"),
     (["layout.h", "-o", "nowhere/x.sdf"], "cannot write nowhere/x.sdf"),
+    (["layout.h", "-o", "x.sdf", "--layout", "natural"], "unknown layout 'natural': --layout abi|packed"),
+    (["layout.h", "-o", "x.sdf", "--layout"], "option --layout needs a value"),
+    (["-I", "inc", "layout.h", "-o", "x.sdf", "--target", "x86_64-linux-gnu"],
+     "the target x86_64-unknown-linux-gnu has pointers of 8 bytes: vx lays out 32-bit targets only"),
+    (["-I", "inc", "layout.h", "-o", "x.sdf", "--model-rules"], "--model-rules keeps vx's own sizes"),
 ]
 
 
@@ -277,6 +302,7 @@ def main(argv):
         for name in ("clean", "errors", "wrong", "aligned"):
             shutil.copytree(os.path.join(HERE, name), os.path.join(work, name))
         reference = test_clean(tools, work)
+        test_layouts(tools, work)
         test_errors(tools, work, reference)
         test_wrong(tools, work)
         test_aligned(tools, work)

@@ -12,7 +12,8 @@
 #   listing), then "[dump]" and `sdfdump` of the definition file vx wrote,
 #   without the built-in types that every table begins with; and when the case
 #   has a `check` file (the header, then the compiler options, one per line),
-#   "[check]" and `sdfdump --check` of that file against the header itself.
+#   "[check]" and `sdfdump --check` of that file against the header itself,
+#   in the layout the listing was made in (its --layout, abi when none).
 # The other files of the case directory (headers, include directories) are
 # copied into the work directory; `args` holds the arguments, one per line;
 # `stdin`, when there is one, is given to vx-listing on its standard input.
@@ -30,6 +31,13 @@ for path in "$case_dir"/*; do
 done
 args=()
 while IFS= read -r line || [ -n "$line" ]; do args+=("$line"); done < "$case_dir/args"
+layout=abi
+for at in "${!args[@]}"; do
+  case ${args[$at]} in
+    --layout) layout=${args[$((at + 1))]:-abi} ;;
+    --layout=*) layout=${args[$at]#--layout=} ;;
+  esac
+done
 input=/dev/null
 [ -f "$case_dir/stdin" ] && input=$case_dir/stdin
 
@@ -54,7 +62,7 @@ status=$?
       check=()
       while IFS= read -r line || [ -n "$line" ]; do check+=("$line"); done < "$case_dir/check"
       echo "[check]"
-      PATH=$(dirname "$vx"):$PATH "$sdfdump" --check "${source%%.*}.sdf" "${check[0]}" -- "${check[@]:1}" 2>&1
+      PATH=$(dirname "$vx"):$PATH "$sdfdump" --check --layout "$layout" "${source%%.*}.sdf" "${check[0]}" -- "${check[@]:1}" 2>&1
       echo "[check status $?]"
     fi
   fi

@@ -67,10 +67,10 @@ check twice_struct.json --struct _POINT --json twice/layout.sdf
 check shapes_no_struct.txt --struct VALUE shapes.sdf
 check shapes_types.txt --types shapes.sdf
 check shapes_types.json --types --json shapes.sdf
-check shapes.c --c shapes.sdf
+check shapes.c --c --layout packed shapes.sdf
 # With the header at hand the names come from C: the copy, the tagged nested
 # aggregate by its declarator, the joined declarators' first member.
-check shapes_header.c --c shapes.sdf shapes.h
+check shapes_header.c --c --layout packed shapes.sdf shapes.h
 
 check layout.diff --diff v1/layout.sdf v2/layout.sdf
 check layout.diff.json --diff --json v1/layout.sdf v2/layout.sdf
@@ -132,6 +132,10 @@ v1
 --struct _VALUE --struct=FDATE shapes.sdf
 --check shapes.sdf -
 --c shapes.sdf - -- -DX
+--layout packed shapes.sdf
+--check --layout shapes.sdf shapes.h
+--check --layout=aligned shapes.sdf shapes.h
+--c --layout abi --layout packed shapes.sdf
 CASES
 
 # Standard output on a full device: the failed write is reported with its reason.

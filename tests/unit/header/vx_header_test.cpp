@@ -127,6 +127,24 @@ TEST(VxHeaderOptions, ListingOptionsKeepTheirOrderAndStructNamesEndAtAnOption) {
   EXPECT_TRUE(options.pointers16);
   EXPECT_EQ(options.depfile, "x.d");
   EXPECT_EQ(options.compilerArgs, (std::vector<std::string>{"-include", "c.h"}));
+  EXPECT_EQ(options.layout, "abi");  // the target's layout unless --layout says otherwise
+}
+
+TEST(VxHeaderOptions, LayoutIsAbiOrPacked) {
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"--layout", "packed"}, "packed"},
+      {{"--layout=packed"}, "packed"},
+      {{"--layout", "abi"}, "abi"},
+      {{"--layout=packed", "--layout", "abi"}, "abi"},
+      {{"--layout", "packed", "--model-rules"}, "packed"},
+  };
+  for (const auto& [args, layout] : cases) {
+    HeaderOptions options;
+    std::vector<std::string> command{"top.h", "-o", "x.sdf"};
+    command.insert(command.end(), args.begin(), args.end());
+    EXPECT_EQ(parse(command, options), "");
+    EXPECT_EQ(options.layout, layout);
+  }
 }
 
 TEST(VxHeaderOptions, WrongCommandLinesSayWhatIsWrong) {
@@ -137,6 +155,11 @@ TEST(VxHeaderOptions, WrongCommandLinesSayWhatIsWrong) {
       {{"top.h", "-o", "x.sdf", "--structs", "-q"}, "option --structs needs at least one structure name"},
       {{"top.h", "-o", "x.sdf", "-l"}, "unknown option -l"},
       {{"top.h", "-o", "x.sdf", "-I"}, "option -I needs a value"},
+      {{"top.h", "-o", "x.sdf", "--layout"}, "option --layout needs a value"},
+      {{"top.h", "-o", "x.sdf", "--layout", "natural"}, "unknown layout 'natural': --layout abi|packed"},
+      {{"top.h", "-o", "x.sdf", "--layout="}, "unknown layout '': --layout abi|packed"},
+      {{"top.h", "-o", "x.sdf", "--model-rules"},
+       "--model-rules keeps vx's own sizes, which the target's layout cannot pad: give --layout packed with it"},
   };
   for (const auto& [args, error] : cases) {
     HeaderOptions options;

@@ -1,0 +1,5 @@
+/* uses.h: needs prereq.h first. */
+struct user {
+  char c;
+  PAIR p;
+};
