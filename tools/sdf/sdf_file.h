@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -31,6 +33,7 @@ struct SdfMember {
   int64_t bits = 0;          // bits it takes within the unit (0: no width could be read)
   int64_t droppedBits = 0;   // bits of its widths that lie past the unit, which the layout dropped
   int64_t elements = 0;      // element count of an array member (2 or more), else 0
+  bool padding = false;      // stands for the target's padding (isPaddingName), not for data
 };
 
 struct SdfStruct {
@@ -75,6 +78,11 @@ std::string parseSdf(const std::vector<unsigned char>& bytes, SdfFile& file);
 // parseSdf, or the system's reason when the file cannot be opened or read.
 std::string readSdf(const char* path, SdfFile& file);
 
+// Reads only the header of the file at path: its structure and type counts,
+// checked as parseSdf checks them. An empty text when the header is valid (the
+// rest of the file is not read), else what is wrong or the system's reason.
+std::string readSdfCounts(const char* path, int32_t& numStructs, int32_t& numTypes);
+
 // How messages name a file argument: "standard input" for "-", else the path.
 std::string fileDisplayName(const char* path);
 
@@ -88,13 +96,21 @@ void printText(const std::string& text);
 // Readable text: the header counts, each structure with one line per member,
 // then the type table.
 std::string formatSdfText(const SdfFile& file);
+// The same text written to stream piece by piece, so that no copy of the whole text is held.
+void writeSdfText(const SdfFile& file, std::FILE* stream);
 // The part of that text for one structure: its line and its member lines.
 std::string formatStructText(const SdfStruct& structure);
 // The part of that text for the type table: "types" and one line per slot.
 std::string formatTypesText(const SdfFile& file);
+// One line of the type table's text: the type in slot `slot` (counted from 1).
+std::string formatTypeText(const SdfType& type, std::size_t slot);
 
 // Every field of every record as JSON.
 std::string formatSdfJson(const SdfFile& file);
+// The same JSON written to stream piece by piece.
+void writeSdfJson(const SdfFile& file, std::FILE* stream);
+// The same JSON handed to sink piece by piece, a record at a time.
+void forEachSdfJsonPiece(const SdfFile& file, const std::function<void(const std::string&)>& sink);
 // One record as a JSON object, as formatSdfJson writes it; a structure's member
 // lines are indented by indent and two blanks more.
 std::string formatStructJson(const SdfStruct& structure, const char* indent);

@@ -287,7 +287,10 @@ void deriveLayoutFacts(SdfFile& file) {
     SdfStruct& record = file.structs[at];
     bool oneUnit = placeBitFields(record);
     record.isUnion = allAtOffsetZero(record) && !oneUnit;
-    for (SdfMember& member : record.members) member.elements = member.bitField ? 0 : elementsOf(file, at, member);
+    for (SdfMember& member : record.members) {
+      member.elements = member.bitField ? 0 : elementsOf(file, at, member);
+      member.padding = !member.bitField && isPaddingName(member.name);
+    }
   }
 }
 
