@@ -144,6 +144,10 @@ inline constexpr const char* kSdfInt64Name = "__vx_int64";
 inline constexpr const char* kSdfUint64Name = "__vx_uint64";
 inline constexpr const char* kSdfFloat32Name = "__vx_float32";
 
+// The C type that one of those spellings stands for ("long long", "unsigned
+// long long", "float"), or nullptr for any other name.
+const char* sdfSpellingCType(const std::string& name);
+
 // The listing of a target's layout writes the gaps its compiler leaves as byte
 // arrays under names that begin so ("char __vx_pad1[3];"): padding, not data.
 inline constexpr const char* kSdfPaddingPrefix = "__vx_pad";

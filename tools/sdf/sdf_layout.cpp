@@ -202,6 +202,13 @@ bool isBuiltinTypeName(const std::string& name) {
   return std::find(kBuiltinNames.begin(), kBuiltinNames.end(), name) != kBuiltinNames.end();
 }
 
+const char* sdfSpellingCType(const std::string& name) {
+  if (name == kSdfInt64Name) return "long long";
+  if (name == kSdfUint64Name) return "unsigned long long";
+  if (name == kSdfFloat32Name) return "float";
+  return nullptr;
+}
+
 bool isPaddingName(const std::string& name) { return name.rfind(kSdfPaddingPrefix, 0) == 0; }
 
 bool isPointerMember(const SdfMember& member) { return member.pointerKind != 0 || member.pointerDepth != 0; }

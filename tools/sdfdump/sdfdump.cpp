@@ -75,7 +75,8 @@ const char kUsage[] =
     "               FILE.sdf HEADER [-- COMPILER OPTIONS]\n"
     "       sdfdump --html FILE.sdf > layout.html\n"
     "       sdfdump --html --diff OLD.sdf NEW.sdf > diff.html\n"
-    "       sdfdump --decode NAME [--seek BYTES] [--skip RECORDS] [--count N] [--json] FILE.sdf DATA\n"
+    "       sdfdump --decode NAME [--seek BYTES] [--skip RECORDS] [--count N] [--padding] [--json]\n"
+    "               FILE.sdf DATA\n"
     "       sdfdump --help | --version\n";
 
 const char kHelp[] =
@@ -111,6 +112,9 @@ const char kHelp[] =
     "  --seek BYTES   start at that byte of DATA (default 0; decimal, or hex after 0x)\n"
     "  --skip RECORDS pass over that many whole records first (default 0)\n"
     "  --count N      decode N records (default 1; 0: every whole record the data holds)\n"
+    "  --padding      show the bytes of padding members too (the gaps the target's\n"
+    "                 compiler leaves, __vx_pad members): by default they are marked\n"
+    "                 padding without a value\n"
     "  -h, --help     this text\n"
     "  --version      the version\n"
     "  --             the arguments after it are files, even when they begin with -;\n"
@@ -219,6 +223,8 @@ bool readOption(int argc, char** argv, int& index, Options& options) {
     options.html = true;
   } else if (name == "--types") {
     options.typesOnly = true;
+  } else if (name == "--padding") {
+    options.decode.showPadding = true;
   } else if (name == "--allow-not-checkable") {
     options.allowNotCheckable = true;
   } else if (const ModeRule* rule = findModeRule(name)) {
@@ -260,6 +266,9 @@ bool checkModifiers(const Options& options) {
                                                                : nullptr;
   if (decodeNumber != nullptr && rule.mode != Mode::decode) {
     return argumentError(std::string(decodeNumber) + " can be used only with --decode NAME");
+  }
+  if (options.decode.showPadding && rule.mode != Mode::decode) {
+    return argumentError("--padding can be used only with --decode NAME");
   }
   return true;
 }
