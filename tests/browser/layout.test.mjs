@@ -118,8 +118,8 @@ describe('the page of every member kind', () => {
   test('bit-fields lie over their bits in the lane of their unit; the bits dropped past a unit are cut', () => {
     const flags = blocks.filter((block) => block.struct === '_FLAGS');
     assert.deepEqual(flags.map((block) => [block.member, block.bit, block.bits]), [
-      ['fRead  : 1', 0, 1], ['fWrite : 1', 1, 1], ['cLevel : 6', 2, 6], ['ulRest : 20', 8, 20],
-      ['fLow   : 3', 0, 3], ['fHigh  : 13', 3, 13], ['fWide  : 30', 0, 30], ['fOver  : 4', 30, 2],
+      ['fRead', 0, 1], ['fWrite', 1, 1], ['cLevel', 2, 6], ['ulRest', 8, 20],
+      ['fLow', 0, 3], ['fHigh', 3, 13], ['fWide', 0, 30], ['fOver', 30, 2],
     ]);
     assert.ok(flags.every((block) => block.unit), 'every bit-field has its unit frame');
     assert.equal(flags[7].pieces[0].to.toFixed(2), '10.00', 'fOver ends at the end of its unit');
@@ -151,7 +151,7 @@ describe('the page of every member kind', () => {
     for (const text of ['pszName', 'PSZ', '3 (0x3)', '4 bytes', 'pointer', 'kind 1, depth 1']) assert.ok(tip.includes(text), text);
     const hot = await page.$$eval('section[data-struct="_RECORD"] tr.hot th', (cells) => cells.map((cell) => cell.textContent));
     assert.deepEqual(hot, ['pszName'], 'its table row is highlighted');
-    await page.hover('section[data-struct="_FLAGS"] [data-member="cLevel : 6"]');
+    await page.hover('section[data-struct="_FLAGS"] [data-member="cLevel"]');
     const bitTip = await page.$eval('#member-tip', (node) => node.innerText);
     assert.ok(bitTip.includes('bits 2–7 (6)'), bitTip);
   });

@@ -61,10 +61,6 @@ bool isOneOf(const std::string& name, std::initializer_list<std::string_view> na
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-bool isSignedBuiltin(const std::string& name) {
-  return isOneOf(name, {"CHAR", "char", "SHORT", "short", "INT", "int", "LONG", "long", kSdfInt64Name});
-}
-
 bool isCharBuiltin(const std::string& name) { return isOneOf(name, {"char", "CHAR", "UCHAR"}); }
 
 // How values of the built-in type `name` are read.
@@ -73,7 +69,7 @@ SdfScalar scalarOf(const std::string& name) {
   if (name == kSdfUint64Name) return SdfScalar::uint64;
   if (name == kSdfFloat32Name) return SdfScalar::single;
   if (isOneOf(name, {"float", "double"})) return SdfScalar::real;
-  return isSignedBuiltin(name) ? SdfScalar::signedInteger : SdfScalar::unsignedInteger;
+  return isSignedBuiltinName(name) ? SdfScalar::signedInteger : SdfScalar::unsignedInteger;
 }
 
 // ---- the plans ----

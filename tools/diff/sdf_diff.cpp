@@ -284,6 +284,15 @@ std::string headJson(SdfChangeKind kind, const std::string& name, int occurrence
          ", \"occurrence\": " + std::to_string(occurrence);
 }
 
+// The fields a member change begins with: a bit-field by its name without its
+// widths, as the dump's JSON gives it, with the text of the file as its "declarator".
+std::string memberHeadJson(const SdfMemberChange& member) {
+  if (!member.record.bitField) return headJson(member.kind, member.name, member.occurrence);
+  return "{\"change\": \"" + std::string(nameOf(member.kind)) + "\", \"name\": " +
+         quoteText(bitFieldName(member.name), true) + ", \"declarator\": " + quoteText(member.name, true) +
+         ", \"occurrence\": " + std::to_string(member.occurrence);
+}
+
 // "old" for a removed record, "new" for an added one.
 std::string recordKey(SdfChangeKind kind) { return kind == SdfChangeKind::removed ? ", \"old\": " : ", \"new\": "; }
 
@@ -295,7 +304,7 @@ std::string structJson(const SdfStructChange& change) {
   for (std::size_t at = 0; at < change.members.size(); ++at) {
     const SdfMemberChange& member = change.members[at];
     out += at ? ",\n    " : "\n    ";
-    out += headJson(member.kind, member.name, member.occurrence);
+    out += memberHeadJson(member);
     if (member.kind == SdfChangeKind::changed) {
       out += ", \"fields\": " + fieldsJson(member.fields) + "}";
     } else {

@@ -132,6 +132,12 @@ std::string quoted(const std::string& text, bool json) {
   return out + "\"";
 }
 
+// ", "cType": "long long"" for one of the listing's reserved spellings, else nothing.
+std::string cTypeJson(const std::string& typeName) {
+  const char* cType = sdfSpellingCType(typeName);
+  return cType != nullptr ? std::string(", \"cType\": \"") + cType + "\"" : std::string();
+}
+
 // The derived facts of a member line: " bit B bits N" (and " dropped D") for a
 // bit-field, " elements E" for an array.
 std::string derivedMemberText(const SdfMember& member) {
@@ -295,12 +301,36 @@ void writeSdfText(const SdfFile& file, std::FILE* stream) {
   textPieces(file, [stream](const std::string& piece) { std::fwrite(piece.data(), 1, piece.size(), stream); });
 }
 
+std::string formatValueFormJson(const SdfValueForm& form) {
+  using Kind = SdfValueForm::Kind;
+  switch (form.kind) {
+    case Kind::signedInteger:
+    case Kind::unsignedInteger:
+      return std::string("{\"kind\": \"") + (form.kind == Kind::signedInteger ? "int" : "uint") +
+             "\", \"signed\": " + (form.kind == Kind::signedInteger ? "true" : "false") +
+             ", \"bits\": " + std::to_string(form.bits) + "}";
+    case Kind::floating:
+      return "{\"kind\": \"float\", \"bits\": " + std::to_string(form.bits) + "}";
+    case Kind::pointer:
+      return "{\"kind\": \"pointer\", \"bits\": " + std::to_string(form.bits) + "}";
+    case Kind::record:
+      return "{\"kind\": \"record\", \"record\": " + std::to_string(form.record) + "}";
+    case Kind::bytes:
+      break;
+  }
+  return "{\"kind\": \"bytes\", \"bits\": " + std::to_string(form.bits) + "}";
+}
+
 std::string formatMemberJson(const SdfMember& member) {
-  return "{\"name\": " + quoted(member.name, true) + ", \"typeName\": " + quoted(member.typeName, true) +
+  std::string name = member.bitField ? bitFieldName(member.name) : member.name;
+  return "{\"name\": " + quoted(name, true) +
+         (member.bitField ? ", \"declarator\": " + quoted(member.name, true) : std::string()) +
+         ", \"typeName\": " + quoted(member.typeName, true) + cTypeJson(member.typeName) +
          ", \"size\": " + std::to_string(member.size) + ", \"offset\": " + std::to_string(member.offset) +
          ", \"kind\": " + std::to_string(member.kind) + ", \"pointerKind\": " + std::to_string(member.pointerKind) +
          ", \"pointerDepth\": " + std::to_string(member.pointerDepth) +
-         ", \"present\": " + std::to_string(member.present) + derivedMemberJson(member) + "}";
+         ", \"present\": " + std::to_string(member.present) + derivedMemberJson(member) +
+         ", \"value\": " + formatValueFormJson(member.form) + "}";
 }
 
 std::string formatStructJson(const SdfStruct& structure, const char* indent) {
@@ -321,7 +351,8 @@ std::string formatStructJson(const SdfStruct& structure, const char* indent) {
 std::string formatTypeJson(const SdfType& type, std::size_t slot) {
   return "{\"slot\": " + std::to_string(slot) + ", \"name\": " + quoted(type.name, true) +
          ", \"baseName\": " + quoted(type.baseName, true) + ", \"size\": " + std::to_string(type.size) +
-         ", \"pointerDepth\": " + std::to_string(type.pointerDepth) + "}";
+         ", \"pointerDepth\": " + std::to_string(type.pointerDepth) + cTypeJson(type.name) +
+         ", \"value\": " + formatValueFormJson(type.form) + "}";
 }
 
 std::string formatSdfJson(const SdfFile& file) {
