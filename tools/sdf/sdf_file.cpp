@@ -200,7 +200,20 @@ void jsonPieces(const SdfFile& file, Sink sink) {
 
 }  // namespace
 
+namespace {
+std::string parseRecords(const std::vector<unsigned char>& bytes, SdfFile& file);
+}  // namespace
+
 std::string parseSdf(const std::vector<unsigned char>& bytes, SdfFile& file) {
+  std::string error = parseRecords(bytes, file);
+  if (error.empty()) deriveLayoutFacts(file);
+  return error;
+}
+
+namespace {
+
+// Reads the records of a whole file image into file, without the derived facts.
+std::string parseRecords(const std::vector<unsigned char>& bytes, SdfFile& file) {
   file = SdfFile{};
   const std::size_t total = bytes.size();
   if (total < kHeaderBytes) return "file shorter than its header";
@@ -241,16 +254,20 @@ std::string parseSdf(const std::vector<unsigned char>& bytes, SdfFile& file) {
     position += kTypeEntryBytes;
   }
   if (!allZero(data + position, kTypeEntryBytes)) return at("closing type record is not all zero", position);
-  deriveLayoutFacts(file);
   return {};
 }
+
+}  // namespace
 
 std::string readSdf(const char* path, SdfFile& file) {
   FILE* stream = openInput(path);
   if (stream == nullptr) return std::strerror(errno);
   std::vector<unsigned char> bytes = readAll(stream);
   if (int readError = closeInput(path, stream); readError != 0) return std::strerror(readError);
-  return parseSdf(bytes, file);
+  std::string error = parseRecords(bytes, file);
+  bytes = {};  // the image is let go before the indexes of the derived facts are built
+  if (error.empty()) deriveLayoutFacts(file);
+  return error;
 }
 
 std::string readSdfCounts(const char* path, int32_t& numStructs, int32_t& numTypes) {
