@@ -44,6 +44,8 @@ vx_compress_manual_pages(vx_compressed_pages vx.1 sdfdump.1 vx-listing.1 vx-head
 add_custom_target(manual_pages ALL DEPENDS ${vx_compressed_pages})
 
 install(TARGETS vx sdfdump vx-header vx-listing EXPORT vxTargets RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+# The modes of sdfdump that read C, which sdfdump runs from PREFIX/libexec/vx.
+install(TARGETS sdfdump-clang RUNTIME DESTINATION "${CMAKE_INSTALL_LIBEXECDIR}/vx")
 install(FILES ${vx_compressed_pages} DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 vx_write_copyright_file("${PROJECT_BINARY_DIR}/copyright")
 install(FILES README.md LICENSE "${PROJECT_BINARY_DIR}/copyright" tools/c/prelude.h

@@ -113,6 +113,40 @@ describe('the diff of the two versions of layout.h', () => {
   });
 });
 
+// The parts of the member tables of a diff page that lie outside their side
+// (the side scrolls them out of view), at the page's width.
+function overflowingTables(page) {
+  return page.evaluate(() => [...document.querySelectorAll('.side')].flatMap((side) => {
+    const edge = side.getBoundingClientRect().right + 0.5;
+    const table = side.querySelector('table.members');
+    const last = table.querySelector('thead th:last-child');
+    const faults = [];
+    if (side.scrollWidth > side.clientWidth + 0.5) faults.push(`scrolls ${side.scrollWidth} > ${side.clientWidth}`);
+    if (last.getBoundingClientRect().right > edge) faults.push(`column ${last.textContent} past the edge`);
+    return faults.map((fault) => `${side.closest('section').dataset.struct} ${side.dataset.side}: ${fault}`);
+  }));
+}
+
+describe('the diff of a record whose table has every column', () => {
+  test('at 1,400 and 1,920 px wide every member table fits its side, its Change column in view', async () => {
+    const oldSdf = compile(join(fixtures, 'wide/v1/wide.h'), 'wide-v1');
+    const newSdf = compile(join(fixtures, 'wide/v2/wide.h'), 'wide-v2');
+    const { page, errors } = await openPage(browser, writePage('wide.html', '--html', '--diff', oldSdf, newSdf).path);
+    await scrollThrough(page);
+    const heads = await page.$$eval('[data-side="new"] table.members thead th', (cells) => cells.map((cell) => cell.textContent));
+    assert.deepEqual(heads, ['Offset', 'Hex', 'Size', 'Name', 'Type', 'Kind', 'Pointer kind / depth', 'Bits', 'Elements',
+                             'Change'], 'every column is shown');
+    for (const width of [1400, 1920]) {
+      await page.setViewport({ width, height: 1000 });
+      assert.deepEqual(await overflowingTables(page), [], `at ${width} px`);
+    }
+    await page.setViewport({ width: 1400, height: 1000 });
+    console.log(`screenshot: ${await saveScreenshot(page, 'diff-wide-page.png')}`);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+});
+
 describe('the diff of unrelated files', () => {
   test('added and removed structures: all their members marked, the unchanged one folded away', async () => {
     const oldSdf = compile(join(headers, 'shapes.h'), 'shapes');

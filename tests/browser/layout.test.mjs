@@ -22,6 +22,7 @@ const cases = [
   { name: 'layout', header: join(headers, 'v1/layout.h'), options: [] },
   { name: 'markup', header: join(fixtures, 'markup.h'), options: [] },
   { name: 'ids', header: join(fixtures, 'ids.h'), options: [] },
+  { name: 'padding', header: join(fixtures, 'padding.h'), options: [] },
 ];
 
 // What is wrong with the ids of a page: an id used twice, a section id that
@@ -118,8 +119,8 @@ describe('the page of every member kind', () => {
   test('bit-fields lie over their bits in the lane of their unit; the bits dropped past a unit are cut', () => {
     const flags = blocks.filter((block) => block.struct === '_FLAGS');
     assert.deepEqual(flags.map((block) => [block.member, block.bit, block.bits]), [
-      ['fRead  : 1', 0, 1], ['fWrite : 1', 1, 1], ['cLevel : 6', 2, 6], ['ulRest : 20', 8, 20],
-      ['fLow   : 3', 0, 3], ['fHigh  : 13', 3, 13], ['fWide  : 30', 0, 30], ['fOver  : 4', 30, 2],
+      ['fRead', 0, 1], ['fWrite', 1, 1], ['cLevel', 2, 6], ['ulRest', 8, 20],
+      ['fLow', 0, 3], ['fHigh', 3, 13], ['fWide', 0, 30], ['fOver', 30, 2],
     ]);
     assert.ok(flags.every((block) => block.unit), 'every bit-field has its unit frame');
     assert.equal(flags[7].pieces[0].to.toFixed(2), '10.00', 'fOver ends at the end of its unit');
@@ -151,7 +152,7 @@ describe('the page of every member kind', () => {
     for (const text of ['pszName', 'PSZ', '3 (0x3)', '4 bytes', 'pointer', 'kind 1, depth 1']) assert.ok(tip.includes(text), text);
     const hot = await page.$$eval('section[data-struct="_RECORD"] tr.hot th', (cells) => cells.map((cell) => cell.textContent));
     assert.deepEqual(hot, ['pszName'], 'its table row is highlighted');
-    await page.hover('section[data-struct="_FLAGS"] [data-member="cLevel : 6"]');
+    await page.hover('section[data-struct="_FLAGS"] [data-member="cLevel"]');
     const bitTip = await page.$eval('#member-tip', (node) => node.innerText);
     assert.ok(bitTip.includes('bits 2–7 (6)'), bitTip);
   });
@@ -317,6 +318,36 @@ describe('text from the file', () => {
       ['_A', '_A', ['x|x']],
     ]);
     assert.equal(await page.$('img, b#injected'), null);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+});
+
+describe('the page of a record in the target\'s layout', () => {
+  test('padding is drawn as a hole: no fill, its label says padding, its table row too; it counts as no member', async () => {
+    const sdf = compile(join(fixtures, 'padding.h'), 'padding-page');
+    const { page, errors } = await openPage(browser, writePage('padding-page.html', '--html', sdf).path);
+    await scrollThrough(page);
+    const blocks = await readBlocks(page);
+    assert.deepEqual(blocks.map((block) => [block.member, block.kind]), [
+      ['cTag', 'scalar'], ['__vx_pad1', 'padding'], ['lValue', 'scalar'], ['sCount', 'scalar'], ['__vx_pad2', 'padding'],
+      ['dValue', 'scalar'], ['cLast', 'scalar'], ['__vx_pad3', 'padding'],
+    ]);
+    assert.deepEqual(blocks.flatMap((block) => geometryFaults(block)), []);
+    const holes = await page.$$eval('.block.k-padding[data-member]', (nodes) => nodes.map((node) => {
+      const style = getComputedStyle(node);
+      return [node.textContent, style.backgroundColor, style.borderTopStyle];
+    }));
+    assert.deepEqual(holes, [['padding (3 bytes)', 'rgba(0, 0, 0, 0)', 'dashed'], ['padding (2 bytes)', 'rgba(0, 0, 0, 0)', 'dashed'],
+                             ['padding (7 bytes)', 'rgba(0, 0, 0, 0)', 'dashed']]);
+    const rows = await page.$$eval('table.members tbody tr.padding', (nodes) =>
+      nodes.map((row) => [row.querySelector('th').textContent, row.cells[5].textContent, row.cells[6]?.textContent ?? '']));
+    assert.deepEqual(rows, [['__vx_pad1', 'padding', ''], ['__vx_pad2', 'padding', ''], ['__vx_pad3', 'padding', '']]);
+    const facts = await page.$eval('section[data-struct="_PADDED"] .facts', (node) => node.textContent);
+    assert.equal(facts, '28 bytes (0x1c) · 5 members, 3 of padding');
+    const entry = await page.$eval('#index-list li', (node) => node.textContent);
+    assert.equal(entry, '_PADDED28 bytes5 members', 'the index counts the members without the padding');
+    console.log(`screenshot: ${await saveScreenshot(page, 'padding-page.png')}`);
     assert.deepEqual(errors, []);
     await page.close();
   });

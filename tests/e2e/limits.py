@@ -102,7 +102,8 @@ def M(index, member, name, type_name, offset, size, pointer_kind=None, pointer_d
             record = sdf["structs"][index]["members"][member]
         except IndexError:
             return [f"no member {member} in structure {index}"]
-        found = (record["name"], record["typeName"], record["offset"], record["size"])
+        # the name as vx stored it: a bit-field's whole declarator
+        found = (record.get("declarator", record["name"]), record["typeName"], record["offset"], record["size"])
         wanted = (name, type_name, offset, size)
         if pointer_kind is not None:
             found += (record["pointerKind"], record["pointerDepth"])

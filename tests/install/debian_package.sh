@@ -61,6 +61,7 @@ dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $1, $2, $6}' | LC_ALL=C sort >"$work
     echo "-rw-r--r-- root/root ./usr/$file"
   done
   echo "-rwxr-xr-x root/root ./usr/bin/vx-listing"
+  echo "-rwxr-xr-x root/root ./usr/libexec/vx/sdfdump-clang"
   echo "-rw-r--r-- root/root ./usr/share/man/man1/vx-listing.1.gz"
 } | LC_ALL=C sort >"$work/expected"
 grep -v 'vxTargets-' "$work/contents" | diff "$work/expected" - || fail "package contents (expected, actual) above"
@@ -70,6 +71,9 @@ dpkg-deb -x "$deb" "$work/root"
 check_copyright "$work/root/usr/share/doc/vx"
 out=$("$work/root/usr/bin/sdfdump" --version) || fail "unpacked sdfdump --version: status $?"
 [ "$out" = "sdfdump (vx) $version" ] || fail "unpacked sdfdump --version printed '$out'"
+# The modes that read C run the helper that the package puts in libexec.
+out=$("$work/root/usr/bin/sdfdump" --check /dev/null /dev/null 2>&1)
+[[ $out == *"file shorter than its header"* ]] || fail "unpacked sdfdump --check does not reach sdfdump-clang: $out"
 grep -q '_IMPORT_PREFIX}/bin/vx"' "$work/root/usr/lib/cmake/vx/"vxTargets-*.cmake || fail "vx::vx is not imported from bin/vx"
 grep -q '_IMPORT_PREFIX}/bin/vx-header"' "$work/root/usr/lib/cmake/vx/"vxTargets-*.cmake ||
   fail "vx::vx-header is not imported from bin/vx-header"

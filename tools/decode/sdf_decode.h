@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sdf/sdf_file.h"
 
@@ -38,19 +40,37 @@ struct SdfDecodeBudget {
   Reached reached = Reached::none;
 };
 
-// Where the decoded text goes: gathered in `text`, and handed to `stream` in
-// chunks when one is set.
+// Where the decoded text goes: gathered in `text` (the decoder appends to it
+// directly), and handed to `stream` in chunks when one is set.
 struct SdfDecodeOutput {
   std::FILE* stream = nullptr;
   std::string text;
   void write(std::string_view piece);
   void flush();
+  void flushWhenFull();  // flushes once a chunk has gathered
+};
+
+// What decoding a file's records prepares once and reuses for every record of
+// the data: for each structure record when it is first met, its members' names
+// and types quoted, their types resolved and their element sizes found.
+struct SdfRecordPlan;
+struct SdfDecodePlans {
+  SdfDecodePlans(const SdfFile& file, bool json, bool showPadding = false);
+  ~SdfDecodePlans();
+  const SdfFile& file;
+  bool json;
+  bool showPadding;  // padding members with their bytes, else marked without a value
+  std::vector<std::unique_ptr<SdfRecordPlan>> records;  // by record index, empty until met
 };
 
 // Decodes structure record `at` of file over the data at offset `offset` and
 // writes it to out: as text, its line and a line per member indented by nesting;
 // as JSON, one object (an element of the array of records). Returns true when
-// the data holds the record and every member it reached.
+// the data holds the record and every member it reached. Padding members are
+// marked as padding, their bytes shown only when plans.showPadding.
+bool decodeRecord(SdfDecodePlans& plans, std::size_t at, uint64_t offset, const SdfDataView& data,
+                  SdfDecodeBudget& budget, SdfDecodeOutput& out);
+// The same with plans of its own, for one record.
 bool decodeRecord(const SdfFile& file, std::size_t at, uint64_t offset, const SdfDataView& data, bool json,
                   SdfDecodeBudget& budget, SdfDecodeOutput& out);
 
@@ -60,6 +80,7 @@ struct SdfDecodeRequest {
   std::size_t record = 0;
   uint64_t count = 1;
   bool json = false;
+  bool showPadding = false;
   std::size_t valueLimit = SdfDecodeBudget{}.valueLimit;
   std::size_t byteLimit = SdfDecodeBudget{}.byteLimit;
 };
@@ -93,6 +114,7 @@ struct SdfDecodeOptions {
   const char* skip = nullptr;       // --skip RECORDS, or nullptr for 0
   const char* count = nullptr;      // --count N, or nullptr for 1
   bool json = false;
+  bool showPadding = false;         // --padding: the bytes of padding members too
   const char* sdfPath = nullptr;
   const char* dataPath = nullptr;   // "-" for standard input
 };

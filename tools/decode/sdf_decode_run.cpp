@@ -214,6 +214,7 @@ int runDecode(const SdfDecodeOptions& options) {
   request.record = *at;
   request.count = numbers.count;
   request.json = options.json;
+  request.showPadding = options.showPadding;
   SdfDecodeOutput out;
   out.stream = stdout;
   SdfDecodeOutcome outcome = decodeRecords(

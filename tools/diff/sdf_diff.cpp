@@ -106,10 +106,10 @@ std::vector<std::size_t> matchedRanks(const std::vector<std::size_t>& matchedAt,
 // records in the new order, then the removed ones in the old order.
 // compare(oldRecord, change) fills a matched change and returns false when the
 // two are equal; a record that moved among the matched ones gets a "position"
-// change (its place in each file, counted from 1).
+// change (its place in each file, counted from 1) when positions count.
 template <typename Change, typename Record, typename Compare>
 std::vector<Change> matchRecords(const std::vector<Record>& oldRecords, const std::vector<Record>& newRecords,
-                                 Compare compare) {
+                                 Compare compare, bool positions = true) {
   std::vector<int> oldOccurrences = occurrencesOf(oldRecords);
   std::vector<int> newOccurrences = occurrencesOf(newRecords);
   std::map<RecordKey, std::size_t> oldIndex = indexOf(oldRecords, oldOccurrences);
@@ -128,7 +128,7 @@ std::vector<Change> matchRecords(const std::vector<Record>& oldRecords, const st
     if (found != oldIndex.end()) {
       matched[found->second] = true;
       change.kind = SdfChangeKind::changed;
-      bool moved = oldRanks[found->second] != newRank++;
+      bool moved = oldRanks[found->second] != newRank++ && positions;
       bool differs = compare(oldRecords[found->second], change);
       if (moved) {
         compareNumber(change.fields, "position", static_cast<int32_t>(found->second + 1),
@@ -144,16 +144,30 @@ std::vector<Change> matchRecords(const std::vector<Record>& oldRecords, const st
   return changes;
 }
 
-// Fills the change of a structure present in both files; false when nothing differs.
+// The members of a record that hold data: all but its padding members.
+std::vector<SdfMember> dataMembers(const SdfStruct& record) {
+  std::vector<SdfMember> members;
+  for (const SdfMember& member : record.members) {
+    if (!member.padding) members.push_back(member);
+  }
+  return members;
+}
+
+// Fills the change of a structure present in both files; false when nothing
+// differs. Padding members are no members here: a gap that grows or shrinks
+// shows as the offsets of the members after it, or as the size.
 bool compareStruct(const SdfStruct& oldStruct, SdfStructChange& change) {
+  std::vector<SdfMember> oldMembers = dataMembers(oldStruct);
+  std::vector<SdfMember> newMembers = dataMembers(change.record);
   compareNumber(change.fields, "size", oldStruct.size, change.record.size);
-  compareNumber(change.fields, "memberCount", oldStruct.memberCount, change.record.memberCount);
+  compareNumber(change.fields, "memberCount", static_cast<int32_t>(oldMembers.size()),
+                static_cast<int32_t>(newMembers.size()));
   compareText(change.fields, "description", oldStruct.description, change.record.description);
   compareNumber(change.fields, "marker", oldStruct.marker, change.record.marker);
   compareNumber(change.fields, "seg16", oldStruct.seg16, change.record.seg16);
   compareNumber(change.fields, "union", oldStruct.isUnion, change.record.isUnion);
   change.members = matchRecords<SdfMemberChange>(
-      oldStruct.members, change.record.members, [](const SdfMember& oldMember, SdfMemberChange& member) {
+      oldMembers, newMembers, [](const SdfMember& oldMember, SdfMemberChange& member) {
         member.fields = compareMember(oldMember, member.record);
         return !member.fields.empty();
       });
@@ -210,7 +224,8 @@ std::string fieldsText(const std::vector<SdfFieldChange>& fields) {
 // A whole member: offset, size, type name and pointer depth.
 std::string memberText(const SdfMember& member) {
   return " offset " + numberText("offset", member.offset) + " size " + std::to_string(member.size) + " type " +
-         quoteText(member.typeName, false) + " pointerDepth " + std::to_string(member.pointerDepth);
+         quoteText(member.typeName, false) + " pointerDepth " + std::to_string(member.pointerDepth) +
+         (member.padding ? " padding" : "");
 }
 
 // One member line, indented under its structure.
@@ -269,6 +284,15 @@ std::string headJson(SdfChangeKind kind, const std::string& name, int occurrence
          ", \"occurrence\": " + std::to_string(occurrence);
 }
 
+// The fields a member change begins with: a bit-field by its name without its
+// widths, as the dump's JSON gives it, with the text of the file as its "declarator".
+std::string memberHeadJson(const SdfMemberChange& member) {
+  if (!member.record.bitField) return headJson(member.kind, member.name, member.occurrence);
+  return "{\"change\": \"" + std::string(nameOf(member.kind)) + "\", \"name\": " +
+         quoteText(bitFieldName(member.name), true) + ", \"declarator\": " + quoteText(member.name, true) +
+         ", \"occurrence\": " + std::to_string(member.occurrence);
+}
+
 // "old" for a removed record, "new" for an added one.
 std::string recordKey(SdfChangeKind kind) { return kind == SdfChangeKind::removed ? ", \"old\": " : ", \"new\": "; }
 
@@ -280,7 +304,7 @@ std::string structJson(const SdfStructChange& change) {
   for (std::size_t at = 0; at < change.members.size(); ++at) {
     const SdfMemberChange& member = change.members[at];
     out += at ? ",\n    " : "\n    ";
-    out += headJson(member.kind, member.name, member.occurrence);
+    out += memberHeadJson(member);
     if (member.kind == SdfChangeKind::changed) {
       out += ", \"fields\": " + fieldsJson(member.fields) + "}";
     } else {
@@ -302,11 +326,15 @@ std::string typeJson(const SdfTypeChange& change) {
 SdfDiff diffSdf(const SdfFile& oldFile, const SdfFile& newFile) {
   SdfDiff diff;
   diff.structs = matchRecords<SdfStructChange>(oldFile.structs, newFile.structs, compareStruct);
-  diff.types = matchRecords<SdfTypeChange>(oldFile.types, newFile.types,
-                                           [](const SdfType& oldType, SdfTypeChange& change) {
-                                             change.fields = compareType(oldType, change.record);
-                                             return !change.fields.empty();
-                                           });
+  // The order of the type table is no layout: a member added in one
+  // structure can move the types its declarations bring in.
+  diff.types = matchRecords<SdfTypeChange>(
+      oldFile.types, newFile.types,
+      [](const SdfType& oldType, SdfTypeChange& change) {
+        change.fields = compareType(oldType, change.record);
+        return !change.fields.empty();
+      },
+      false);
   return diff;
 }
 

@@ -62,12 +62,13 @@ struct SdfDiff {
 // Compares every field of every record: structure size, member count,
 // description, marker and seg16; member offset, size, type name, pointer depth,
 // kind, pointer kind and present; type size, base name and pointer depth; and
-// the order of the records that both files have. Names match the records, so
-// the diff is empty exactly when the two files are the same bytes. It also
-// reports the derived facts: the union mark, bit positions and widths, dropped
-// bits and element counts. Changed
-// and added records come in the order of the new file, removed ones after them
-// in the order of the old file.
+// the order of the structures and of each structure's members that both files
+// have. It also reports the derived facts: the union mark, bit positions and
+// widths, dropped bits and element counts. Padding members (the target's gaps)
+// are not compared as members and not counted: a gap that changes shows as the
+// offsets of the members around it. The order of the type table is not
+// compared. Changed and added records come in the order of the new file,
+// removed ones after them in the order of the old file.
 SdfDiff diffSdf(const SdfFile& oldFile, const SdfFile& newFile);
 
 // True when the two layouts had no difference.

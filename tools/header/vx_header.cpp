@@ -257,12 +257,15 @@ bool compileListing(HeaderRun& run, const std::string& program) {
 // The structure name of a --structs value: vx's /s: takes "NAME;description".
 std::string selectionName(const std::string& value) { return value.substr(0, value.find(';')); }
 
-// Reads the definition file vx wrote and checks that every --structs name is in it.
+// Reads the counts of the definition file vx wrote, and with --structs the
+// whole file, to check that every name of it is there.
 bool checkStructures(HeaderRun& run) {
   SdfFile file;
   std::string path = (run.scratch.path() / "header.sdf").string();
-  if (std::string error = readSdf(path.c_str(), file); !error.empty())
-    return fail(run, kFailed, "vx wrote no valid definition file: " + error), false;
+  int32_t types = 0;
+  std::string error = run.options.structs.empty() ? readSdfCounts(path.c_str(), file.numStructs, types)
+                                                  : readSdf(path.c_str(), file);
+  if (!error.empty()) return fail(run, kFailed, "vx wrote no valid definition file: " + error), false;
   run.structures = file.numStructs;
   int missing = 0;
   for (const std::string& value : run.options.structs) {

@@ -1,41 +1,79 @@
 #include "page/sdf_html.h"
 
 #include <cstring>
+#include <functional>
 
 #include "sdf_html_page.h"
 
 namespace {
 
-// The page template with each {{NAME}} mark replaced by its text; the texts
-// put in are not searched for marks again.
-std::string fillTemplate(const char* page, const std::string& style, const std::string& script,
-                         const std::string& data) {
+using Sink = std::function<void(const std::string&)>;
+
+// Hands the page template to sink with each {{NAME}} mark replaced: STYLE and
+// SCRIPT by the page's own texts, DATA by what writeData hands to the sink.
+// The texts put in are not searched for marks again.
+void fillTemplate(const Sink& sink, const std::function<void(const Sink&)>& writeData) {
   const struct {
     const char* mark;
-    const std::string& text;
-  } fills[] = {{"{{STYLE}}", style}, {"{{SCRIPT}}", script}, {"{{DATA}}", data}};
-  std::string out;
-  const char* rest = page;
+    const char* text;
+  } fills[] = {{"{{STYLE}}", kPageCss}, {"{{SCRIPT}}", kPageJs}, {"{{DATA}}", nullptr}};
+  const char* rest = kPageHtml;
   while (const char* open = std::strstr(rest, "{{")) {
-    out.append(rest, open);
+    sink(std::string(rest, open));
     rest = open + 2;
     for (const auto& fill : fills) {
       if (std::strncmp(open, fill.mark, std::strlen(fill.mark)) != 0) continue;
-      out += fill.text;
+      if (fill.text != nullptr) {
+        sink(fill.text);
+      } else {
+        writeData(sink);
+      }
       rest = open + std::strlen(fill.mark);
       break;
     }
-    if (rest == open + 2) out += "{{";
+    if (rest == open + 2) sink("{{");
   }
-  return out + rest;
+  sink(rest);
 }
 
-// The page of a data object.
-std::string pageOf(const std::string& data) { return fillTemplate(kPageHtml, kPageCss, kPageJs, scriptSafeJson(data)); }
+// The page of a data object whose JSON writeJson hands out piece by piece, each
+// piece made safe for the script element on its way to sink.
+void writePage(const Sink& sink, const std::function<void(const Sink&)>& writeJson) {
+  fillTemplate(sink, [&writeJson](const Sink& out) {
+    writeJson([&out](const std::string& piece) { out(scriptSafeJson(piece)); });
+  });
+}
 
 // {"source": ..., "file": ...}: one file and the name it is shown by.
-std::string fileJson(const SdfFile& file, const std::string& source) {
-  return "{\"source\": " + quoteText(source, true) + ",\n \"file\": " + formatSdfJson(file) + "}";
+void writeFileJson(const Sink& sink, const SdfFile& file, const std::string& source) {
+  sink("{\"source\": " + quoteText(source, true) + ",\n \"file\": ");
+  forEachSdfJsonPiece(file, sink);
+  sink("}");
+}
+
+void writeLayoutData(const Sink& sink, const SdfFile& file, const std::string& source) {
+  sink("{\"page\": \"layout\", \"layout\": ");
+  writeFileJson(sink, file, source);
+  sink("}");
+}
+
+void writeDiffData(const Sink& sink, const SdfFile& oldFile, const std::string& oldSource, const SdfFile& newFile,
+                   const std::string& newSource, const std::string& diffJson) {
+  sink("{\"page\": \"diff\", \"old\": ");
+  writeFileJson(sink, oldFile, oldSource);
+  sink(",\n \"new\": ");
+  writeFileJson(sink, newFile, newSource);
+  sink(",\n \"diff\": " + diffJson + "}");
+}
+
+// A sink that gathers the pieces in text.
+Sink into(std::string& text) {
+  return [&text](const std::string& piece) { text += piece; };
+}
+
+// A sink that writes the pieces to stream.
+Sink onto(std::FILE* stream) {
+  return [stream](const std::string& piece) { std::fwrite(piece.data(), 1, piece.size(), stream); };
 }
 
 }  // namespace
@@ -54,11 +92,32 @@ std::string scriptSafeJson(const std::string& json) {
 }
 
 std::string formatLayoutPage(const SdfFile& file, const std::string& source) {
-  return pageOf("{\"page\": \"layout\", \"layout\": " + fileJson(file, source) + "}");
+  std::string page;
+  writeLayoutPage(file, source, into(page));
+  return page;
+}
+
+void writeLayoutPage(const SdfFile& file, const std::string& source, std::FILE* stream) {
+  writeLayoutPage(file, source, onto(stream));
+}
+
+void writeLayoutPage(const SdfFile& file, const std::string& source, const Sink& sink) {
+  writePage(sink, [&](const Sink& json) { writeLayoutData(json, file, source); });
 }
 
 std::string formatDiffPage(const SdfFile& oldFile, const std::string& oldSource, const SdfFile& newFile,
                            const std::string& newSource, const std::string& diffJson) {
-  return pageOf("{\"page\": \"diff\", \"old\": " + fileJson(oldFile, oldSource) +
-                ",\n \"new\": " + fileJson(newFile, newSource) + ",\n \"diff\": " + diffJson + "}");
+  std::string page;
+  writeDiffPage(oldFile, oldSource, newFile, newSource, diffJson, into(page));
+  return page;
+}
+
+void writeDiffPage(const SdfFile& oldFile, const std::string& oldSource, const SdfFile& newFile,
+                   const std::string& newSource, const std::string& diffJson, std::FILE* stream) {
+  writeDiffPage(oldFile, oldSource, newFile, newSource, diffJson, onto(stream));
+}
+
+void writeDiffPage(const SdfFile& oldFile, const std::string& oldSource, const SdfFile& newFile,
+                   const std::string& newSource, const std::string& diffJson, const Sink& sink) {
+  writePage(sink, [&](const Sink& json) { writeDiffData(json, oldFile, oldSource, newFile, newSource, diffJson); });
 }

@@ -9,7 +9,15 @@
 // The directories of PATH, in order, as written (relative ones too, empty ones left out).
 std::vector<std::string> pathDirectories();
 
-// The program name beside the running program, else the first on PATH (a
-// relative entry of PATH taken as the absolute path it names from here, since
-// the program may be run in another directory); empty when there is none.
+// The program name beside the running program, else (for an installed helper
+// program, see below) in the directory of the installed commands, else the
+// first on PATH (a relative entry of PATH taken as the absolute path it names
+// from here, since the program may be run in another directory); empty when
+// there is none.
 std::string findProgram(const std::string& name);
+
+// A helper program of the project: beside the running program (a build tree),
+// else in the helpers' directory of the installation the running program
+// belongs to (PREFIX/bin/sdfdump finds PREFIX/libexec/vx/NAME); empty when
+// there is none.
+std::string findHelperProgram(const std::string& name);

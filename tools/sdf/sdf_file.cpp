@@ -1,5 +1,8 @@
 #include "sdf/sdf_file.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -75,6 +78,42 @@ std::string parseType(const unsigned char* record, std::size_t position, SdfType
   return {};
 }
 
+// Checks the header's counts and reserved bytes. Reserved bytes that are not
+// zero mean the file is something else than a definition file (a text, say).
+std::string checkHeader(const unsigned char* data, int32_t& numStructs, int32_t& numTypes) {
+  numStructs = getInt32(data);
+  numTypes = getInt32(data + 4);
+  if (!allZero(data + 8, kHeaderBytes - 8)) return "not a structure definition file (non-zero reserved bytes in its header)";
+  if (numStructs < 0 || numTypes < 0) return "negative count in header";
+  return {};
+}
+
+// Opens path for reading ("-": standard input); nullptr with errno set when it cannot be opened.
+FILE* openInput(const char* path) { return std::strcmp(path, "-") == 0 ? stdin : std::fopen(path, "rb"); }
+
+// Closes what openInput opened; the error of reading it (0 when none).
+int closeInput(const char* path, FILE* stream) {
+  int readError = std::ferror(stream) == 0 ? 0 : errno != 0 ? errno : EIO;
+  if (stream != stdin || std::strcmp(path, "-") != 0) std::fclose(stream);
+  return readError;
+}
+
+// The bytes of a stream to its end. A regular file is read into room of its
+// size, so that a large file is not copied as its buffer grows.
+std::vector<unsigned char> readAll(FILE* stream) {
+  std::vector<unsigned char> bytes;
+  struct stat info {};
+  if (fstat(fileno(stream), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    bytes.resize(static_cast<std::size_t>(info.st_size));
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), stream));
+    if (std::ferror(stream) || std::feof(stream)) return bytes;
+  }
+  unsigned char chunk[65536];
+  std::size_t count;
+  while ((count = std::fread(chunk, 1, sizeof chunk, stream)) > 0) bytes.insert(bytes.end(), chunk, chunk + count);
+  return bytes;
+}
+
 // A text in double quotes; quotes, backslashes and bytes outside printable ASCII escaped.
 std::string quoted(const std::string& text, bool json) {
   std::string out = "\"";
@@ -93,6 +132,12 @@ std::string quoted(const std::string& text, bool json) {
   return out + "\"";
 }
 
+// ", "cType": "long long"" for one of the listing's reserved spellings, else nothing.
+std::string cTypeJson(const std::string& typeName) {
+  const char* cType = sdfSpellingCType(typeName);
+  return cType != nullptr ? std::string(", \"cType\": \"") + cType + "\"" : std::string();
+}
+
 // The derived facts of a member line: " bit B bits N" (and " dropped D") for a
 // bit-field, " elements E" for an array.
 std::string derivedMemberText(const SdfMember& member) {
@@ -100,6 +145,7 @@ std::string derivedMemberText(const SdfMember& member) {
   if (member.bitField) out += " bit " + std::to_string(member.bit) + " bits " + std::to_string(member.bits);
   if (member.droppedBits != 0) out += " dropped " + std::to_string(member.droppedBits);
   if (member.elements != 0) out += " elements " + std::to_string(member.elements);
+  if (member.padding) out += " padding";
   return out;
 }
 
@@ -109,21 +155,74 @@ std::string derivedMemberJson(const SdfMember& member) {
   if (member.bitField) out += ", \"bit\": " + std::to_string(member.bit) + ", \"bits\": " + std::to_string(member.bits);
   if (member.droppedBits != 0) out += ", \"dropped\": " + std::to_string(member.droppedBits);
   if (member.elements != 0) out += ", \"elements\": " + std::to_string(member.elements);
+  if (member.padding) out += ", \"padding\": true";
   return out;
 }
 
 }  // namespace
 
+std::string formatTypeText(const SdfType& type, std::size_t slot) {
+  char line[512];
+  std::snprintf(line, sizeof line, "  %zu ", slot);
+  std::string out = line + quoted(type.name, false);
+  std::snprintf(line, sizeof line, " size %d base ", type.size);
+  out += line + quoted(type.baseName, false);
+  std::snprintf(line, sizeof line, " pointerDepth %d\n", type.pointerDepth);
+  return out + line;
+}
+
+namespace {
+
+// The whole text of the dump handed to sink piece by piece: the counts, a piece
+// per structure, the type table a line at a time.
+template <typename Sink>
+void textPieces(const SdfFile& file, Sink sink) {
+  sink("numStructs " + std::to_string(file.numStructs) + "\nnumTypes " + std::to_string(file.numTypes) + "\n");
+  for (const SdfStruct& structure : file.structs) sink(formatStructText(structure));
+  sink("types\n");
+  for (std::size_t index = 0; index < file.types.size(); ++index) sink(formatTypeText(file.types[index], index + 1));
+}
+
+// The JSON of the dump handed to sink piece by piece, a record at a time.
+template <typename Sink>
+void jsonPieces(const SdfFile& file, Sink sink) {
+  sink("{\"numStructs\": " + std::to_string(file.numStructs) + ", \"numTypes\": " + std::to_string(file.numTypes) +
+       ", \"structs\": [");
+  for (std::size_t index = 0; index < file.structs.size(); ++index) {
+    sink((index ? ",\n  " : "\n  ") + formatStructJson(file.structs[index], "  "));
+  }
+  sink("],\n \"types\": [");
+  for (std::size_t index = 0; index < file.types.size(); ++index) {
+    sink((index ? ",\n  " : "\n  ") + formatTypeJson(file.types[index], index + 1));
+  }
+  sink("]}\n");
+}
+
+}  // namespace
+
+namespace {
+std::string parseRecords(const std::vector<unsigned char>& bytes, SdfFile& file);
+}  // namespace
+
 std::string parseSdf(const std::vector<unsigned char>& bytes, SdfFile& file) {
+  std::string error = parseRecords(bytes, file);
+  if (error.empty()) deriveLayoutFacts(file);
+  return error;
+}
+
+namespace {
+
+// Reads the records of a whole file image into file, without the derived facts.
+std::string parseRecords(const std::vector<unsigned char>& bytes, SdfFile& file) {
   file = SdfFile{};
   const std::size_t total = bytes.size();
   if (total < kHeaderBytes) return "file shorter than its header";
   const unsigned char* data = bytes.data();
   file.numStructs = getInt32(data);
   file.numTypes = getInt32(data + 4);
-  if (file.numStructs < 0 || file.numTypes < 0) return "negative count in header";
-  if (!allZero(data + 8, kHeaderBytes - 8)) return "non-zero reserved bytes in header";
+  if (std::string error = checkHeader(data, file.numStructs, file.numTypes); !error.empty()) return error;
   std::size_t position = kHeaderBytes;
+  file.structs.reserve(std::min<std::size_t>(file.numStructs, (total - position) / kStructEntryBytes));
   for (int32_t index = 0; index < file.numStructs; ++index) {
     if (total - position < kStructEntryBytes) return at("file ends inside structure record", position);
     SdfStruct structure;
@@ -133,6 +232,7 @@ std::string parseSdf(const std::vector<unsigned char>& bytes, SdfFile& file) {
         static_cast<std::size_t>(structure.memberCount) > (total - position) / kMemberEntryBytes) {
       return at("member count beyond the end of the file", position - kStructEntryBytes);
     }
+    structure.members.reserve(static_cast<std::size_t>(structure.memberCount));
     for (int32_t member = 0; member < structure.memberCount; ++member) {
       SdfMember record;
       if (std::string error = parseMember(data + position, position, record); !error.empty()) return error;
@@ -146,6 +246,7 @@ std::string parseSdf(const std::vector<unsigned char>& bytes, SdfFile& file) {
     return "file length " + std::to_string(total) + " does not match its counts (type table of " +
            std::to_string(file.numTypes) + " types expected at byte " + std::to_string(position) + ")";
   }
+  file.types.reserve(static_cast<std::size_t>(file.numTypes));
   for (int32_t index = 0; index < file.numTypes; ++index) {
     SdfType type;
     if (std::string error = parseType(data + position, position, type); !error.empty()) return error;
@@ -153,22 +254,30 @@ std::string parseSdf(const std::vector<unsigned char>& bytes, SdfFile& file) {
     position += kTypeEntryBytes;
   }
   if (!allZero(data + position, kTypeEntryBytes)) return at("closing type record is not all zero", position);
-  deriveLayoutFacts(file);
   return {};
 }
 
+}  // namespace
+
 std::string readSdf(const char* path, SdfFile& file) {
-  bool standardInput = std::strcmp(path, "-") == 0;
-  FILE* stream = standardInput ? stdin : std::fopen(path, "rb");
+  FILE* stream = openInput(path);
   if (stream == nullptr) return std::strerror(errno);
-  std::vector<unsigned char> bytes;
-  unsigned char chunk[65536];
-  std::size_t count;
-  while ((count = std::fread(chunk, 1, sizeof chunk, stream)) > 0) bytes.insert(bytes.end(), chunk, chunk + count);
-  int readError = std::ferror(stream) == 0 ? 0 : errno != 0 ? errno : EIO;
-  if (!standardInput) std::fclose(stream);
-  if (readError != 0) return std::strerror(readError);
-  return parseSdf(bytes, file);
+  std::vector<unsigned char> bytes = readAll(stream);
+  if (int readError = closeInput(path, stream); readError != 0) return std::strerror(readError);
+  std::string error = parseRecords(bytes, file);
+  bytes = {};  // the image is let go before the indexes of the derived facts are built
+  if (error.empty()) deriveLayoutFacts(file);
+  return error;
+}
+
+std::string readSdfCounts(const char* path, int32_t& numStructs, int32_t& numTypes) {
+  FILE* stream = openInput(path);
+  if (stream == nullptr) return std::strerror(errno);
+  unsigned char header[kHeaderBytes];
+  std::size_t count = std::fread(header, 1, sizeof header, stream);
+  if (int readError = closeInput(path, stream); readError != 0) return std::strerror(readError);
+  if (count < kHeaderBytes) return "file shorter than its header";
+  return checkHeader(header, numStructs, numTypes);
 }
 
 std::string quoteText(const std::string& text, bool json) { return quoted(text, json); }
@@ -194,33 +303,51 @@ std::string formatStructText(const SdfStruct& structure) {
 }
 
 std::string formatTypesText(const SdfFile& file) {
-  char line[512];
   std::string out = "types\n";
-  int slot = 1;
-  for (const SdfType& type : file.types) {
-    std::snprintf(line, sizeof line, "  %d ", slot++);
-    out += line + quoted(type.name, false);
-    std::snprintf(line, sizeof line, " size %d base ", type.size);
-    out += line + quoted(type.baseName, false);
-    std::snprintf(line, sizeof line, " pointerDepth %d\n", type.pointerDepth);
-    out += line;
-  }
+  for (std::size_t index = 0; index < file.types.size(); ++index) out += formatTypeText(file.types[index], index + 1);
   return out;
 }
 
 std::string formatSdfText(const SdfFile& file) {
-  std::string out = "numStructs " + std::to_string(file.numStructs) + "\nnumTypes " +
-                    std::to_string(file.numTypes) + "\n";
-  for (const SdfStruct& structure : file.structs) out += formatStructText(structure);
-  return out + formatTypesText(file);
+  std::string out;
+  textPieces(file, [&out](const std::string& piece) { out += piece; });
+  return out;
+}
+
+void writeSdfText(const SdfFile& file, std::FILE* stream) {
+  textPieces(file, [stream](const std::string& piece) { std::fwrite(piece.data(), 1, piece.size(), stream); });
+}
+
+std::string formatValueFormJson(const SdfValueForm& form) {
+  using Kind = SdfValueForm::Kind;
+  switch (form.kind) {
+    case Kind::signedInteger:
+    case Kind::unsignedInteger:
+      return std::string("{\"kind\": \"") + (form.kind == Kind::signedInteger ? "int" : "uint") +
+             "\", \"signed\": " + (form.kind == Kind::signedInteger ? "true" : "false") +
+             ", \"bits\": " + std::to_string(form.bits) + "}";
+    case Kind::floating:
+      return "{\"kind\": \"float\", \"bits\": " + std::to_string(form.bits) + "}";
+    case Kind::pointer:
+      return "{\"kind\": \"pointer\", \"bits\": " + std::to_string(form.bits) + "}";
+    case Kind::record:
+      return "{\"kind\": \"record\", \"record\": " + std::to_string(form.record) + "}";
+    case Kind::bytes:
+      break;
+  }
+  return "{\"kind\": \"bytes\", \"bits\": " + std::to_string(form.bits) + "}";
 }
 
 std::string formatMemberJson(const SdfMember& member) {
-  return "{\"name\": " + quoted(member.name, true) + ", \"typeName\": " + quoted(member.typeName, true) +
+  std::string name = member.bitField ? bitFieldName(member.name) : member.name;
+  return "{\"name\": " + quoted(name, true) +
+         (member.bitField ? ", \"declarator\": " + quoted(member.name, true) : std::string()) +
+         ", \"typeName\": " + quoted(member.typeName, true) + cTypeJson(member.typeName) +
          ", \"size\": " + std::to_string(member.size) + ", \"offset\": " + std::to_string(member.offset) +
          ", \"kind\": " + std::to_string(member.kind) + ", \"pointerKind\": " + std::to_string(member.pointerKind) +
          ", \"pointerDepth\": " + std::to_string(member.pointerDepth) +
-         ", \"present\": " + std::to_string(member.present) + derivedMemberJson(member) + "}";
+         ", \"present\": " + std::to_string(member.present) + derivedMemberJson(member) +
+         ", \"value\": " + formatValueFormJson(member.form) + "}";
 }
 
 std::string formatStructJson(const SdfStruct& structure, const char* indent) {
@@ -241,23 +368,22 @@ std::string formatStructJson(const SdfStruct& structure, const char* indent) {
 std::string formatTypeJson(const SdfType& type, std::size_t slot) {
   return "{\"slot\": " + std::to_string(slot) + ", \"name\": " + quoted(type.name, true) +
          ", \"baseName\": " + quoted(type.baseName, true) + ", \"size\": " + std::to_string(type.size) +
-         ", \"pointerDepth\": " + std::to_string(type.pointerDepth) + "}";
+         ", \"pointerDepth\": " + std::to_string(type.pointerDepth) + cTypeJson(type.name) +
+         ", \"value\": " + formatValueFormJson(type.form) + "}";
 }
 
 std::string formatSdfJson(const SdfFile& file) {
-  std::string out = "{\"numStructs\": " + std::to_string(file.numStructs) +
-                    ", \"numTypes\": " + std::to_string(file.numTypes) + ", \"structs\": [";
-  for (std::size_t index = 0; index < file.structs.size(); ++index) {
-    out += index ? ",\n  " : "\n  ";
-    out += formatStructJson(file.structs[index], "  ");
-  }
-  out += "],\n \"types\": [";
-  for (std::size_t index = 0; index < file.types.size(); ++index) {
-    out += index ? ",\n  " : "\n  ";
-    out += formatTypeJson(file.types[index], index + 1);
-  }
-  out += "]}\n";
+  std::string out;
+  jsonPieces(file, [&out](const std::string& piece) { out += piece; });
   return out;
+}
+
+void forEachSdfJsonPiece(const SdfFile& file, const std::function<void(const std::string&)>& sink) {
+  jsonPieces(file, sink);
+}
+
+void writeSdfJson(const SdfFile& file, std::FILE* stream) {
+  jsonPieces(file, [stream](const std::string& piece) { std::fwrite(piece.data(), 1, piece.size(), stream); });
 }
 
 std::string fileDisplayName(const char* path) { return std::strcmp(path, "-") == 0 ? "standard input" : path; }

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -15,6 +17,16 @@
 
 // vx keeps the characters of a name that fit its field of the file: 32.
 inline constexpr std::size_t kNameLimit = kNameField - 1;
+
+// What a value of a member or type is, for readers that do not follow the
+// type table themselves: an integer signed or not, a float, a pointer, a record,
+// or bytes that have no numeric reading; its width in bits (of one element of
+// an array; a bit-field's own bits), the record's index for a record.
+struct SdfValueForm {
+  enum class Kind { signedInteger, unsignedInteger, floating, pointer, record, bytes } kind = Kind::bytes;
+  int64_t bits = 0;
+  std::size_t record = 0;
+};
 
 struct SdfMember {
   std::string name;
@@ -31,6 +43,8 @@ struct SdfMember {
   int64_t bits = 0;          // bits it takes within the unit (0: no width could be read)
   int64_t droppedBits = 0;   // bits of its widths that lie past the unit, which the layout dropped
   int64_t elements = 0;      // element count of an array member (2 or more), else 0
+  bool padding = false;      // stands for the target's padding (isPaddingName), not for data
+  SdfValueForm form;         // what its value (an element's for an array) is
 };
 
 struct SdfStruct {
@@ -51,6 +65,7 @@ struct SdfType {
   std::string baseName;
   int32_t size = 0;
   int32_t pointerDepth = 0;
+  SdfValueForm form;  // derived: what a value of it is
 };
 
 struct SdfFile {
@@ -75,6 +90,11 @@ std::string parseSdf(const std::vector<unsigned char>& bytes, SdfFile& file);
 // parseSdf, or the system's reason when the file cannot be opened or read.
 std::string readSdf(const char* path, SdfFile& file);
 
+// Reads only the header of the file at path: its structure and type counts,
+// checked as parseSdf checks them. An empty text when the header is valid (the
+// rest of the file is not read), else what is wrong or the system's reason.
+std::string readSdfCounts(const char* path, int32_t& numStructs, int32_t& numTypes);
+
 // How messages name a file argument: "standard input" for "-", else the path.
 std::string fileDisplayName(const char* path);
 
@@ -88,18 +108,33 @@ void printText(const std::string& text);
 // Readable text: the header counts, each structure with one line per member,
 // then the type table.
 std::string formatSdfText(const SdfFile& file);
+// The same text written to stream piece by piece, so that no copy of the whole text is held.
+void writeSdfText(const SdfFile& file, std::FILE* stream);
 // The part of that text for one structure: its line and its member lines.
 std::string formatStructText(const SdfStruct& structure);
 // The part of that text for the type table: "types" and one line per slot.
 std::string formatTypesText(const SdfFile& file);
+// One line of the type table's text: the type in slot `slot` (counted from 1).
+std::string formatTypeText(const SdfType& type, std::size_t slot);
 
-// Every field of every record as JSON.
+// Every field of every record as JSON, and the derived facts: a member's bit
+// position and width, element count and padding mark, and for members and
+// types what their value is ("value": {"kind": "int", "signed": true,
+// "bits": 32}; "cType" for the listing's reserved spellings). A bit-field's
+// "name" is its name without its widths, the text of the file its "declarator".
 std::string formatSdfJson(const SdfFile& file);
+// The same JSON written to stream piece by piece.
+void writeSdfJson(const SdfFile& file, std::FILE* stream);
+// The same JSON handed to sink piece by piece, a record at a time.
+void forEachSdfJsonPiece(const SdfFile& file, const std::function<void(const std::string&)>& sink);
 // One record as a JSON object, as formatSdfJson writes it; a structure's member
 // lines are indented by indent and two blanks more.
 std::string formatStructJson(const SdfStruct& structure, const char* indent);
 std::string formatMemberJson(const SdfMember& member);
 std::string formatTypeJson(const SdfType& type, std::size_t slot);
+// The JSON object of a value form, as the member and type objects hold it: a
+// record by its index in the file's "structs".
+std::string formatValueFormJson(const SdfValueForm& form);
 
 // A text in double quotes, quotes and backslashes escaped, and bytes outside
 // printable ASCII written as \xNN (text) or \u00NN (json).
@@ -127,6 +162,10 @@ struct SdfResolvedType {
 inline constexpr const char* kSdfInt64Name = "__vx_int64";
 inline constexpr const char* kSdfUint64Name = "__vx_uint64";
 inline constexpr const char* kSdfFloat32Name = "__vx_float32";
+
+// The C type that one of those spellings stands for ("long long", "unsigned
+// long long", "float"), or nullptr for any other name.
+const char* sdfSpellingCType(const std::string& name);
 
 // The listing of a target's layout writes the gaps its compiler leaves as byte
 // arrays under names that begin so ("char __vx_pad1[3];"): padding, not data.
@@ -171,6 +210,10 @@ struct SdfBitPart {
 // The declarators of a bit-field member that holds two or more, in order, each
 // after the bits of the one before; empty for any other member.
 std::vector<SdfBitPart> bitFieldParts(const SdfMember& member);
+
+// True for a built-in type or spelling whose integers are signed: CHAR, char,
+// SHORT, short, INT, int, LONG, long and __vx_int64.
+bool isSignedBuiltinName(const std::string& name);
 
 // True for one of the built-in types that vx registers before a source is read.
 bool isBuiltinTypeName(const std::string& name);

@@ -191,7 +191,59 @@ void markTypedefCopies(SdfFile& file) {
   }
 }
 
+// What a value of `size` bytes is when its type resolves to `type`, as the
+// decoder reads it.
+SdfValueForm formOf(const SdfResolvedType& type, int64_t size) {
+  using Kind = SdfValueForm::Kind;
+  SdfValueForm form;
+  form.bits = 8 * size;
+  const std::string& name = type.builtin;
+  switch (type.kind) {
+    case SdfResolvedType::Kind::record:
+      form.kind = Kind::record;
+      form.record = type.record;
+      return form;
+    case SdfResolvedType::Kind::pointer:
+      form.kind = Kind::pointer;
+      return form;
+    case SdfResolvedType::Kind::builtin:
+      if (size == 4 && name == kSdfFloat32Name) {
+        form.kind = Kind::floating;
+      } else if (size == 8 && (name == "float" || name == "double")) {
+        form.kind = Kind::floating;
+      } else if (size == 1 || size == 2 || size == 4 || (size == 8 && isSizedSpelling(name) && name != kSdfFloat32Name)) {
+        form.kind = isSignedBuiltinName(name) ? Kind::signedInteger : Kind::unsignedInteger;
+      }
+      return form;
+    case SdfResolvedType::Kind::unknown:
+      if (size == 1 || size == 2 || size == 4) form.kind = Kind::unsignedInteger;
+      return form;
+  }
+  return form;
+}
+
+// What the value of a member of record `at` is: a bit-field's by its bits, an
+// array's by one element.
+SdfValueForm memberFormOf(const SdfFile& file, std::size_t at, const SdfMember& member) {
+  SdfResolvedType type = resolveType(file, member.typeName, at);
+  if (member.bitField) {
+    SdfValueForm form = formOf(type, member.size);
+    bool isSigned = type.kind == SdfResolvedType::Kind::builtin && isSignedBuiltinName(type.builtin);
+    form.kind = isSigned ? SdfValueForm::Kind::signedInteger : SdfValueForm::Kind::unsignedInteger;
+    form.bits = member.bits;
+    return form;
+  }
+  if (isPointerMember(member)) type.kind = SdfResolvedType::Kind::pointer;
+  int64_t size = member.elements > 1 ? member.size / member.elements : member.size;
+  return formOf(type, size);
+}
+
 }  // namespace
+
+bool isSignedBuiltinName(const std::string& name) {
+  return name == "CHAR" || name == "char" || name == "SHORT" || name == "short" || name == "INT" || name == "int" ||
+         name == "LONG" || name == "long" || name == kSdfInt64Name;
+}
 
 const SdfType* typeNamed(const SdfFile& file, const std::string& name) {
   auto found = file.typeIndex.find(name);
@@ -200,6 +252,13 @@ const SdfType* typeNamed(const SdfFile& file, const std::string& name) {
 
 bool isBuiltinTypeName(const std::string& name) {
   return std::find(kBuiltinNames.begin(), kBuiltinNames.end(), name) != kBuiltinNames.end();
+}
+
+const char* sdfSpellingCType(const std::string& name) {
+  if (name == kSdfInt64Name) return "long long";
+  if (name == kSdfUint64Name) return "unsigned long long";
+  if (name == kSdfFloat32Name) return "float";
+  return nullptr;
 }
 
 bool isPaddingName(const std::string& name) { return name.rfind(kSdfPaddingPrefix, 0) == 0; }
@@ -287,7 +346,15 @@ void deriveLayoutFacts(SdfFile& file) {
     SdfStruct& record = file.structs[at];
     bool oneUnit = placeBitFields(record);
     record.isUnion = allAtOffsetZero(record) && !oneUnit;
-    for (SdfMember& member : record.members) member.elements = member.bitField ? 0 : elementsOf(file, at, member);
+    for (SdfMember& member : record.members) {
+      member.elements = member.bitField ? 0 : elementsOf(file, at, member);
+      member.padding = !member.bitField && isPaddingName(member.name);
+      member.form = memberFormOf(file, at, member);
+    }
+  }
+  for (SdfType& type : file.types) {
+    type.form = type.pointerDepth != 0 ? formOf({SdfResolvedType::Kind::pointer, {}, 0}, type.size)
+                                        : formOf(resolveType(file, type.name, file.structs.size()), type.size);
   }
 }
 

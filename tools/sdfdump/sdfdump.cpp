@@ -2,9 +2,17 @@
 // one structure or the type table alone, compares the layouts of two files,
 // writes C checks of the layouts or checks them against clang, draws them on a
 // page, or decodes raw data by a structure.
+//
+// It is built twice: sdfdump itself, which loads no C reader, and
+// sdfdump-clang (VX_SDFDUMP_CLANG), the same program with libclang, which
+// sdfdump runs in its place for the modes that read C (--check, and --c with a
+// header).
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -14,6 +22,7 @@
 #include "decode/sdf_decode.h"
 #include "diff/sdf_diff.h"
 #include "page/sdf_html.h"
+#include "programs/programs.h"
 #include "sdf/sdf_file.h"
 
 namespace {
@@ -57,6 +66,7 @@ struct Options {
   SdfDecodeOptions decode;
   std::vector<const char*> paths;
   std::vector<std::string> compilerOptions;  // after "--" in --check and --c with a header
+  char** argv = nullptr;                     // the arguments as given, for sdfdump-clang
 };
 
 const char kUsage[] =
@@ -67,7 +77,8 @@ const char kUsage[] =
     "               FILE.sdf HEADER [-- COMPILER OPTIONS]\n"
     "       sdfdump --html FILE.sdf > layout.html\n"
     "       sdfdump --html --diff OLD.sdf NEW.sdf > diff.html\n"
-    "       sdfdump --decode NAME [--seek BYTES] [--skip RECORDS] [--count N] [--json] FILE.sdf DATA\n"
+    "       sdfdump --decode NAME [--seek BYTES] [--skip RECORDS] [--count N] [--padding] [--json]\n"
+    "               FILE.sdf DATA\n"
     "       sdfdump --help | --version\n";
 
 const char kHelp[] =
@@ -112,6 +123,9 @@ const char kHelp[] =
     "  --seek BYTES   start at that byte of DATA (default 0; decimal, or hex after 0x)\n"
     "  --skip RECORDS pass over that many whole records first (default 0)\n"
     "  --count N      decode N records (default 1; 0: every whole record the data holds)\n"
+    "  --padding      show the bytes of padding members too (the gaps the target's\n"
+    "                 compiler leaves, __vx_pad members): by default they are marked\n"
+    "                 padding without a value\n"
     "  -h, --help     this text\n"
     "  --version      the version\n"
     "  --             the arguments after it are files, even when they begin with -;\n"
@@ -222,6 +236,8 @@ bool readOption(int argc, char** argv, int& index, Options& options) {
     options.html = true;
   } else if (name == "--types") {
     options.typesOnly = true;
+  } else if (name == "--padding") {
+    options.decode.showPadding = true;
   } else if (name == "--allow-not-checkable") {
     options.allowNotCheckable = true;
   } else if (const ModeRule* rule = findModeRule(name)) {
@@ -267,6 +283,9 @@ bool checkModifiers(const Options& options) {
   if (decodeNumber != nullptr && rule.mode != Mode::decode) {
     return argumentError(std::string(decodeNumber) + " can be used only with --decode NAME");
   }
+  if (options.decode.showPadding && rule.mode != Mode::decode) {
+    return argumentError("--padding can be used only with --decode NAME");
+  }
   return true;
 }
 
@@ -295,6 +314,7 @@ bool checkFiles(const Options& options) {
 // options; for a mode that takes compiler options, a "--" that follows its files
 // begins them.
 bool parseArguments(int argc, char** argv, Options& options) {
+  options.argv = argv;
   bool optionsEnd = false;
   bool compilerOptions = false;
   for (int index = 1; index < argc; ++index) {
@@ -334,14 +354,20 @@ std::string selectStructs(const SdfFile& file, const char* name, bool json) {
   return out;
 }
 
-// The type table alone as {"types": [...]}.
-std::string typesJson(const SdfFile& file) {
-  std::string out = "{\"types\": [";
-  for (std::size_t index = 0; index < file.types.size(); ++index) {
-    out += index ? ",\n  " : "\n  ";
-    out += formatTypeJson(file.types[index], index + 1);
+// Writes the type table alone: as text, or as {"types": [...]}, a line at a time.
+void writeTypes(const SdfFile& file, bool json) {
+  if (!json) {
+    printText("types\n");
+    for (std::size_t index = 0; index < file.types.size(); ++index) {
+      printText(formatTypeText(file.types[index], index + 1));
+    }
+    return;
   }
-  return out + "]}\n";
+  printText("{\"types\": [");
+  for (std::size_t index = 0; index < file.types.size(); ++index) {
+    printText((index ? ",\n  " : "\n  ") + formatTypeJson(file.types[index], index + 1));
+  }
+  printText("]}\n");
 }
 
 // The dump of one file, whole or filtered; 1 when the file is bad or the structure missing.
@@ -356,9 +382,11 @@ int runDump(const Options& options) {
     }
     printText(text);
   } else if (options.typesOnly) {
-    printText(options.json ? typesJson(file) : formatTypesText(file));
+    writeTypes(file, options.json);
+  } else if (options.json) {
+    writeSdfJson(file, stdout);
   } else {
-    printText(options.json ? formatSdfJson(file) : formatSdfText(file));
+    writeSdfText(file, stdout);
   }
   return 0;
 }
@@ -380,16 +408,17 @@ int runHtml(const Options& options) {
     SdfFile newFile;
     if (!loadSdf(options.paths[0], oldFile) || !loadSdf(options.paths[1], newFile)) return 2;
     SdfDiff diff = diffSdf(oldFile, newFile);
-    printText(formatDiffPage(oldFile, fileDisplayName(options.paths[0]), newFile, fileDisplayName(options.paths[1]),
-                         formatDiffJson(diff)));
+    writeDiffPage(oldFile, fileDisplayName(options.paths[0]), newFile, fileDisplayName(options.paths[1]),
+                  formatDiffJson(diff), stdout);
     return sdfLayoutsEqual(diff) ? 0 : 1;
   }
   SdfFile file;
   if (!loadSdf(options.paths[0], file)) return 1;
-  printText(formatLayoutPage(file, fileDisplayName(options.paths[0])));
+  writeLayoutPage(file, fileDisplayName(options.paths[0]), stdout);
   return 0;
 }
 
+#if VX_SDFDUMP_CLANG
 // The C checks of one file, with the header's names when it is given; 1 when a file is bad.
 int runCChecks(const Options& options) {
   SdfFile file;
@@ -416,6 +445,35 @@ int runCheck(const Options& options) {
   command.layout = options.layout;
   return runCheckCommand(options.paths[0], options.paths[1], command);
 }
+#else
+// Runs sdfdump-clang on the same arguments in place of this process, for a
+// mode that reads C; when it cannot be run, says why and returns the mode's
+// status for trouble.
+int runWithClang(const Options& options, int troubleStatus) {
+  std::string helper = findHelperProgram("sdfdump-clang");
+  if (helper.empty()) {
+    std::fprintf(stderr, "sdfdump: %s reads C through sdfdump-clang, which is not installed beside sdfdump\n",
+                 options.rule->flag);
+    return troubleStatus;
+  }
+  std::fflush(stdout);
+  execv(helper.c_str(), options.argv);
+  std::fprintf(stderr, "sdfdump: cannot run %s: %s\n", helper.c_str(), std::strerror(errno));
+  return troubleStatus;
+}
+
+// The C checks of one file; with a header, sdfdump-clang writes them.
+int runCChecks(const Options& options) {
+  if (options.paths.size() > 1) return runWithClang(options, 1);
+  SdfFile file;
+  if (!loadSdf(options.paths[0], file)) return 1;
+  printText(formatCChecks(file));
+  return 0;
+}
+
+// The check of FILE.sdf against HEADER: sdfdump-clang's.
+int runCheck(const Options& options) { return runWithClang(options, 2); }
+#endif
 
 // The records of DATA read by a structure of FILE.sdf.
 int runDecodeMode(Options options) {
@@ -450,12 +508,33 @@ int runMode(const Options& options) {
   return runDump(options);
 }
 
+// The status of a mode for trouble that is not the data's: 2 for the modes
+// whose 1 says something of the files (they differ, a record is short, a
+// structure differs), else 1.
+int troubleStatus(const Options& options) {
+  return options.mode == Mode::diff || options.mode == Mode::decode || options.mode == Mode::check ? 2 : 1;
+}
+
 // Flushes standard output; a failed write there (a full disk, a closed pipe) is
 // reported with its reason and turns status into the mode's status for trouble.
 int finishOutput(const Options& options, int status) {
   if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return status;
   std::fprintf(stderr, "sdfdump: standard output: %s\n", std::strerror(errno));
-  return options.mode == Mode::diff || options.mode == Mode::decode || options.mode == Mode::check ? 2 : 1;
+  return troubleStatus(options);
+}
+
+// Runs the chosen mode; when memory runs out on the way, says so, naming the
+// files, and returns the mode's status for trouble.
+int runModeWithin(const Options& options) {
+  try {
+    return runMode(options);
+  } catch (const std::bad_alloc&) {
+    std::fflush(stdout);
+    std::string files;
+    for (const char* path : options.paths) files += (files.empty() ? "" : ", ") + fileDisplayName(path);
+    std::fprintf(stderr, "sdfdump: %s: out of memory\n", files.c_str());
+    return troubleStatus(options);
+  }
 }
 
 }  // namespace
@@ -463,5 +542,5 @@ int finishOutput(const Options& options, int status) {
 int main(int argc, char** argv) {
   Options options;
   if (!parseArguments(argc, argv, options)) return 2;
-  return finishOutput(options, runMode(options));
+  return finishOutput(options, runModeWithin(options));
 }

@@ -122,14 +122,14 @@ fi
 
 # Without a vx to run, dropped members are still found, without vx's messages.
 mkdir "$work/alone"
-cp "$sdfdump" "$work/alone/sdfdump"
+cp "$sdfdump" "$(dirname "$sdfdump")/sdfdump-clang" "$work/alone/"
 check novx.txt env PATH=/usr/bin:/bin "$work/alone/sdfdump" --check --layout packed dropped.sdf dropped.h
 
 # A signal while vx runs removes the scratch directory and still ends the
 # check by that signal. (SIGINT cannot be tried here: a job started in the
 # background of a script ignores it.)
 mkdir "$work/slow" "$work/tmp"
-cp "$sdfdump" "$work/slow/sdfdump"
+cp "$sdfdump" "$(dirname "$sdfdump")/sdfdump-clang" "$work/slow/"
 printf '#!/bin/sh\nexec sleep 120\n' >"$work/slow/vx"
 chmod +x "$work/slow/vx"
 for signal in TERM HUP; do

@@ -87,7 +87,10 @@ def forms_record(seg16, serial):
     r.put("color", "I", 1)
     r.values["empty"] = None  # a nested enum body: size 0, raw bytes
     r.put("overlay.ulWhole", "I", 0x11223344)
-    r.values.update({"overlay.ausHalves[0]": 0x3344, "overlay.ausHalves[1]": 0x1122, "overlay.abBytes": 'D3"\x11'})
+    r.values.update({"overlay.ausHalves[0]": 0x3344, "overlay.ausHalves[1]": 0x1122,
+                     # bytes that are no text are shown as bytes
+                     "overlay.abBytes[0]": 0x44, "overlay.abBytes[1]": 0x33, "overlay.abBytes[2]": 0x22,
+                     "overlay.abBytes[3]": 0x11})
     r.put("_INNER.usKind", "H", 7)
     r.put("_INNER.ulValue", "I", 0xDEADBEEF)
     return r

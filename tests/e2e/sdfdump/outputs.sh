@@ -57,6 +57,8 @@ compile v2 v2/layout.h
 compile twice v1/layout.h /s:_POINT /s:_POINT
 compile long shapes.h /l
 compile seg16 v1/layout.h /16
+compile target target/v1/target.h
+compile target2 target/v2/target.h
 
 check shapes.txt shapes.sdf
 check shapes.json --json shapes.sdf
@@ -83,6 +85,14 @@ check layout_equal.diff.json --json --diff v1/layout.sdf v1/layout.sdf
 check diff_missing_file.txt --diff v1/layout.sdf v3/layout.sdf
 check c_missing_file.txt --c v3/layout.sdf
 check c_missing_header.txt --c shapes.sdf v3/layout.h
+
+# The target's layout as the listing writes it: padding members marked as
+# padding, what each value is in JSON, and in the diff a gap that changes as
+# the members around it.
+check target.txt --struct _TARGET target/target.sdf
+check target.json --json target/target.sdf
+check target.diff --diff target/target.sdf target2/target.sdf
+check target.diff.json --diff --json target/target.sdf target2/target.sdf
 
 check help.txt --help
 check help.txt -h

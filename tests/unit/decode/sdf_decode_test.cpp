@@ -202,4 +202,105 @@ TEST(SdfDecodeTest, RecordOfSizeZeroIsDecodedOnce) {
   EXPECT_EQ(reports, (std::vector<std::string>{"\"_Z\" has size 0: its records all lie over the same bytes, decoded once"}));
 }
 
+// A padding member (a gap of the target's layout) is marked padding, without
+// a value unless its bytes are asked for; as text and as JSON.
+TEST(SdfDecodeTest, PaddingIsMarkedWithoutAValueUnlessAsked) {
+  SdfFile file = derivedFileOf({structure("_P", 8, {member("c", "CHAR", 1, 0), member("__vx_pad1", "UCHAR", 3, 1),
+                                                    member("l", "LONG", 4, 4)})});
+  std::vector<unsigned char> bytes = {0x41, 0xaa, 0xbb, 0xcc, 1, 0, 0, 0};
+  struct Case {
+    bool json;
+    bool showPadding;
+    const char* line;
+  } cases[] = {
+      {false, false, "  offset 1 (0x1) name \"__vx_pad1\" type \"UCHAR\" padding\n"},
+      {false, true, "  offset 1 (0x1) name \"__vx_pad1\" type \"UCHAR\" padding aa bb cc\n"},
+      {true, false, "{\"name\": \"__vx_pad1\", \"type\": \"UCHAR\", \"offset\": 1, \"size\": 3, \"padding\": true}"},
+      {true, true,
+       "{\"name\": \"__vx_pad1\", \"type\": \"UCHAR\", \"offset\": 1, \"size\": 3, \"padding\": true, "
+       "\"raw\": \"aabbcc\"}"},
+  };
+  for (const Case& c : cases) {
+    SdfDecodePlans plans(file, c.json, c.showPadding);
+    SdfDataView view{bytes.data(), bytes.size(), 0};
+    SdfDecodeBudget budget;
+    SdfDecodeOutput out;
+    EXPECT_TRUE(decodeRecord(plans, 0, 0, view, budget, out));
+    EXPECT_NE(out.text.find(c.line), std::string::npos) << out.text;
+    if (c.json) EXPECT_TRUE(nlohmann::json::accept(out.text)) << out.text;
+  }
+}
+
+// A character array is a string only when it holds text; else its bytes, in
+// hex (a GUID's Data4, a MAC address, the bytes of a long double).
+TEST(SdfDecodeTest, CharacterArraysAreTextOnlyWhenTheyHoldText) {
+  struct Case {
+    const char* what;
+    const char* type;
+    std::vector<unsigned char> bytes;
+    const char* shown;
+  } cases[] = {
+      {"a name", "CHAR", {'L', 'A', 'Y', 0, 0, 0, 0, 0}, "\"LAY\""},
+      {"a name with old bytes after its NUL", "CHAR", {'A', 'B', 0, 'x', 0x91, 0, 0, 0}, "\"AB\""},
+      {"nothing but zeros", "UCHAR", {0, 0, 0, 0, 0, 0, 0, 0}, "\"\""},
+      {"a GUID's Data4", "UCHAR", {0x8b, 0x3c, 0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e}, "bytes 8b 3c 00 1a 2b 3c 4d 5e"},
+      {"a MAC address and two more bytes", "UCHAR", {0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e, 0, 0}, "bytes 00 1a 2b 3c 4d 5e 00 00"},
+      {"a long double 1.0 kept as chars", "char", {0, 0, 0, 0, 0, 0, 0, 0x80}, "bytes 00 00 00 00 00 00 00 80"},
+      {"a control character before the NUL", "CHAR", {'A', 0x01, 'B', 0, 0, 0, 0, 0}, "bytes 41 01 42 00 00 00 00 00"},
+  };
+  for (const Case& c : cases) {
+    SdfFile file = derivedFileOf({structure("_A", 8, {member("a", c.type, 8, 0)})});
+    SdfDecodeBudget budget;
+    std::string text = decode(file, c.bytes, false, budget).text;
+    EXPECT_NE(text.find(std::string(" type \"") + c.type + "\" " + c.shown + "\n"), std::string::npos) << c.what << "\n" << text;
+    nlohmann::json member = decodeJson(file, c.bytes, budget)["members"][0];
+    bool bytes = std::string(c.shown).rfind("bytes", 0) == 0;
+    EXPECT_EQ(member.value("bytes", false), bytes) << c.what;
+    if (bytes) EXPECT_EQ(member["value"], nlohmann::json(c.bytes)) << c.what;
+  }
+}
+
+// A bit-field whose type resolves to a signed type is sign-extended, whatever
+// the width of its unit and however its type is reached; one of an unsigned
+// type is not. The listing writes a signed bit-field with a signed word of its
+// unit's size (char, short, long, __vx_int64) or the header's own typedef of it.
+TEST(SdfDecodeTest, SignedBitFieldsAreSignExtended) {
+  struct Case {
+    const char* type;
+    int32_t size;
+    const char* value;
+  } cases[] = {
+      {"char", 1, "-3"},   {"short", 2, "-3"},  {"long", 4, "-3"},     {"int", 4, "-3"},
+      {"__vx_int64", 8, "-3"}, {"INT32", 4, "-3"}, {"LONGLONG", 8, "-3"}, {"UCHAR", 1, "13"},
+      {"USHORT", 2, "13"}, {"ULONG", 4, "13"},  {"__vx_uint64", 8, "13"}, {"UINT32", 4, "13"},
+  };
+  for (const Case& c : cases) {
+    SdfFile file = derivedFileOf(
+        {structure("_B", c.size, {member("e : 4", c.type, c.size, 0), member("f : 4", c.type, c.size, 0)})},
+        {type("INT32", 4, "long"), type("UINT32", 4, "ULONG"), type("LONGLONG", 8, "__vx_int64")});
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(c.size), 0);
+    bytes[0] = 0x7d;  // e = 0b1101 (-3 signed), f = 0b0111 (7)
+    SdfDecodeBudget budget;
+    nlohmann::json members = decodeJson(file, bytes, budget)["members"];
+    EXPECT_EQ(members[0]["value"].dump(), c.value) << c.type;
+    EXPECT_EQ(members[1]["value"].dump(), "7") << c.type;
+    EXPECT_EQ(file.structs[0].members[0].form.kind, std::string(c.value) == "-3" ? SdfValueForm::Kind::signedInteger
+                                                                                  : SdfValueForm::Kind::unsignedInteger)
+        << c.type;
+  }
+}
+
+// The listing's reserved spellings are shown by the C type they stand for.
+TEST(SdfDecodeTest, ReservedSpellingsAreShownAsTheirCTypes) {
+  SdfFile file = derivedFileOf({structure("_S", 20, {member("ll", "__vx_int64", 8, 0), member("ull", "__vx_uint64", 8, 8),
+                                                     member("f", "__vx_float32", 4, 16)})});
+  std::vector<unsigned char> bytes(20, 0);
+  SdfDecodeBudget budget;
+  std::string text = decode(file, bytes, false, budget).text;
+  for (const char* line : {"name \"ll\" type \"long long\" 0 (0x0)\n", "name \"ull\" type \"unsigned long long\" 0 (0x0)\n",
+                           "name \"f\" type \"float\" 0\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << text;
+  }
+}
+
 }  // namespace

@@ -108,8 +108,9 @@ TEST(SdfDiffTest, MarksOfTheOptionsAreDifferences) {
 }
 
 TEST(SdfDiffTest, OrderOfTheRecordsIsADifference) {
-  // Two members of a union trade places; two types trade slots; a record added
-  // in front moves nothing.
+  // Two members of a union trade places; a record added in front moves
+  // nothing; two types that trade slots are no difference (the order of the
+  // type table is no layout).
   SdfFile oldFile = fileOf({structure("_U", 4, {member("a", "ULONG", 4, 0), member("b", "USHORT", 2, 0)})},
                            {type("A", 4), type("B", 2)});
   SdfFile newFile = fileOf({structure("_NEW", 1, {member("c", "CHAR", 1, 0)}),
@@ -120,9 +121,62 @@ TEST(SdfDiffTest, OrderOfTheRecordsIsADifference) {
             "+   member \"c\" offset 0 (0x0) size 1 type \"CHAR\" pointerDepth 0\n"
             "~ struct \"_U\"\n"
             "~   member \"b\" position 2 -> 1\n"
-            "~   member \"a\" position 1 -> 2\n"
-            "~ type \"B\" position 2 -> 1\n"
-            "~ type \"A\" position 1 -> 2\n");
+            "~   member \"a\" position 1 -> 2\n");
+}
+
+// Padding members are the target's gaps, not data: a gap that grows, shrinks,
+// appears or is numbered anew is a change of the members around it (or of the
+// size), never a member of its own, and is not counted as a member.
+TEST(SdfDiffTest, PaddingIsNoMember) {
+  const std::vector<SdfType> types = {type("UCHAR", 1), type("SHORT", 2), type("LONG", 4)};
+  struct Case {
+    const char* what;
+    SdfStruct oldRecord;
+    SdfStruct newRecord;
+    const char* expected;
+  } cases[] = {
+      {"a gap that grows moves the member after it",
+       structure("_S", 4, {member("a", "UCHAR", 1, 0), member("__vx_pad1", "UCHAR", 1, 1), member("s", "SHORT", 2, 2)}),
+       structure("_S", 8, {member("a", "UCHAR", 1, 0), member("__vx_pad1", "UCHAR", 3, 1), member("s", "LONG", 4, 4)}),
+       "~ struct \"_S\" size 4 -> 8\n"
+       "~   member \"s\" offset 2 (0x2) -> 4 (0x4) size 2 -> 4 type \"SHORT\" -> \"LONG\"\n"},
+      {"a gap that appears (packed to the target's layout)",
+       structure("_S", 5, {member("a", "UCHAR", 1, 0), member("l", "LONG", 4, 1)}),
+       structure("_S", 8, {member("a", "UCHAR", 1, 0), member("__vx_pad1", "UCHAR", 3, 1), member("l", "LONG", 4, 4)}),
+       "~ struct \"_S\" size 5 -> 8\n"
+       "~   member \"l\" offset 1 (0x1) -> 4 (0x4)\n"},
+      {"gaps numbered anew around an inserted member",
+       structure("_S", 8, {member("a", "UCHAR", 1, 0), member("__vx_pad1", "UCHAR", 3, 1), member("l", "LONG", 4, 4)}),
+       structure("_S", 8, {member("a", "UCHAR", 1, 0), member("__vx_pad1", "UCHAR", 1, 1), member("s", "SHORT", 2, 2),
+                           member("l", "LONG", 4, 4)}),
+       "~ struct \"_S\" members 2 -> 3\n"
+       "+   member \"s\" offset 2 (0x2) size 2 type \"SHORT\" pointerDepth 0\n"},
+      {"tail padding that shrinks is the size alone",
+       structure("_S", 8, {member("l", "LONG", 4, 0), member("a", "UCHAR", 1, 4), member("__vx_pad1", "UCHAR", 3, 5)}),
+       structure("_S", 6, {member("l", "LONG", 4, 0), member("a", "UCHAR", 1, 4), member("__vx_pad1", "UCHAR", 1, 5)}),
+       "~ struct \"_S\" size 8 -> 6\n"},
+  };
+  for (const Case& test : cases) {
+    SdfFile oldFile = derivedFileOf({test.oldRecord}, types);
+    SdfFile newFile = derivedFileOf({test.newRecord}, types);
+    EXPECT_EQ(formatDiffText(diffSdf(oldFile, newFile)), test.expected) << test.what;
+  }
+}
+
+// A member inserted into one structure brings its type into the type table
+// before others: the types that move are no difference.
+TEST(SdfDiffTest, TypesMovedByAnInsertedMemberAreNoDifference) {
+  SdfFile oldFile = derivedFileOf({structure("_A", 4, {member("l", "__int32_t", 4, 0)}),
+                                   structure("_B", 2, {member("s", "__int16_t", 2, 0)})},
+                                  {type("LONG", 4), type("SHORT", 2), type("__int32_t", 4, "LONG"),
+                                   type("__int16_t", 2, "SHORT")});
+  SdfFile newFile = derivedFileOf({structure("_A", 6, {member("l", "__int32_t", 4, 0), member("s", "__int16_t", 2, 4)}),
+                                   structure("_B", 2, {member("s", "__int16_t", 2, 0)})},
+                                  {type("LONG", 4), type("SHORT", 2), type("__int16_t", 2, "SHORT"),
+                                   type("__int32_t", 4, "LONG")});
+  EXPECT_EQ(formatDiffText(diffSdf(oldFile, newFile)),
+            "~ struct \"_A\" size 4 -> 6 members 1 -> 2\n"
+            "+   member \"s\" offset 4 (0x4) size 2 type \"__int16_t\" pointerDepth 0\n");
 }
 
 TEST(SdfDiffTest, InsertedMemberAndWidenedTypeAsText) {
@@ -291,7 +345,9 @@ struct Generator {
   }
 };
 
-// Over many pairs of generated files, the diff finds them equal exactly when they are the same bytes.
+// Over many pairs of generated files, the diff finds them equal exactly when
+// they are the same bytes (the generated files hold no padding members, and
+// their changes move no type).
 TEST(SdfDiffPropertyTest, EqualExactlyWhenTheBytesAreEqual) {
   Generator generator{std::mt19937(15)};
   int equalPairs = 0;

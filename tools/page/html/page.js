@@ -109,6 +109,7 @@ const KINDS = {
   record: 'record',
   bitfield: 'bit-field',
   unknown: 'unknown size',
+  padding: 'padding',
 };
 
 // True when a type name stands for a pointer: PVOID, or a type of the table
@@ -125,10 +126,12 @@ function isPointerType(catalog, typeName) {
   return false;
 }
 
-// The kind a member is drawn as: bit-field, unknown size, pointer (marked so,
-// or of a pointer type), record (a member of a record type or a nested
-// record), else scalar.
+// The kind a member is drawn as: padding (a gap the target's compiler leaves,
+// drawn as a hole), bit-field, unknown size, pointer (marked so, or of a
+// pointer type), record (a member of a record type or a nested record), else
+// scalar.
 function kindOf(catalog, member, target) {
+  if (member.padding) return 'padding';
   if (member.bits !== undefined) return 'bitfield';
   if (member.size <= 0) return 'unknown';
   if (member.pointerKind || member.pointerDepth || isPointerType(catalog, member.typeName)) return 'pointer';
@@ -312,10 +315,15 @@ function blockAttributes(view, block) {
   };
 }
 
-// The label of a block: the change mark, the name, a bit-field's bits.
+// The label of a block: the change mark, the name, a bit-field's bits; a hole
+// of padding says so.
 function labelOf(view, block, first) {
   const change = view.changes.get(block.index);
   const label = el('span', { class: 'label', 'aria-hidden': first ? null : 'true' });
+  if (block.kind === 'padding') {
+    label.append(first ? `padding (${plural(block.member.size, 'byte')})` : '… padding');
+    return label;
+  }
   if (change) label.append(el('b', { class: 'mark', text: CHANGE_MARKS[change.kind] + ' ' }));
   label.append((first ? '' : '… ') + shortName(block.member));
   if (block.member.bits !== undefined && first) label.append(el('small', { text: ' ' + bitsText(block.member) }));
@@ -419,12 +427,13 @@ const COLUMNS = [
   { head: 'Hex', always: true, num: true, cell: (view, block) => hex(block.member.offset) },
   { head: 'Size', always: true, num: true, cell: (view, block) => String(block.member.size) },
   { head: 'Name', always: true, name: true, cell: (view, block) => shortName(block.member) },
-  { head: 'Type', always: true, cell: typeCell },
+  { head: 'Type', always: true, type: true, cell: typeCell },
   { head: 'Kind', always: true, cell: (view, block) => KINDS[block.kind] + (block.nested ? ' (nested)' : '') },
   { head: 'Pointer kind / depth', num: true, cell: (view, { member }) =>
     (member.pointerKind || member.pointerDepth ? `${member.pointerKind} / ${member.pointerDepth}` : '') },
   { head: 'Bits', cell: (view, { member }) => (member.bits !== undefined ? bitsText(member) : '') },
-  { head: 'Elements', num: true, cell: (view, { member }) => (member.elements !== undefined ? String(member.elements) : '') },
+  { head: 'Elements', num: true, cell: (view, { member }) =>
+    (member.elements !== undefined && !member.padding ? String(member.elements) : '') },
   { head: 'Change', wrap: true, cell: (view, block) => {
     const change = view.changes.get(block.index);
     return change ? change.kind + (change.fields ? ': ' + fieldsText(change.fields) : '') : '';
@@ -443,9 +452,10 @@ function memberRow(view, block, columns) {
   const cells = columns.map(({ column, values }) => {
     const value = values.get(block.index);
     if (column.name) return el('th', { scope: 'row', class: 'name' }, value);
-    return el('td', { class: column.num ? 'num' : column.wrap ? 'wrap' : null }, value);
+    return el('td', { class: column.num ? 'num' : column.wrap ? 'wrap' : column.type ? 'type' : null }, value);
   });
-  return el('tr', { 'data-index': block.index, class: change ? `c-${change.kind}` : null }, ...cells);
+  const classes = [change ? `c-${change.kind}` : '', block.kind === 'padding' ? 'padding' : ''].join(' ').trim();
+  return el('tr', { 'data-index': block.index, class: classes || null }, ...cells);
 }
 
 // The table of a record's members, in record order, without the columns that
@@ -588,9 +598,16 @@ function drawNow(body) {
   draw();
 }
 
-// "24 bytes (0x18) · 6 members · union · description".
+// The members of a record that hold data: all but its padding.
+function dataMemberCount(record) {
+  return record.memberCount - record.members.filter((member) => member.padding).length;
+}
+
+// "24 bytes (0x18) · 6 members · union · description" (", 2 of padding" after the members).
 function recordFacts(record) {
-  const facts = [`${plural(record.size, 'byte')} (${hex(record.size)})`, plural(record.memberCount, 'member')];
+  const padding = record.memberCount - dataMemberCount(record);
+  const members = plural(dataMemberCount(record), 'member') + (padding ? `, ${padding} of padding` : '');
+  const facts = [`${plural(record.size, 'byte')} (${hex(record.size)})`, members];
   if (record.union) facts.push('union');
   if (record.seg16) facts.push('seg16');
   if (record.description) facts.push('“' + record.description + '”');
@@ -724,6 +741,7 @@ function drawLegend(withChanges) {
     legendItem('unit', 'bit-field unit (one lane per bit)'),
     legendItem('block k-bitfield', 'bit-field (over its bits, bit 0 at the left)'),
     legendItem('block k-unknown', 'unknown size (a marker where it begins)'),
+    legendItem('block k-padding', 'padding: a gap the target\'s compiler leaves, no data (a hole)'),
   );
   if (withChanges) {
     list.append(
@@ -790,7 +808,7 @@ function startLayoutPage(layout) {
     const section = layoutSection(catalog, index, occurrences[index], ids);
     sections.append(section);
     const name = record.name + (occurrences[index] > 1 ? ` #${occurrences[index]}` : '');
-    addIndexEntry(name, section.id, section, String(record.size), String(record.memberCount));
+    addIndexEntry(name, section.id, section, String(record.size), String(dataMemberCount(record)));
   });
   document.getElementById('page-sections').append(sections);
 }
