@@ -546,19 +546,6 @@ bool forEachError(CXTranslationUnit unit, const std::function<bool(CXDiagnostic)
 
 std::string anonymousMemberName(int ordinal) { return "__anonymous" + std::to_string(ordinal); }
 
-bool parseLayoutMode(const std::string& text, LayoutMode& mode) {
-  if (text == "abi") {
-    mode = LayoutMode::abi;
-  } else if (text == "packed") {
-    mode = LayoutMode::packed;
-  } else {
-    return false;
-  }
-  return true;
-}
-
-const char* layoutModeName(LayoutMode mode) { return mode == LayoutMode::abi ? "abi" : "packed"; }
-
 bool isFillerName(const std::string& name) { return name.rfind("__vx_fill", 0) == 0; }
 
 CUnit::~CUnit() {

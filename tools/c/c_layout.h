@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "c/layout_mode.h"
+
 // What a field's type is made of, as vx would size it: a count of elements of
 // a float, a structure or union, or anything else of a fixed C size.
 enum class CElementKind { plain, floating, record };
@@ -36,18 +38,6 @@ CXType unsugared(CXType type);
 // Calls visit with each of the unit's diagnostics of error severity, in
 // clang's order, until it returns false; false when it stopped one.
 bool forEachError(CXTranslationUnit unit, const std::function<bool(CXDiagnostic)>& visit);
-
-// Which layout the path from a header gives its records: abi, the one the
-// target's compiler gives the header as it is (the listing writes its gaps as
-// padding members), or packed, vx's own model (every record as if under
-// #pragma pack(1), bit-fields in the platform's units).
-enum class LayoutMode { abi, packed };
-
-// The mode a --layout value names ("abi" or "packed"); false for any other text.
-bool parseLayoutMode(const std::string& text, LayoutMode& mode);
-
-// The name of a mode as --layout takes it.
-const char* layoutModeName(LayoutMode mode);
 
 // True for a member name the listing makes up to fill the rest of a bit-field unit.
 bool isFillerName(const std::string& name);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "c/c_layout.h"
+#include "c/layout_mode.h"
 #include "cchecks/sdf_c_checks.h"
 #include "check/sdf_check.h"
 #include "decode/sdf_decode.h"
