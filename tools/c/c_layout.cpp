@@ -93,6 +93,9 @@ void placeOf(CXSourceLocation location, std::string& path, int& line) {
 // Fills what vx's model needs of a field's type: its element kind, element
 // count and element size, and whether a typedef of an array type hid a dimension.
 void describeElement(Walk& walk, CXType type, CField& field) {
+  // Without an array the type is its canonical one: libclang walks a chain of
+  // typedefs whole for each type it gives, so the chain is not stepped through.
+  if (clang_getCanonicalType(type).kind != CXType_ConstantArray) type = clang_getCanonicalType(type);
   for (;;) {
     type = unsugared(type);
     if (type.kind == CXType_Typedef) {

@@ -25,6 +25,7 @@ struct ListingRules {
 struct Listing {
   std::vector<ListingLine> lines;
   std::vector<std::string> warnings;  // "FILE:LINE: TEXT"
+  bool incomplete = false;            // a warning says of something vx's file needs and lacks: the run fails
 };
 
 // The listing of the declarations the walk of a parsed unit found.

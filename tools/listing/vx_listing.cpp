@@ -395,5 +395,5 @@ int main(int argc, char** argv) {
     std::string target = options.depTarget.empty() ? options.output : options.depTarget;
     if (!writeFile(options.depFile, dependencyText(parsed, target, parse.standIns()))) return 1;
   }
-  return parse.errors().empty() ? 0 : 1;
+  return parse.errors().empty() && !listing.incomplete ? 0 : 1;
 }
