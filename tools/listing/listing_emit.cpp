@@ -229,6 +229,30 @@ class Emitter {
     return underlying_[name] = unsugared(clang_getTypedefDeclUnderlyingType(typedefCursor));
   }
 
+  // What a typedef name the listing cannot have stands for: the first typedef
+  // name below it that the listing could have when it was asked, or the type
+  // at the end of the chain. Kept for each name of the chain, so that a long
+  // chain of such names is stepped through once.
+  CXType throughOf(CXCursor typedefCursor) {
+    std::vector<std::string> names;
+    CXType type = underlyingOf(typedefCursor);
+    names.push_back(take(clang_getCursorSpelling(typedefCursor)));
+    while (type.kind == CXType_Typedef) {
+      CXCursor inner = clang_getTypeDeclaration(type);
+      std::string name = take(clang_getCursorSpelling(inner));
+      auto known = through_.find(name);
+      if (known != through_.end()) {
+        type = known->second;
+        continue;
+      }
+      if (formOf(inner).kind != TypedefForm::none) break;
+      names.push_back(name);
+      type = underlyingOf(inner);
+    }
+    for (const std::string& name : names) through_[name] = type;
+    return type;
+  }
+
   // The form of a typedef name. The names it stands on, down to one whose
   // form is known or that names no other typedef, are formed deepest first,
   // so that a chain of any length takes no recursion.
@@ -268,9 +292,9 @@ class Emitter {
         // Typedef names the listing cannot have are stepped through to the first it can, or to their type.
         CXCursor inner = clang_getTypeDeclaration(type);
         while (formOf(inner).kind == TypedefForm::none) {
-          CXType underlying = underlyingOf(inner);
-          if (underlying.kind != CXType_Typedef) return formOfType(cursor, vx, underlying);
-          inner = clang_getTypeDeclaration(underlying);
+          CXType below = throughOf(inner);
+          if (below.kind != CXType_Typedef) return formOfType(cursor, vx, below);
+          inner = clang_getTypeDeclaration(below);
         }
         form.text = "typedef " + safeWord(vxName(take(clang_getCursorSpelling(inner)), inner)) + " " + vx + ";";
         return form;
@@ -808,6 +832,7 @@ class Emitter {
   std::vector<RecordState> records_;
   std::map<std::string, TypedefForm> forms_;  // a map: references stay valid as it grows
   std::map<std::string, CXType> underlying_;  // of each typedef name met
+  std::map<std::string, CXType> through_;     // of each typedef name stepped through
   std::set<std::string> registered_;  // typedef names whose line is written
   std::set<std::string> warnedNames_;
   Listing out_;
