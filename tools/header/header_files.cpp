@@ -117,50 +117,7 @@ std::string writeWholeFile(const fs::path& path, const std::string& text) {
   return {};
 }
 
-std::vector<std::string> rulePrerequisites(const std::string& rule) {
-  std::vector<std::string> paths;
-  std::string path;
-  bool pastTarget = false;
-  for (std::size_t at = 0; at < rule.size(); ++at) {
-    char c = rule[at];
-    bool escaped = c == '\\' && at + 1 < rule.size() && rule[at + 1] != '\n';
-    if (c == '\\' && at + 1 < rule.size() && rule[at + 1] == '\n') {
-      c = ' ';
-      ++at;
-    } else if (escaped) {
-      path += rule[++at];
-      continue;
-    } else if (c == '$' && at + 1 < rule.size() && rule[at + 1] == '$') {
-      path += '$';
-      ++at;
-      continue;
-    }
-    if (!pastTarget && c == ':' && (at + 1 >= rule.size() || std::isspace(static_cast<unsigned char>(rule[at + 1])))) {
-      pastTarget = true;
-      path.clear();
-    } else if (std::isspace(static_cast<unsigned char>(c))) {
-      if (pastTarget && !path.empty()) paths.push_back(path);
-      path.clear();
-      if (pastTarget && c == '\n') return paths;
-    } else {
-      path += c;
-    }
-  }
-  if (pastTarget && !path.empty()) paths.push_back(path);
-  return paths;
-}
-
 namespace {
-
-// A path as a make rule spells it.
-std::string makePath(const std::string& path) {
-  std::string spelled;
-  for (char c : path) {
-    if (std::isspace(static_cast<unsigned char>(c)) || c == '#' || c == '\\') spelled += '\\';
-    spelled += c == '$' ? std::string("$$") : std::string(1, c);
-  }
-  return spelled;
-}
 
 // Copies source into the open file descriptor; empty on success, else the reason.
 std::string copyInto(const fs::path& source, int descriptor) {
@@ -187,10 +144,10 @@ mode_t newFileMode() {
 }  // namespace
 
 std::string makeRule(const std::string& target, const std::vector<std::string>& prerequisites) {
-  std::string rule = makePath(target) + ":";
-  for (const std::string& path : prerequisites) rule += " \\\n  " + makePath(path);
+  std::string rule = makeSpelling(target, true) + ":";
+  for (const std::string& path : prerequisites) rule += " \\\n  " + makeSpelling(path, false);
   rule += "\n";
-  for (const std::string& path : prerequisites) rule += "\n" + makePath(path) + ":\n";
+  for (const std::string& path : prerequisites) rule += "\n" + makeSpelling(path, true) + ":\n";
   return rule;
 }
 

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "programs/make_rules.h"
+
 // ---- header_options.cpp ----
 // The command line of vx-header: the listing's options, vx's, the check's and
 // the run's own.
@@ -151,13 +153,10 @@ std::string readWholeFile(const std::filesystem::path& path, std::string& text);
 // Writes text to path, replacing it; empty on success, else the system's reason.
 std::string writeWholeFile(const std::filesystem::path& path, const std::string& text);
 
-// The paths of the prerequisites of a make rule's first target (`TARGET: A
-// B\ C ...`, continued lines joined, escapes undone).
-std::vector<std::string> rulePrerequisites(const std::string& rule);
-
-// A make rule `target: prerequisites...` with blanks, '#' and '$' escaped,
-// and an empty rule for each prerequisite, so that make goes on when one of
-// them is deleted.
+// A make rule `target: prerequisites...`, each path as makeSpelling spells
+// it (rulePrerequisites reads it back), and an empty rule for each
+// prerequisite, so that make goes on when one of them is deleted. Every path
+// is one make can read (makeCannotRead).
 std::string makeRule(const std::string& target, const std::vector<std::string>& prerequisites);
 
 // Copies source to a temporary file beside output and renames it over output,

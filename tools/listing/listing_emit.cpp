@@ -53,16 +53,18 @@ class Emitter {
   Emitter(const CLayouts& layouts, const ListingRules& rules)
       : layouts_(layouts), rules_(rules), records_(layouts.records.size()) {}
 
-  Listing run() {
+  Listing run(const std::function<void(const ListingLine&)>* sink = nullptr) {
     prologue();
     collectAliases();
     for (const CXCursor& cursor : layouts_.declarations) {
+      flush(sink);
       CXCursorKind kind = clang_getCursorKind(cursor);
       if (kind != CXCursor_StructDecl && kind != CXCursor_UnionDecl) continue;
       int index = recordIndexOf(layouts_, cursor);
       if (index < 0) continue;
       if (!layouts_.records[index].tag.empty() || !records_[index].aliases.empty()) ensureRecord(index);
     }
+    flush(sink);
     return std::move(out_);
   }
 
@@ -74,6 +76,13 @@ class Emitter {
     std::vector<CXCursor> aliases;   // typedefs that name the record itself
     std::string primary;             // the first type name registered for it
   };
+
+  // Gives the lines made so far to the sink, if there is one, and forgets them.
+  void flush(const std::function<void(const ListingLine&)>* sink) {
+    if (sink == nullptr) return;
+    for (const ListingLine& line : out_.lines) (*sink)(line);
+    out_.lines.clear();
+  }
 
   // --- Places and warnings ------------------------------------------------
 
@@ -841,3 +850,7 @@ class Emitter {
 }  // namespace
 
 Listing emitListing(const CLayouts& layouts, const ListingRules& rules) { return Emitter(layouts, rules).run(); }
+
+Listing emitListing(const CLayouts& layouts, const ListingRules& rules, const std::function<void(const ListingLine&)>& sink) {
+  return Emitter(layouts, rules).run(&sink);
+}
