@@ -579,6 +579,7 @@ std::string parseCUnit(const std::string& mainFile, const std::vector<CUnsaved>&
       parsed.index, mainFile.c_str(), argv.data(), static_cast<int>(argv.size()), files.data(),
       static_cast<unsigned>(files.size()), CXTranslationUnit_SkipFunctionBodies | CXTranslationUnit_KeepGoing,
       &parsed.unit);
+  if (code == CXError_Crashed) return "clang crashed while parsing it";
   if (code != CXError_Success || parsed.unit == nullptr) return "clang could not parse it (check the compiler options)";
   return {};
 }

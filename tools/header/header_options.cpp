@@ -62,10 +62,13 @@ bool readOption(const std::vector<std::string>& args, std::size_t& at, HeaderOpt
     options.listingArgs.insert(options.listingArgs.end(), {arg.substr(0, 2), arg.substr(2)});
   } else if (arg == "--target") {
     if (!takeValue(args, at, options.target, error)) return false;
-  } else if (arg == "-o") {
-    if (!takeValue(args, at, options.output, error)) return false;
-  } else if (arg == "-MF") {
-    if (!takeValue(args, at, options.depfile, error)) return false;
+  } else if (arg == "-o" || arg == "-MF") {
+    std::string& into = arg == "-o" ? options.output : options.depfile;
+    if (!into.empty()) {
+      error = "option " + arg + " is given twice";
+      return false;
+    }
+    if (!takeValue(args, at, into, error)) return false;
   } else if (arg == "--structs") {
     while (at + 1 < args.size() && !args[at + 1].empty() && args[at + 1][0] != '-') options.structs.push_back(args[++at]);
     if (options.structs.empty()) error = "option --structs needs at least one structure name";
@@ -94,6 +97,8 @@ std::string missingParts(const HeaderOptions& options) {
   if (options.output.empty()) return "no output given: -o OUT.sdf";
   if (options.dependencies && options.depfile.empty()) return "-MD needs the dependency file: -MF DEPFILE";
   if (!options.dependencies && !options.depfile.empty()) return "-MF DEPFILE is written with -MD";
+  if (std::string why = makeCannotRead(options.output); options.dependencies && !why.empty())
+    return "-MD cannot name " + options.output + " in a make rule: " + why;
   return {};
 }
 

@@ -51,6 +51,7 @@ extern const char kHeaderHelp[];
 struct ChildRun {
   bool started = false;  // false: the program could not be run (why in error)
   int status = 0;        // its exit status; 128 + the signal that ended it
+  int signal = 0;        // the signal that ended it, 0 when it exited
   std::string out;       // what it wrote on standard output
   std::string err;       // and on standard error
   std::string error;
@@ -60,6 +61,9 @@ struct ChildRun {
 // Runs program with args (argv[0] is the program) in directory (empty: this
 // one), standard input from /dev/null, and collects both outputs.
 ChildRun runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& directory);
+
+// A signal by its name and what it means: "SIGSEGV (Segmentation fault)".
+std::string signalName(int signal);
 
 // Passes signal on to the program runProgram is running, if any, and waits
 // for it to end (so that it clears up what it made); safe in a signal handler.
@@ -96,7 +100,9 @@ struct Diagnostic {
 // progress dots and "Done" lines, in the order printed.
 std::vector<ConsoleMessage> parseVxConsole(const std::string& console);
 
-// Parses the text of a line map (LINE<TAB>FILE per line); empty on success, else what is wrong.
+// Parses the text of a line map (LINE<TAB>FILE per line, FILE with C escapes
+// for a backslash and control characters: \\, \n, \r, \t, \xHH); empty on
+// success, else what is wrong.
 std::string parseLineMap(const std::string& text, LineMap& map);
 
 // The header's place of a listing line: the map's file and line, or the
@@ -160,6 +166,11 @@ std::string writeWholeFile(const std::filesystem::path& path, const std::string&
 std::string makeRule(const std::string& target, const std::vector<std::string>& prerequisites);
 
 // Copies source to a temporary file beside output and renames it over output,
-// so that output is either the old file or the whole new one. Empty on
-// success, else the system's reason.
+// so that output is either the old file or the whole new one, with the
+// permissions of the old one (a link is replaced, not written through). Empty
+// on success, else the system's reason.
 std::string replaceWhole(const std::filesystem::path& source, const std::filesystem::path& output);
+
+// The whole of what an open file descriptor gives (a pipe, a FIFO, a
+// terminal) into text; empty on success, else the system's reason.
+std::string readDescriptor(int descriptor, std::string& text);

@@ -284,7 +284,7 @@ class HeaderParse {
       CUnit attempt;
       std::string error = parseCUnit(mainPath_, unsaved_, arguments(), attempt);
       if (!error.empty()) {
-        std::fprintf(stderr, "%s: %s: %s\n", kProgram, options_.header.c_str(), error.c_str());
+        std::fprintf(stderr, "%s: error: %s: %s\n", kProgram, options_.header.c_str(), error.c_str());
         return false;
       }
       int added = 0;
@@ -564,15 +564,19 @@ bool writeFile(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// The steps of a run; step names the one it is in, for a message when memory runs out.
+int runListing(int argc, char** argv, const char*& step) {
   Options options;
   int status = parseArguments(argc, argv, options);
   if (status >= 0) return status;
+  step = "parsing the header";
   HeaderParse parse(options);
   CUnit parsed;
   if (!parse.run(parsed)) return parse.failureStatus();
+  step = "reading its declarations";
   CLayouts layouts;
   walkCUnit(parsed, {}, layouts);
+  step = "writing the listing";
   ListingFiles files;
   if (!files.open(options.output)) return 1;
   Listing listing = emitListing(layouts, ListingRules{options.modelRules}, [&](const ListingLine& line) { files.put(line); });
@@ -580,6 +584,7 @@ int main(int argc, char** argv) {
   for (const std::string& warning : listing.warnings) std::fprintf(stderr, "%s: warning: %s\n", kProgram, warning.c_str());
   if (!files.close()) return 1;
   if (!options.depFile.empty()) {
+    step = "writing the dependency file";
     std::string target = options.depTarget.empty() ? options.output : options.depTarget, rule;
     if (std::string error = dependencyText(parsed, target, parse.standIns(), rule); !error.empty()) {
       std::fprintf(stderr, "%s: error: cannot write the dependency file %s: %s\n", kProgram, options.depFile.c_str(), error.c_str());
@@ -588,4 +593,14 @@ int main(int argc, char** argv) {
     if (!writeFile(options.depFile, rule)) return 1;
   }
   return parse.errors().empty() && !listing.incomplete ? 0 : 1;
+}
+
+int main(int argc, char** argv) {
+  const char* step = "reading the arguments";
+  try {
+    return runListing(argc, argv, step);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "%s: error: out of memory while %s\n", kProgram, step);
+    return 1;
+  }
 }
