@@ -171,7 +171,7 @@ std::string parseLineMap(const std::string& text, LineMap& map) {
     int place = 0;
     auto [end, error] = std::from_chars(line.data(), line.data() + (tab == std::string::npos ? 0 : tab), place);
     std::string file;
-    bool read = tab != std::string::npos && tab > 0 && error == std::errc() && end == line.data() + tab &&
+    bool read = tab != std::string::npos && tab > 0 && std::isdigit(static_cast<unsigned char>(line[0])) && error == std::errc() && end == line.data() + tab &&
                 unescapeMapField(line.substr(tab + 1), file);
     if (!read) return "line " + std::to_string(number) + " of the line map is not LINE<TAB>FILE";
     map.places.emplace_back(place, file);
