@@ -90,7 +90,7 @@ void emit(HeaderRun& run, Diagnostic diagnostic) {
 // are named as in vx's diagnostics. std::regex recurses per character, so a
 // line longer than any diagnostic (a source snippet) is left as it is.
 std::string placedLine(const HeaderRun& run, std::string line) {
-  static const std::regex placedLater(R"(^[\w.+-]+: (warning|error): ([^ :][^:]*?:\d+(?::\d+)?): (.*)$)");
+  static const std::regex placedLater(R"(^[\w.+-]+: (warning|error): ([^ ].*?:\d+(?::\d+)?): (.*)$)");
   static const std::regex fileFirst(R"(^[\w.+-]+: ([^ :][^:]*): (warning|error): (.*)$)");
   static const std::regex unplaced(R"(^([\w.+-]+): (warning|error): (.*)$)");
   static const std::regex placed(R"(^([^ :][^:]*)(:\d+(?::\d+)?: (?:warning|error|fatal error|note): .*)$)");
@@ -250,8 +250,10 @@ std::string needProgram(HeaderRun& run, const char* name) {
 // header read from standard input this directory for its quoted includes.
 std::vector<std::string> compilerOptions(const HeaderRun& run) {
   std::vector<std::string> options = run.options.compilerArgs;
+  // A copy's quoted includes are looked for where the header was named, and here.
   std::string directory = run.options.header == "-" ? "" : fs::path(run.options.header).parent_path().string();
-  if (!run.stdinCopy.empty()) options.insert(options.end(), {"-iquote", directory.empty() ? "." : directory});
+  if (!run.stdinCopy.empty() && !directory.empty()) options.insert(options.end(), {"-iquote", directory});
+  if (!run.stdinCopy.empty()) options.insert(options.end(), {"-iquote", "."});
   return options;
 }
 
