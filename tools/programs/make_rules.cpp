@@ -51,11 +51,10 @@ std::vector<std::string> rulePrerequisites(const std::string& rule) {
         at = run;
         continue;
       }
-      bool escapes = next == ' ' || next == '\t' || next == '#' || next == ':' || next == '%';
-      if (!escapes || next == '%') {  // '%' is escaped in targets only, its backslashes as written
-        path.append(next == '%' ? count - 1 : count, '\\');
-        if (next == '%') path += '%', at = run;
-        else at = run - 1;
+      bool escapes = next == ' ' || next == '\t' || next == '#' || next == ':';
+      if (!escapes) {  // backslashes before anything else are themselves ('%' is escaped in targets only)
+        path.append(count, '\\');
+        at = run - 1;
         continue;
       }
       path.append(count / 2, '\\');
