@@ -284,7 +284,8 @@ CRecord layoutOf(Walk& walk, CXCursor definition) {
     record.problem = "clang reports errors in its declaration";
     return record;
   }
-  CXCursor invalid = invalidInRecord(walk.invalidSearch, definition, 0);
+  // A unit without errors has no declaration with errors: nothing to search (nor to keep for the search).
+  CXCursor invalid = walk.invalidSearch.errors.empty() ? clang_getNullCursor() : invalidInRecord(walk.invalidSearch, definition, 0);
   if (!clang_Cursor_isNull(invalid)) {
     record.problem = clang_equalCursors(invalid, definition)
                          ? "clang reports errors in its declaration"
