@@ -44,6 +44,7 @@ struct HeaderRun {
   std::string copyShownAs;    // the name diagnostics give that copy: <stdin>, or HEADER as given
   std::string listing;        // the listing's text
   LineMap map;                // and its line map
+  std::vector<ConsoleMessage> vxMessages;  // vx's messages on the listing
   int warnings = 0;
   int errors = 0;
   int promoted = 0;           // of the errors, the warnings --werror made errors
@@ -323,6 +324,7 @@ bool compileListing(HeaderRun& run, const std::string& program) {
   if (!child.started) return fail(run, kWrongInput, child.error), false;
   if (child.signal != 0) return fail(run, kFailed, endedBy("vx", child, "compiling the listing")), false;
   std::vector<ConsoleMessage> messages = parseVxConsole(child.out);
+  run.vxMessages = messages;
   bool fatalSeen = false;
   for (std::size_t i = 0; i < messages.size(); ++i) {
     Diagnostic diagnostic = placeOf(run.map, messages[i].listingLine, run.headerPath);
@@ -378,6 +380,45 @@ Diagnostic checkPlace(const HeaderRun& run, const CheckLine& line, const std::ma
   return placeOf(run.map, definition == definitions.end() ? 0 : definition->second, run.headerPath);
 }
 
+// The listing lines [first, last] of the definition of a record name (its
+// opening line to its closing one), or {0, 0} when the listing has none.
+std::pair<int, int> definitionRange(const HeaderRun& run, const std::string& name) {
+  std::map<std::string, int> definitions = definitionLines(run.listing);
+  auto found = definitions.find(name);
+  if (found == definitions.end()) return {0, 0};
+  std::vector<std::string> lines;
+  std::istringstream stream(run.listing);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  int at = found->second - 1, depth = 0;
+  // A name on a closing line: back to the line that opens its body.
+  if (lines[at].find_first_not_of(" \t") != std::string::npos && lines[at][lines[at].find_first_not_of(" \t")] == '}') {
+    for (int back = at; back >= 0; --back) {
+      for (char c : lines[back]) depth += c == '}' ? 1 : c == '{' ? -1 : 0;
+      if (depth == 0) return {back + 1, at + 1};
+    }
+    return {0, 0};
+  }
+  for (int ahead = at; ahead < static_cast<int>(lines.size()); ++ahead) {
+    for (char c : lines[ahead]) depth += c == '{' ? 1 : c == '}' ? -1 : 0;
+    if (depth == 0) return {at + 1, ahead + 1};
+  }
+  return {0, 0};
+}
+
+// A missing record's line of the check with vx's first message on the
+// listing's lines of that record as its note, in place of the check's own
+// (which comes from vx run on the header as it is, not on the listing).
+std::string missingWithListingNote(const HeaderRun& run, const CheckLine& line) {
+  const std::string end = ": the file has no record of it";
+  std::size_t at = line.text.find(end);
+  if (at == std::string::npos) return line.text;
+  std::string text = line.text.substr(0, at + end.size());
+  auto [first, last] = definitionRange(run, line.name);
+  for (const ConsoleMessage& message : run.vxMessages)
+    if (message.listingLine >= first && message.listingLine <= last && first > 0) return text + " (vx: " + message.text + ")";
+  return text;
+}
+
 // Runs sdfdump --check on vx's file against the header (kept to the names of
 // --structs): a record that differs and a structure the file misses are
 // errors that fail the run, one that cannot be checked a warning.
@@ -397,7 +438,7 @@ void checkLayouts(HeaderRun& run, const std::string& program) {
     if (line.result != "differs" && line.result != "missing" && line.result != "not-checkable") continue;
     Diagnostic diagnostic = checkPlace(run, line, definitions);
     diagnostic.error = line.result != "not-checkable";
-    diagnostic.text = "check: " + line.text;
+    diagnostic.text = "check: " + (line.result == "missing" ? missingWithListingNote(run, line) : line.text);
     differing += line.result == "differs";
     missing += line.result == "missing";
     emit(run, diagnostic);

@@ -402,6 +402,14 @@ def test_messages(tools, work):
         placed = [line for line in stderr.splitlines() if line.startswith(name + "/h.h:2: warning: the name ")]
         if status != 0 or not placed or " 1 warnings, 0 errors" not in stderr:
             fail("a listing warning in %r: status %d, not placed at h.h:2 as a warning: %s" % (name, status, stderr))
+    # A record the listing leaves out (600 members, vx holds 500): vx on the header itself
+    # would say "Table full", but vx-header's vx never saw the record.
+    with open(os.path.join(directory, "wide.h"), "w") as stream:
+        stream.write("struct WIDE {\n%s\n};\nstruct OK { int a; };\n" % "\n".join("    int m%d;" % i for i in range(600)))
+    status, _, stderr = run([tools["header"], "wide.h", "-o", "wide.sdf", "--check"], directory)
+    missing = [line for line in stderr.splitlines() if line.startswith("wide.h:1: error: check: missing \"WIDE\"")]
+    if status != 1 or not missing or "Table full" in stderr:
+        fail("a record the listing left out: status %d, or a note of vx on the header itself: %s" % (status, stderr))
     with open(os.path.join(directory, "big.h"), "w") as stream:
         stream.write("#line 1000000000 \"far away.h\"\nstruct FAR { int a; };\n")
     status, _, stderr = run([tools["header"], "big.h", "-o", "big.sdf"], directory)
