@@ -21,6 +21,7 @@ while IFS= read -r -d '' file; do
 done < <(find tests/e2e/cases -type f -name stdout -print0 | sort -z)
 printf '0\t\n2\tinc/base.h\n5\tinc/a b.h\n' > "$seeds/map"
 printf 'out.lst: \\\n  top.h \\\n  inc/a\\ b.h \\\n  cost$$.h\n' > "$seeds/rule"
+printf 'a b.h\0back\\slash.h\0c:d%%.h\0x#$.h\0out dir/x%%.sdf' > "$seeds/paths"
 echo "fuzzing vx-header's readers for $seconds s with $jobs job(s)"
 . scripts/fuzz-run.sh
 run_fuzzer header_fuzz header "$seconds" "$jobs" "$seeds" -max_len=16384 -timeout=10

@@ -18,6 +18,8 @@ while IFS= read -r -d '' header; do
   cp "$header" "$seeds/seed$index.h"
   index=$((index + 1))
 done < <(find tests/e2e/listing/cases tests/e2e/check/headers tests/e2e/sdfdump/headers -name '*.h' -size -64k -print0)
+# Seeds of the made constructs: typedef chains, deep nesting, dimensions of many digits.
+for kind in 0 1 2 3; do printf '#gen\x%02x\x07\xd0' "$kind" > "$seeds/gen$kind.h"; done
 echo "fuzzing the listing step for $seconds s with $jobs job(s) on $index seeds"
 . scripts/fuzz-run.sh
 run_fuzzer listing_fuzz listing "$seconds" "$jobs" "$seeds" -timeout=20

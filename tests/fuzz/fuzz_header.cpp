@@ -2,8 +2,11 @@
 // console text (which echoes the header's own lines), the listing's line map,
 // the check's report and the dependency file. Every message is placed through
 // the map and formatted; a dependency rule written from the prerequisites read
-// must read back to the same prerequisites.
+// must read back to the same prerequisites, and so must one written of the
+// input's own NUL-separated paths, each that make can read in a rule (a path
+// make cannot read must be one makeCannotRead refuses).
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -22,7 +25,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   definitionLines(text);
   std::string counts;
   parseCheckReport(text, counts);
-  std::vector<std::string> files = rulePrerequisites(text);
+  std::vector<std::string> files;
+  for (const std::string& file : rulePrerequisites(text))
+    if (makeCannotRead(file).empty()) files.push_back(file);
   if (rulePrerequisites(makeRule("out.sdf", files)) != files) std::abort();
+  std::vector<std::string> paths;
+  for (std::size_t start = 0; start <= text.size();) {
+    std::size_t end = std::min(text.find('\0', start), text.size());
+    std::string path = text.substr(start, end - start);
+    if (!path.empty() && makeCannotRead(path).empty()) paths.push_back(path);
+    start = end + 1;
+  }
+  std::string target = paths.empty() ? std::string("out.sdf") : paths.back();
+  if (!paths.empty()) paths.pop_back();
+  if (rulePrerequisites(makeRule(target, paths)) != paths) std::abort();
   return 0;
 }

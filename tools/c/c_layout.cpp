@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "c/c_offsets.h"
 #include "check_prelude.h"
 #include "programs/programs.h"
 #include "sdf/sdf_file.h"
@@ -92,6 +93,9 @@ void placeOf(CXSourceLocation location, std::string& path, int& line) {
 // Fills what vx's model needs of a field's type: its element kind, element
 // count and element size, and whether a typedef of an array type hid a dimension.
 void describeElement(Walk& walk, CXType type, CField& field) {
+  // Without an array the type is its canonical one: libclang walks a chain of
+  // typedefs whole for each type it gives, so the chain is not stepped through.
+  if (clang_getCanonicalType(type).kind != CXType_ConstantArray) type = clang_getCanonicalType(type);
   for (;;) {
     type = unsugared(type);
     if (type.kind == CXType_Typedef) {
@@ -134,9 +138,9 @@ std::string tagOfField(CXType type) {
   return take(clang_getCursorSpelling(declaration));
 }
 
-// One field of a record, as clang lays it out; anonymous members are counted
-// in anonymousCount to name them.
-CField fieldOf(Walk& walk, CXCursor cursor, int& anonymousCount) {
+// One field of a record, as clang lays it out at bitOffset (-1: none);
+// anonymous members are counted in anonymousCount to name them.
+CField fieldOf(Walk& walk, CXCursor cursor, int64_t bitOffset, int& anonymousCount) {
   CField field;
   field.cursor = cursor;
   field.name = take(clang_getCursorSpelling(cursor));
@@ -147,8 +151,7 @@ CField fieldOf(Walk& walk, CXCursor cursor, int& anonymousCount) {
   if (field.anonymous) field.name = anonymousMemberName(++anonymousCount);
   if (field.bitField) field.bitWidth = clang_getFieldDeclBitWidth(cursor);
   field.padding = field.bitField && field.name.empty();
-  long long offset = clang_Cursor_getOffsetOfField(cursor);
-  field.bitOffset = offset >= 0 ? offset : -1;
+  field.bitOffset = bitOffset;
   long long size = clang_Type_getSizeOf(type);
   if (clang_getCanonicalType(type).kind == CXType_IncompleteArray) size = 0;  // a flexible member takes no bytes
   field.size = size >= 0 ? size : -1;
@@ -162,12 +165,15 @@ CField fieldOf(Walk& walk, CXCursor cursor, int& anonymousCount) {
 struct FieldVisit {
   Walk* walk;
   std::vector<CField>* fields;
+  std::vector<int64_t> offsets;  // of every field, taken once for the record
   int anonymousCount = 0;
 };
 
 CXVisitorResult visitField(CXCursor cursor, CXClientData data) {
   auto* visit = static_cast<FieldVisit*>(data);
-  visit->fields->push_back(fieldOf(*visit->walk, cursor, visit->anonymousCount));
+  std::size_t at = visit->fields->size();
+  int64_t offset = at < visit->offsets.size() ? visit->offsets[at] : -1;
+  visit->fields->push_back(fieldOf(*visit->walk, cursor, offset, visit->anonymousCount));
   return CXVisit_Continue;
 }
 
@@ -278,7 +284,8 @@ CRecord layoutOf(Walk& walk, CXCursor definition) {
     record.problem = "clang reports errors in its declaration";
     return record;
   }
-  CXCursor invalid = invalidInRecord(walk.invalidSearch, definition, 0);
+  // A unit without errors has no declaration with errors: nothing to search (nor to keep for the search).
+  CXCursor invalid = walk.invalidSearch.errors.empty() ? clang_getNullCursor() : invalidInRecord(walk.invalidSearch, definition, 0);
   if (!clang_Cursor_isNull(invalid)) {
     record.problem = clang_equalCursors(invalid, definition)
                          ? "clang reports errors in its declaration"
@@ -295,8 +302,9 @@ CRecord layoutOf(Walk& walk, CXCursor definition) {
     record.problem =
         "the header sets its own packing or alignment for it (alignment " + std::to_string(alignment) + ")";
   }
-  FieldVisit visit{&walk, &record.fields};
+  FieldVisit visit{&walk, &record.fields, fieldOffsetsOf(definition)};
   clang_Type_visitFields(type, visitField, &visit);
+  record.fields.shrink_to_fit();
   return record;
 }
 
@@ -568,6 +576,7 @@ std::string parseCUnit(const std::string& mainFile, const std::vector<CUnsaved>&
       parsed.index, mainFile.c_str(), argv.data(), static_cast<int>(argv.size()), files.data(),
       static_cast<unsigned>(files.size()), CXTranslationUnit_SkipFunctionBodies | CXTranslationUnit_KeepGoing | flags,
       &parsed.unit);
+  if (code == CXError_Crashed) return "clang crashed while parsing it";
   if (code != CXError_Success || parsed.unit == nullptr) return "clang could not parse it (check the compiler options)";
   return {};
 }

@@ -20,8 +20,9 @@ volatile pid_t runningChild = 0;
 
 // The child's side after fork: its standard streams, its directory, then the program.
 [[noreturn]] void becomeChild(const std::string& program, std::vector<char*>& argv, const std::string& directory,
-                              int outWrite, int errWrite, int reportWrite) {
+                              int outWrite, int errWrite, int reportWrite, const sigset_t& mask) {
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, SIG_DFL);
+  sigprocmask(SIG_SETMASK, &mask, nullptr);
   int nothing = open("/dev/null", O_RDONLY);
   dup2(nothing, 0);
   dup2(outWrite, 1);
@@ -58,16 +59,28 @@ void collect(int outRead, int errRead, std::string& out, std::string& err) {
   }
 }
 
-// The exit status of a finished child; a signal counts as 128 + its number.
-int waitFor(pid_t child) {
+// The exit status of a finished child; a signal counts as 128 + its number, also given in signal.
+int waitFor(pid_t child, int& signal) {
   int raw = 0;
   while (waitpid(child, &raw, 0) < 0 && errno == EINTR) {
   }
   if (WIFEXITED(raw)) return WEXITSTATUS(raw);
-  return WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : 128;
+  signal = WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
+  return 128 + signal;
 }
 
 }  // namespace
+
+std::string signalName(int signal) {
+  static const std::pair<int, const char*> kNames[] = {
+      {SIGSEGV, "SIGSEGV"}, {SIGABRT, "SIGABRT"}, {SIGBUS, "SIGBUS"},   {SIGILL, "SIGILL"},   {SIGFPE, "SIGFPE"},
+      {SIGKILL, "SIGKILL"}, {SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"},   {SIGHUP, "SIGHUP"},   {SIGQUIT, "SIGQUIT"},
+      {SIGPIPE, "SIGPIPE"}, {SIGXCPU, "SIGXCPU"}, {SIGXFSZ, "SIGXFSZ"}, {SIGALRM, "SIGALRM"}, {SIGUSR1, "SIGUSR1"},
+      {SIGUSR2, "SIGUSR2"}};
+  for (const auto& [number, name] : kNames)
+    if (number == signal) return std::string(name) + " (" + strsignal(signal) + ")";
+  return "signal " + std::to_string(signal) + " (" + strsignal(signal) + ")";
+}
 
 void stopRunningProgram(int signal) {
   pid_t child = runningChild;
@@ -86,18 +99,26 @@ ChildRun runProgram(const std::string& program, const std::vector<std::string>& 
     run.error = std::string("cannot make a pipe: ") + std::strerror(errno);
     return run;
   }
+  // The ending signals wait while the child is made and known, so that none finds it running unknown.
+  sigset_t ending, previous;
+  sigemptyset(&ending);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending, signal);
+  sigprocmask(SIG_BLOCK, &ending, &previous);
   pid_t child = fork();
-  if (child < 0) {
-    run.error = std::string("cannot start ") + program + ": " + std::strerror(errno);
-    return run;
-  }
   if (child == 0) {
     close(out[0]);
     close(err[0]);
     close(report[0]);
-    becomeChild(program, argv, directory, out[1], err[1], report[1]);
+    becomeChild(program, argv, directory, out[1], err[1], report[1], previous);
   }
-  runningChild = child;
+  int forkError = errno;
+  if (child > 0) runningChild = child;
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  if (child < 0) {
+    run.error = std::string("cannot start ") + program + ": " + std::strerror(forkError);
+    for (int end : {out[0], out[1], err[0], err[1], report[0], report[1]}) close(end);
+    return run;
+  }
   close(out[1]);
   close(err[1]);
   close(report[1]);
@@ -105,7 +126,7 @@ ChildRun runProgram(const std::string& program, const std::vector<std::string>& 
   int reason = 0;
   bool failedExec = read(report[0], &reason, sizeof reason) == static_cast<ssize_t>(sizeof reason);
   close(report[0]);
-  run.status = waitFor(child);
+  run.status = waitFor(child, run.signal);
   runningChild = 0;
   if (failedExec) {
     run.error = "cannot run " + program + ": " + std::strerror(reason);

@@ -126,6 +126,30 @@ std::vector<std::string> wordsOf(const std::string& line) {
   return words;
 }
 
+// The file name of a line map's field, its C escapes undone (\\, \n, \r,
+// \t, \xHH); false for an escape the listing never writes.
+bool unescapeMapField(const std::string& field, std::string& file) {
+  for (std::size_t at = 0; at < field.size(); ++at) {
+    if (field[at] != '\\') {
+      file += field[at];
+      continue;
+    }
+    char next = ++at < field.size() ? field[at] : '\0';
+    if (next == '\\') file += '\\';
+    else if (next == 'n') file += '\n';
+    else if (next == 'r') file += '\r';
+    else if (next == 't') file += '\t';
+    else if (next == 'x' && at + 2 < field.size() && std::isxdigit(static_cast<unsigned char>(field[at + 1])) &&
+             std::isxdigit(static_cast<unsigned char>(field[at + 2]))) {
+      file += static_cast<char>(std::stoi(field.substr(at + 1, 2), nullptr, 16));
+      at += 2;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::vector<ConsoleMessage> parseVxConsole(const std::string& console) {
@@ -140,13 +164,17 @@ std::vector<ConsoleMessage> parseVxConsole(const std::string& console) {
 
 std::string parseLineMap(const std::string& text, LineMap& map) {
   std::size_t number = 0;
-  for (const std::string& line : linesOf(text)) {
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) {
     ++number;
     std::size_t tab = line.find('\t');
-    bool digits = tab != std::string::npos && tab > 0 &&
-                  line.find_first_not_of("0123456789") == tab;
-    if (!digits || tab > 9) return "line " + std::to_string(number) + " of the line map is not LINE<TAB>FILE";
-    map.places.emplace_back(std::stoi(line.substr(0, tab)), line.substr(tab + 1));
+    int place = 0;
+    auto [end, error] = std::from_chars(line.data(), line.data() + (tab == std::string::npos ? 0 : tab), place);
+    std::string file;
+    bool read = tab != std::string::npos && tab > 0 && std::isdigit(static_cast<unsigned char>(line[0])) && error == std::errc() && end == line.data() + tab &&
+                unescapeMapField(line.substr(tab + 1), file);
+    if (!read) return "line " + std::to_string(number) + " of the line map is not LINE<TAB>FILE";
+    map.places.emplace_back(place, file);
   }
   return {};
 }

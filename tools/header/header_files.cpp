@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The files a run writes in its scratch directory.
-const char* const kScratchFiles[] = {"stdin.h", "header.lst", "header.lst.map", "header.d", "header.sdf"};
+const char* const kScratchFiles[] = {"stdin.h", "header.lst", "header.lst.map", "header.d", "header.sdf", "out.d"};
 constexpr std::size_t kScratchFileCount = sizeof kScratchFiles / sizeof kScratchFiles[0];
 constexpr std::size_t kPathBytes = 4096;
 
@@ -71,13 +71,29 @@ void releaseScratch() {
   for (std::size_t at = 0; at < kEndingSignalCount; ++at) sigaction(kEndingSignals[at], &previousActions[at], nullptr);
 }
 
-// Sets (or with nullptr clears) the temporary output the handler removes, with the ending signals held.
-void guardOutput(const char* path) {
+// Makes the temporary file of pattern (mkstemp) and sets it as the one the
+// handler removes, with the ending signals held between, so that no signal
+// finds the file made and not yet known; the open descriptor, or -1.
+int makeGuardedTemporary(std::string& pattern) {
   sigset_t ending, previous;
   sigemptyset(&ending);
   for (int signal : kEndingSignals) sigaddset(&ending, signal);
   sigprocmask(SIG_BLOCK, &ending, &previous);
-  std::snprintf(scratchPaths.output, kPathBytes, "%s", path != nullptr ? path : "");
+  int descriptor = pattern.size() < kPathBytes ? mkstemp(pattern.data()) : -1;
+  int reason = pattern.size() < kPathBytes ? errno : ENAMETOOLONG;
+  if (descriptor >= 0) std::snprintf(scratchPaths.output, kPathBytes, "%s", pattern.c_str());
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  errno = reason;
+  return descriptor;
+}
+
+// Clears the temporary output the handler removes, with the ending signals held.
+void releaseTemporary() {
+  sigset_t ending, previous;
+  sigemptyset(&ending);
+  for (int signal : kEndingSignals) sigaddset(&ending, signal);
+  sigprocmask(SIG_BLOCK, &ending, &previous);
+  scratchPaths.output[0] = '\0';
   sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
@@ -117,50 +133,7 @@ std::string writeWholeFile(const fs::path& path, const std::string& text) {
   return {};
 }
 
-std::vector<std::string> rulePrerequisites(const std::string& rule) {
-  std::vector<std::string> paths;
-  std::string path;
-  bool pastTarget = false;
-  for (std::size_t at = 0; at < rule.size(); ++at) {
-    char c = rule[at];
-    bool escaped = c == '\\' && at + 1 < rule.size() && rule[at + 1] != '\n';
-    if (c == '\\' && at + 1 < rule.size() && rule[at + 1] == '\n') {
-      c = ' ';
-      ++at;
-    } else if (escaped) {
-      path += rule[++at];
-      continue;
-    } else if (c == '$' && at + 1 < rule.size() && rule[at + 1] == '$') {
-      path += '$';
-      ++at;
-      continue;
-    }
-    if (!pastTarget && c == ':' && (at + 1 >= rule.size() || std::isspace(static_cast<unsigned char>(rule[at + 1])))) {
-      pastTarget = true;
-      path.clear();
-    } else if (std::isspace(static_cast<unsigned char>(c))) {
-      if (pastTarget && !path.empty()) paths.push_back(path);
-      path.clear();
-      if (pastTarget && c == '\n') return paths;
-    } else {
-      path += c;
-    }
-  }
-  if (pastTarget && !path.empty()) paths.push_back(path);
-  return paths;
-}
-
 namespace {
-
-// A path as a make rule spells it.
-std::string makePath(const std::string& path) {
-  std::string spelled;
-  for (char c : path) {
-    if (std::isspace(static_cast<unsigned char>(c)) || c == '#' || c == '\\') spelled += '\\';
-    spelled += c == '$' ? std::string("$$") : std::string(1, c);
-  }
-  return spelled;
-}
 
 // Copies source into the open file descriptor; empty on success, else the reason.
 std::string copyInto(const fs::path& source, int descriptor) {
@@ -187,24 +160,40 @@ mode_t newFileMode() {
 }  // namespace
 
 std::string makeRule(const std::string& target, const std::vector<std::string>& prerequisites) {
-  std::string rule = makePath(target) + ":";
-  for (const std::string& path : prerequisites) rule += " \\\n  " + makePath(path);
+  std::string rule = makeSpelling(target, true) + ":";
+  for (const std::string& path : prerequisites) rule += " \\\n  " + makeSpelling(path, false);
   rule += "\n";
-  for (const std::string& path : prerequisites) rule += "\n" + makePath(path) + ":\n";
+  for (const std::string& path : prerequisites) rule += "\n" + makeSpelling(path, true) + ":\n";
   return rule;
 }
 
 std::string replaceWhole(const fs::path& source, const fs::path& output) {
   fs::path directory = output.parent_path().empty() ? fs::path(".") : output.parent_path();
   std::string pattern = (directory / ("." + output.filename().string() + ".XXXXXX")).string();
-  int descriptor = mkstemp(pattern.data());
+  // The file replaced keeps its permissions (a link is replaced itself, not its target).
+  struct stat old {};
+  mode_t mode = lstat(output.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? old.st_mode & 07777 : newFileMode();
+  int descriptor = makeGuardedTemporary(pattern);
   if (descriptor < 0) return std::strerror(errno);
-  guardOutput(pattern.size() < kPathBytes ? pattern.c_str() : nullptr);
   std::string error = copyInto(source, descriptor);
-  if (error.empty() && fchmod(descriptor, newFileMode()) != 0) error = std::strerror(errno);
+  if (error.empty() && fchmod(descriptor, mode) != 0) error = std::strerror(errno);
   if (close(descriptor) != 0 && error.empty()) error = std::strerror(errno);
   if (error.empty() && std::rename(pattern.c_str(), output.c_str()) != 0) error = std::strerror(errno);
   if (!error.empty()) unlink(pattern.c_str());
-  guardOutput(nullptr);
+  releaseTemporary();
   return error;
+}
+
+std::string readDescriptor(int descriptor, std::string& text) {
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0) return std::strerror(errno);
+  if (S_ISDIR(status.st_mode)) return std::strerror(EISDIR);
+  char chunk[65536];
+  for (;;) {
+    ssize_t count = read(descriptor, chunk, sizeof chunk);
+    if (count == 0) return {};
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return std::strerror(errno);
+    text.append(chunk, static_cast<std::size_t>(count));
+  }
 }

@@ -14,7 +14,8 @@ const char kHeaderHelp[] =
     "listing, vx compiles it in a scratch directory, and with --check sdfdump\n"
     "--check compares the layouts with clang's on the header. vx's messages are\n"
     "printed on standard error as FILE:LINE: warning: TEXT (or error:), FILE and\n"
-    "LINE those of the header. OUT is replaced only when the run succeeds.\n"
+    "LINE those of the header. OUT is replaced only when the run succeeds\n"
+    "(with its permissions kept; a link is replaced, not written through).\n"
     "A HEADER of - is standard input.\n"
     "\n"
     "  -I DIR, -D NAME[=V], -U NAME, --target T, --model-rules\n"
@@ -77,10 +78,13 @@ bool readOption(const std::vector<std::string>& args, std::size_t& at, HeaderOpt
     options.layout = value;
   } else if (arg == "--target") {
     if (!takeValue(args, at, options.target, error)) return false;
-  } else if (arg == "-o") {
-    if (!takeValue(args, at, options.output, error)) return false;
-  } else if (arg == "-MF") {
-    if (!takeValue(args, at, options.depfile, error)) return false;
+  } else if (arg == "-o" || arg == "-MF") {
+    std::string& into = arg == "-o" ? options.output : options.depfile;
+    if (!into.empty()) {
+      error = "option " + arg + " is given twice";
+      return false;
+    }
+    if (!takeValue(args, at, into, error)) return false;
   } else if (arg == "--structs") {
     while (at + 1 < args.size() && !args[at + 1].empty() && args[at + 1][0] != '-') options.structs.push_back(args[++at]);
     if (options.structs.empty()) error = "option --structs needs at least one structure name";
@@ -111,6 +115,8 @@ std::string missingParts(const HeaderOptions& options) {
   if (!options.dependencies && !options.depfile.empty()) return "-MF DEPFILE is written with -MD";
   if (options.modelRules && options.layout != "packed")
     return "--model-rules keeps vx's own sizes, which the target's layout cannot pad: give --layout packed with it";
+  if (std::string why = makeCannotRead(options.output); options.dependencies && !why.empty())
+    return "-MD cannot name " + options.output + " in a make rule: " + why;
   return {};
 }
 

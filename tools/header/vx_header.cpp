@@ -3,6 +3,8 @@
 // with --check, sdfdump --check on the result against the header; vx's
 // messages come out as diagnostics of the header's own files and lines, and
 // the definition file is put in place only when the whole run succeeded.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -38,9 +40,11 @@ struct HeaderRun {
   HeaderOptions options;
   ScratchDirectory scratch;
   std::string headerPath;     // the header the listing and the check read
-  std::string stdinCopy;      // the scratch copy of standard input, when HEADER is -
+  std::string stdinCopy;      // the scratch copy of a header read once: standard input, a pipe, a FIFO
+  std::string copyShownAs;    // the name diagnostics give that copy: <stdin>, or HEADER as given
   std::string listing;        // the listing's text
   LineMap map;                // and its line map
+  std::vector<ConsoleMessage> vxMessages;  // vx's messages on the listing
   int warnings = 0;
   int errors = 0;
   int promoted = 0;           // of the errors, the warnings --werror made errors
@@ -63,7 +67,7 @@ void fail(HeaderRun& run, int status, const std::string& reason) {
 // The file name diagnostics give a file of the map: standard input by its
 // name, any other without "./" and "dir/.." steps.
 std::string displayFile(const HeaderRun& run, const std::string& file) {
-  if (!run.stdinCopy.empty() && file == run.stdinCopy) return kStdinName;
+  if (!run.stdinCopy.empty() && file == run.stdinCopy) return run.copyShownAs;
   std::string normal = fs::path(file).lexically_normal().string();
   return normal.empty() ? file : normal;
 }
@@ -87,12 +91,12 @@ void emit(HeaderRun& run, Diagnostic diagnostic) {
 // are named as in vx's diagnostics. std::regex recurses per character, so a
 // line longer than any diagnostic (a source snippet) is left as it is.
 std::string placedLine(const HeaderRun& run, std::string line) {
-  static const std::regex placedLater(R"(^[\w.+-]+: (warning|error): ([^ :][^ ]*:\d+(?::\d+)?): (.*)$)");
-  static const std::regex fileFirst(R"(^[\w.+-]+: ([^ :][^ ]*): (warning|error): (.*)$)");
+  static const std::regex placedLater(R"(^[\w.+-]+: (warning|error): ([^ ].*?:\d+(?::\d+)?): (.*)$)");
+  static const std::regex fileFirst(R"(^[\w.+-]+: ([^ :][^:]*): (warning|error): (.*)$)");
   static const std::regex unplaced(R"(^([\w.+-]+): (warning|error): (.*)$)");
   static const std::regex placed(R"(^([^ :][^:]*)(:\d+(?::\d+)?: (?:warning|error|fatal error|note): .*)$)");
   for (std::size_t at; !run.stdinCopy.empty() && (at = line.find(run.stdinCopy)) != std::string::npos;)
-    line.replace(at, run.stdinCopy.size(), kStdinName);
+    line.replace(at, run.stdinCopy.size(), run.copyShownAs);
   if (line.size() > kLongestRewrittenLine) return line;
   std::smatch part;
   if (std::regex_match(line, part, placedLater))
@@ -119,15 +123,36 @@ bool listingStatement(const HeaderRun& run, const std::string& line) {
   return true;
 }
 
+// Where the kind of a placed line stands (": warning: ", ": error: ", ...)
+// and which it is: the first one after a line number, so that a file name
+// holding such words is not taken for them; npos when the line has none.
+std::size_t kindOf(const std::string& line, std::string& kind) {
+  static const std::regex place(R"(:\d+(?::\d+)?(: (?:warning|error|fatal error|note): ))");
+  std::smatch part;
+  if (line.size() <= kLongestRewrittenLine && std::regex_search(line, part, place)) {
+    kind = part[1].str();
+    return static_cast<std::size_t>(part.position(1));
+  }
+  for (const char* word : {": error: ", ": fatal error: ", ": warning: "}) {
+    std::size_t at = line.find(word);
+    if (at != std::string::npos) return kind = word, at;
+  }
+  return std::string::npos;
+}
+
 // Passes a child's standard error on, each line placed: errors counted,
 // warnings counted (errors under --werror) and dropped under -q.
 void passOnErrors(HeaderRun& run, const std::string& text) {
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
+    // libclang's own word of a crash; vx-listing says which step it ended.
+    if (line.rfind("libclang: crash detected", 0) == 0) continue;
     if (listingStatement(run, line)) continue;
     line = placedLine(run, line);
-    if (line.find(": error: ") != std::string::npos || line.find(": fatal error: ") != std::string::npos) ++run.errors;
-    std::size_t warning = line.find(": warning: ");
+    std::string kind;
+    std::size_t at = kindOf(line, kind);
+    if (kind == ": error: " || kind == ": fatal error: ") ++run.errors;
+    std::size_t warning = kind == ": warning: " ? at : std::string::npos;
     if (warning != std::string::npos) {
       ++(run.options.werror ? run.errors : run.warnings);
       run.promoted += run.options.werror;
@@ -140,22 +165,59 @@ void passOnErrors(HeaderRun& run, const std::string& text) {
 
 // The header's path for the other programs: the file named, or standard input
 // copied into the scratch directory. False (the run failed) when it cannot be read.
+// A header that is no regular file (standard input, a pipe, a FIFO, a
+// device) is read once, into a scratch copy the other programs read.
 bool prepareHeader(HeaderRun& run) {
+  const std::string& header = run.options.header;
   std::string text;
-  if (run.options.header == "-") {
-    run.stdinCopy = (run.scratch.path() / "stdin.h").string();
-    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    if (std::cin.bad()) return fail(run, kWrongInput, "cannot read standard input"), false;
-    if (std::string error = writeWholeFile(run.stdinCopy, text); !error.empty())
-      return fail(run, kWrongInput, "cannot copy standard input: " + error), false;
-    run.headerPath = run.stdinCopy;
+  std::error_code code;
+  fs::file_status status = header == "-" ? fs::file_status() : fs::status(header, code);
+  if (fs::is_directory(status)) return fail(run, kWrongInput, "cannot read " + header + ": Is a directory"), false;
+  if (fs::is_regular_file(status)) {
+    if (std::string error = readWholeFile(header, text); !error.empty())
+      return fail(run, kWrongInput, "cannot read " + header + ": " + error), false;
+    run.headerPath = header;
     return true;
   }
-  if (std::error_code code; fs::is_directory(run.options.header, code))
-    return fail(run, kWrongInput, "cannot read " + run.options.header + ": Is a directory"), false;
-  if (std::string error = readWholeFile(run.options.header, text); !error.empty())
-    return fail(run, kWrongInput, "cannot read " + run.options.header + ": " + error), false;
-  run.headerPath = run.options.header;
+  std::string name = header == "-" ? std::string("standard input") : header;
+  int descriptor = header == "-" ? 0 : open(header.c_str(), O_RDONLY);
+  std::string error = descriptor < 0 ? std::strerror(errno) : readDescriptor(descriptor, text);
+  if (descriptor > 0) close(descriptor);
+  if (!error.empty()) return fail(run, kWrongInput, "cannot read " + name + ": " + error), false;
+  run.stdinCopy = (run.scratch.path() / "stdin.h").string();
+  run.copyShownAs = header == "-" ? kStdinName : header;
+  if (error = writeWholeFile(run.stdinCopy, text); !error.empty())
+    return fail(run, kWrongInput, "cannot copy " + name + ": " + error), false;
+  run.headerPath = run.stdinCopy;
+  return true;
+}
+
+// True when two paths name one file (both existing, or one place by their canonical paths).
+bool sameFile(const std::string& one, const std::string& other) {
+  std::error_code code;
+  if (fs::exists(one, code) && fs::exists(other, code)) return fs::equivalent(one, other, code);
+  fs::path first = fs::weakly_canonical(fs::absolute(one, code), code);
+  fs::path second = fs::weakly_canonical(fs::absolute(other, code), code);
+  return !first.empty() && first == second;
+}
+
+// False (the run failed, status 2) when OUT, the dependency file and the
+// header are not three files: one would be written over another.
+bool distinctFiles(HeaderRun& run) {
+  const HeaderOptions& options = run.options;
+  if (options.header != "-" && sameFile(options.output, options.header))
+    return fail(run, kWrongInput, "OUT " + options.output + " is the header " + options.header +
+                                      ": the definition file would replace it"),
+           false;
+  if (!options.dependencies) return true;
+  if (options.header != "-" && sameFile(options.depfile, options.header))
+    return fail(run, kWrongInput, "-MF " + options.depfile + " is the header " + options.header +
+                                      ": the dependency file would replace it"),
+           false;
+  if (sameFile(options.depfile, options.output))
+    return fail(run, kWrongInput, "-MF " + options.depfile + " is OUT " + options.output +
+                                      ": the definition file and the dependency file would replace each other"),
+           false;
   return true;
 }
 
@@ -164,6 +226,13 @@ bool outputWritable(HeaderRun& run) {
   fs::path directory = fs::path(run.options.output).parent_path();
   if (directory.empty()) directory = ".";
   std::error_code code;
+  // OUT is replaced whole: a device or a FIFO in its place would be replaced by a file.
+  for (const std::string& file : {run.options.output, run.options.dependencies ? run.options.depfile : std::string()}) {
+    fs::file_status status = fs::symlink_status(file, code);
+    if (!file.empty() && fs::exists(status) && !fs::is_regular_file(status) && !fs::is_symlink(status))
+      return fail(run, kWrongInput, "cannot write " + file + ": it is not a regular file, and vx-header replaces the file whole"),
+             false;
+  }
   if (!fs::is_directory(directory, code) || access(directory.c_str(), W_OK | X_OK) != 0)
     return fail(run, kWrongInput, "cannot write " + run.options.output + ": " + directory.string() +
                                       " is not a directory this run may write in"),
@@ -182,8 +251,16 @@ std::string needProgram(HeaderRun& run, const char* name) {
 // header read from standard input this directory for its quoted includes.
 std::vector<std::string> compilerOptions(const HeaderRun& run) {
   std::vector<std::string> options = run.options.compilerArgs;
+  // A copy's quoted includes are looked for where the header was named, and here.
+  std::string directory = run.options.header == "-" ? "" : fs::path(run.options.header).parent_path().string();
+  if (!run.stdinCopy.empty() && !directory.empty()) options.insert(options.end(), {"-iquote", directory});
   if (!run.stdinCopy.empty()) options.insert(options.end(), {"-iquote", "."});
   return options;
+}
+
+// What ended a program that ended by a signal, in a reason: "vx was ended by SIGSEGV (Segmentation fault) while ...".
+std::string endedBy(const char* program, const ChildRun& child, const std::string& step) {
+  return std::string(program) + " was ended by " + signalName(child.signal) + " while " + step;
 }
 
 // Runs vx-listing on the header into the scratch directory, with the
@@ -205,6 +282,8 @@ bool makeListing(HeaderRun& run, const std::string& program) {
   ChildRun child = runProgram(program, args, {});
   passOnErrors(run, child.err);
   if (!child.started) return fail(run, kWrongInput, child.error), false;
+  if (child.signal != 0)
+    return fail(run, kFailed, endedBy("vx-listing", child, "making the listing of " + displayFile(run, run.headerPath))), false;
   if (child.status == 2) return fail(run, kWrongInput, "vx-listing refused the arguments (status 2)"), false;
   if (child.status != 0)
     return fail(run, kFailed, "vx-listing gave no complete listing of " + displayFile(run, run.headerPath) +
@@ -218,16 +297,21 @@ bool makeListing(HeaderRun& run, const std::string& program) {
   return true;
 }
 
-// Writes the dependency file of -MD: OUT depends on every file the listing
-// read (a copy of standard input is none of them).
-void writeDependencies(HeaderRun& run) {
+// Makes the dependency file of -MD in the scratch directory: OUT depends on
+// every file the listing read (a scratch copy of the header is none of them);
+// false (the run failed) when make could not read a path of it.
+bool makeDependencies(HeaderRun& run) {
   std::string rule;
   std::string error = readWholeFile(run.scratch.path() / "header.d", rule);
   std::vector<std::string> files;
   for (const std::string& file : rulePrerequisites(rule))
     if (file != run.stdinCopy) files.push_back(displayFile(run, file));
-  if (error.empty()) error = writeWholeFile(run.options.depfile, makeRule(run.options.output, files));
+  for (const std::string& file : files)
+    if (std::string why = makeCannotRead(file); error.empty() && !why.empty())
+      error = "make cannot read the path " + file + " in a rule: " + why;
+  if (error.empty()) error = writeWholeFile(run.scratch.path() / "out.d", makeRule(run.options.output, files));
   if (!error.empty()) fail(run, kFailed, "cannot write the dependency file " + run.options.depfile + ": " + error);
+  return error.empty();
 }
 
 // Runs vx on the listing in the scratch directory and prints its messages as
@@ -239,7 +323,9 @@ bool compileListing(HeaderRun& run, const std::string& program) {
   if (run.options.pointersLong) args.push_back("/l");
   ChildRun child = runProgram(program, args, run.scratch.path().string());
   if (!child.started) return fail(run, kWrongInput, child.error), false;
+  if (child.signal != 0) return fail(run, kFailed, endedBy("vx", child, "compiling the listing")), false;
   std::vector<ConsoleMessage> messages = parseVxConsole(child.out);
+  run.vxMessages = messages;
   bool fatalSeen = false;
   for (std::size_t i = 0; i < messages.size(); ++i) {
     Diagnostic diagnostic = placeOf(run.map, messages[i].listingLine, run.headerPath);
@@ -298,6 +384,45 @@ Diagnostic checkPlace(const HeaderRun& run, const CheckLine& line, const std::ma
   return placeOf(run.map, definition == definitions.end() ? 0 : definition->second, run.headerPath);
 }
 
+// The listing lines [first, last] of the definition of a record name (its
+// opening line to its closing one), or {0, 0} when the listing has none.
+std::pair<int, int> definitionRange(const HeaderRun& run, const std::string& name) {
+  std::map<std::string, int> definitions = definitionLines(run.listing);
+  auto found = definitions.find(name);
+  if (found == definitions.end()) return {0, 0};
+  std::vector<std::string> lines;
+  std::istringstream stream(run.listing);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  int at = found->second - 1, depth = 0;
+  // A name on a closing line: back to the line that opens its body.
+  if (lines[at].find_first_not_of(" \t") != std::string::npos && lines[at][lines[at].find_first_not_of(" \t")] == '}') {
+    for (int back = at; back >= 0; --back) {
+      for (char c : lines[back]) depth += c == '}' ? 1 : c == '{' ? -1 : 0;
+      if (depth == 0) return {back + 1, at + 1};
+    }
+    return {0, 0};
+  }
+  for (int ahead = at; ahead < static_cast<int>(lines.size()); ++ahead) {
+    for (char c : lines[ahead]) depth += c == '{' ? 1 : c == '}' ? -1 : 0;
+    if (depth == 0) return {at + 1, ahead + 1};
+  }
+  return {0, 0};
+}
+
+// A missing record's line of the check with vx's first message on the
+// listing's lines of that record as its note, in place of the check's own
+// (which comes from vx run on the header as it is, not on the listing).
+std::string missingWithListingNote(const HeaderRun& run, const CheckLine& line) {
+  const std::string end = ": the file has no record of it";
+  std::size_t at = line.text.find(end);
+  if (at == std::string::npos) return line.text;
+  std::string text = line.text.substr(0, at + end.size());
+  auto [first, last] = definitionRange(run, line.name);
+  for (const ConsoleMessage& message : run.vxMessages)
+    if (message.listingLine >= first && message.listingLine <= last && first > 0) return text + " (vx: " + message.text + ")";
+  return text;
+}
+
 // Runs sdfdump --check on vx's file against the header (kept to the names of
 // --structs): a record that differs and a structure the file misses are
 // errors that fail the run, one that cannot be checked a warning.
@@ -310,13 +435,14 @@ void checkLayouts(HeaderRun& run, const std::string& program) {
   ChildRun child = runProgram(program, args, {});
   if (!child.started) return fail(run, kWrongInput, child.error);
   passOnErrors(run, child.err);
+  if (child.signal != 0) return fail(run, kFailed, endedBy("sdfdump", child, "checking the layouts against the header"));
   std::map<std::string, int> definitions = definitionLines(run.listing);
   int differing = 0, missing = 0;
   for (const CheckLine& line : parseCheckReport(child.out, run.checkCounts)) {
     if (line.result != "differs" && line.result != "missing" && line.result != "not-checkable") continue;
     Diagnostic diagnostic = checkPlace(run, line, definitions);
     diagnostic.error = line.result != "not-checkable";
-    diagnostic.text = "check: " + line.text;
+    diagnostic.text = "check: " + (line.result == "missing" ? missingWithListingNote(run, line) : line.text);
     differing += line.result == "differs";
     missing += line.result == "missing";
     emit(run, diagnostic);
@@ -348,6 +474,11 @@ void finish(HeaderRun& run) {
     std::string error = replaceWhole(run.scratch.path() / "header.sdf", run.options.output);
     if (!error.empty()) fail(run, kFailed, "cannot write " + run.options.output + ": " + error);
   }
+  // The dependency file after OUT, whole: it never describes another OUT than the one in place.
+  if (run.reason.empty() && run.options.dependencies) {
+    std::string error = replaceWhole(run.scratch.path() / "out.d", run.options.depfile);
+    if (!error.empty()) fail(run, kFailed, "cannot write the dependency file " + run.options.depfile + ": " + error);
+  }
   if (!run.options.quiet) printSummary(run);
   if (run.reason.empty()) return;
   std::error_code code;
@@ -357,13 +488,17 @@ void finish(HeaderRun& run) {
 
 // The steps of a run, each only when the ones before it succeeded.
 int runHeader(HeaderRun& run) {
-  if (run.scratch.path().empty()) fail(run, kFailed, std::string("cannot make a scratch directory: ") + std::strerror(errno));
-  bool ready = run.reason.empty() && prepareHeader(run) && outputWritable(run);
+  if (run.scratch.path().empty()) {
+    const char* temporary = std::getenv("TMPDIR");
+    bool named = temporary != nullptr && *temporary != '\0';
+    fail(run, kFailed, std::string("cannot make a scratch directory in ") + (named ? temporary : "/tmp") +
+                           (named ? " (TMPDIR)" : "") + ": " + std::strerror(errno));
+  }
+  bool ready = run.reason.empty() && distinctFiles(run) && prepareHeader(run) && outputWritable(run);
   std::string listing = ready ? needProgram(run, "vx-listing") : "";
   std::string vx = ready ? needProgram(run, "vx") : "";
   std::string sdfdump = ready && run.options.check ? needProgram(run, "sdfdump") : "";
-  if (run.reason.empty() && makeListing(run, listing)) {
-    if (run.options.dependencies) writeDependencies(run);
+  if (run.reason.empty() && makeListing(run, listing) && (!run.options.dependencies || makeDependencies(run))) {
     if (compileListing(run, vx) && checkStructures(run) && run.options.check) checkLayouts(run, sdfdump);
   }
   finish(run);
@@ -379,13 +514,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n%s", kProgram, error.c_str(), kHeaderUsage);
     return kWrongInput;
   }
-  if (run.options.help) {
-    std::printf("%s%s", kHeaderUsage, kHeaderHelp);
-    return kSuccess;
-  }
-  if (run.options.version) {
-    std::printf("%s (vx) %s\n", kProgram, VX_VERSION);
-    return kSuccess;
+  if (run.options.help || run.options.version) {
+    if (run.options.help) std::printf("%s%s", kHeaderUsage, kHeaderHelp);
+    else std::printf("%s (vx) %s\n", kProgram, VX_VERSION);
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return kSuccess;
+    reportRunError(std::string("cannot write the ") + (run.options.help ? "help" : "version") +
+                   " to standard output: " + std::strerror(errno));
+    return kFailed;
   }
   return runHeader(run);
 }

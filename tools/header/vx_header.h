@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "programs/make_rules.h"
+
 // ---- header_options.cpp ----
 // The command line of vx-header: the listing's options, vx's, the check's and
 // the run's own.
@@ -50,6 +52,7 @@ extern const char kHeaderHelp[];
 struct ChildRun {
   bool started = false;  // false: the program could not be run (why in error)
   int status = 0;        // its exit status; 128 + the signal that ended it
+  int signal = 0;        // the signal that ended it, 0 when it exited
   std::string out;       // what it wrote on standard output
   std::string err;       // and on standard error
   std::string error;
@@ -59,6 +62,9 @@ struct ChildRun {
 // Runs program with args (argv[0] is the program) in directory (empty: this
 // one), standard input from /dev/null, and collects both outputs.
 ChildRun runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& directory);
+
+// A signal by its name and what it means: "SIGSEGV (Segmentation fault)".
+std::string signalName(int signal);
 
 // Passes signal on to the program runProgram is running, if any, and waits
 // for it to end (so that it clears up what it made); safe in a signal handler.
@@ -95,7 +101,9 @@ struct Diagnostic {
 // progress dots and "Done" lines, in the order printed.
 std::vector<ConsoleMessage> parseVxConsole(const std::string& console);
 
-// Parses the text of a line map (LINE<TAB>FILE per line); empty on success, else what is wrong.
+// Parses the text of a line map (LINE<TAB>FILE per line, FILE with C escapes
+// for a backslash and control characters: \\, \n, \r, \t, \xHH); empty on
+// success, else what is wrong.
 std::string parseLineMap(const std::string& text, LineMap& map);
 
 // The header's place of a listing line: the map's file and line, or the
@@ -152,16 +160,18 @@ std::string readWholeFile(const std::filesystem::path& path, std::string& text);
 // Writes text to path, replacing it; empty on success, else the system's reason.
 std::string writeWholeFile(const std::filesystem::path& path, const std::string& text);
 
-// The paths of the prerequisites of a make rule's first target (`TARGET: A
-// B\ C ...`, continued lines joined, escapes undone).
-std::vector<std::string> rulePrerequisites(const std::string& rule);
-
-// A make rule `target: prerequisites...` with blanks, '#' and '$' escaped,
-// and an empty rule for each prerequisite, so that make goes on when one of
-// them is deleted.
+// A make rule `target: prerequisites...`, each path as makeSpelling spells
+// it (rulePrerequisites reads it back), and an empty rule for each
+// prerequisite, so that make goes on when one of them is deleted. Every path
+// is one make can read (makeCannotRead).
 std::string makeRule(const std::string& target, const std::vector<std::string>& prerequisites);
 
 // Copies source to a temporary file beside output and renames it over output,
-// so that output is either the old file or the whole new one. Empty on
-// success, else the system's reason.
+// so that output is either the old file or the whole new one, with the
+// permissions of the old one (a link is replaced, not written through). Empty
+// on success, else the system's reason.
 std::string replaceWhole(const std::filesystem::path& source, const std::filesystem::path& output);
+
+// The whole of what an open file descriptor gives (a pipe, a FIFO, a
+// terminal) into text; empty on success, else the system's reason.
+std::string readDescriptor(int descriptor, std::string& text);

@@ -53,16 +53,18 @@ class Emitter {
   Emitter(const CLayouts& layouts, const ListingRules& rules)
       : layouts_(layouts), rules_(rules), records_(layouts.records.size()) {}
 
-  Listing run() {
+  Listing run(const std::function<void(const ListingLine&)>* sink = nullptr) {
     prologue();
     collectAliases();
     for (const CXCursor& cursor : layouts_.declarations) {
+      flush(sink);
       CXCursorKind kind = clang_getCursorKind(cursor);
       if (kind != CXCursor_StructDecl && kind != CXCursor_UnionDecl) continue;
       int index = recordIndexOf(layouts_, cursor);
       if (index < 0) continue;
       if (!layouts_.records[index].tag.empty() || !records_[index].aliases.empty()) ensureRecord(index);
     }
+    flush(sink);
     return std::move(out_);
   }
 
@@ -74,6 +76,13 @@ class Emitter {
     std::vector<CXCursor> aliases;   // typedefs that name the record itself
     std::string primary;             // the first type name registered for it
   };
+
+  // Gives the lines made so far to the sink, if there is one, and forgets them.
+  void flush(const std::function<void(const ListingLine&)>* sink) {
+    if (sink == nullptr) return;
+    for (const ListingLine& line : out_.lines) (*sink)(line);
+    out_.lines.clear();
+  }
 
   // --- Places and warnings ------------------------------------------------
 
@@ -92,6 +101,12 @@ class Emitter {
   void warn(CXCursor cursor, const std::string& text) {
     ListingLine at = placed("", cursor);
     out_.warnings.push_back(at.file + ":" + std::to_string(at.line) + ": " + text);
+  }
+
+  // A warning of what the listing leaves out although vx's file needs it: the run fails.
+  void warnLoss(CXCursor cursor, const std::string& text) {
+    warn(cursor, text);
+    out_.incomplete = true;
   }
 
   void emit(const std::string& text, CXCursor cursor) { out_.lines.push_back(placed(text, cursor)); }
@@ -125,7 +140,7 @@ class Emitter {
   void collectAliases() {
     for (const CXCursor& cursor : layouts_.declarations) {
       if (clang_getCursorKind(cursor) != CXCursor_TypedefDecl) continue;
-      CXType type = unsugared(clang_getTypedefDeclUnderlyingType(cursor));
+      CXType type = underlyingOf(cursor);
       if (type.kind != CXType_Record) continue;
       int index = recordIndexOf(layouts_, clang_getCursorDefinition(clang_getTypeDeclaration(type)));
       if (index >= 0) records_[index].aliases.push_back(cursor);
@@ -213,27 +228,68 @@ class Emitter {
 
   // --- Typedefs -----------------------------------------------------------
 
-  const TypedefForm& formOf(CXCursor typedefCursor) {
+  // The type a typedef name stands for, without sugar, asked of libclang once
+  // per name: libclang steps through the whole chain of typedefs below a type
+  // each time it gives one.
+  CXType underlyingOf(CXCursor typedefCursor) {
     std::string name = take(clang_getCursorSpelling(typedefCursor));
-    auto found = forms_.find(name);
-    if (found != forms_.end()) return found->second;
-    TypedefForm& form = forms_[name];
-    form.kind = TypedefForm::none;  // a cycle meets none
-    form = computeForm(typedefCursor, name);
-    return form;
+    auto known = underlying_.find(name);
+    if (known != underlying_.end()) return known->second;
+    return underlying_[name] = unsugared(clang_getTypedefDeclUnderlyingType(typedefCursor));
+  }
+
+  // What a typedef name the listing cannot have stands for: the first typedef
+  // name below it that the listing could have when it was asked, or the type
+  // at the end of the chain. Kept for each name of the chain, so that a long
+  // chain of such names is stepped through once.
+  CXType throughOf(CXCursor typedefCursor) {
+    std::vector<std::string> names;
+    CXType type = underlyingOf(typedefCursor);
+    names.push_back(take(clang_getCursorSpelling(typedefCursor)));
+    while (type.kind == CXType_Typedef) {
+      CXCursor inner = clang_getTypeDeclaration(type);
+      std::string name = take(clang_getCursorSpelling(inner));
+      auto known = through_.find(name);
+      if (known != through_.end()) {
+        type = known->second;
+        continue;
+      }
+      if (formOf(inner).kind != TypedefForm::none) break;
+      names.push_back(name);
+      type = underlyingOf(inner);
+    }
+    for (const std::string& name : names) through_[name] = type;
+    return type;
+  }
+
+  // The form of a typedef name. The names it stands on, down to one whose
+  // form is known or that names no other typedef, are formed deepest first,
+  // so that a chain of any length takes no recursion.
+  const TypedefForm& formOf(CXCursor typedefCursor) {
+    std::vector<std::pair<CXCursor, std::string>> chain;
+    for (CXCursor at = typedefCursor;;) {
+      std::string name = take(clang_getCursorSpelling(at));
+      if (forms_.count(name) != 0) break;
+      forms_[name].kind = TypedefForm::none;  // a cycle meets none
+      chain.emplace_back(at, name);
+      CXType type = underlyingOf(at);
+      if (type.kind != CXType_Typedef || vxBuiltins().count(name) != 0) break;
+      at = clang_getTypeDeclaration(type);
+    }
+    for (auto link = chain.rbegin(); link != chain.rend(); ++link) forms_[link->second] = computeForm(link->first, link->second);
+    return forms_[take(clang_getCursorSpelling(typedefCursor))];
   }
 
   TypedefForm computeForm(CXCursor cursor, const std::string& name) {
     TypedefForm form;
-    CXType self = clang_getCursorType(cursor);
     auto builtin = vxBuiltins().find(name);
     if (builtin != vxBuiltins().end()) {
-      form.kind = builtin->second == clang_Type_getSizeOf(self) ? TypedefForm::builtin : TypedefForm::none;
+      form.kind = builtin->second == clang_Type_getSizeOf(clang_getCursorType(cursor)) ? TypedefForm::builtin : TypedefForm::none;
       form.why = "its name is one of vx's own of another size";
       return form;
     }
     std::string vx = vxName(name, cursor);
-    return formOfType(cursor, vx, unsugared(clang_getTypedefDeclUnderlyingType(cursor)));
+    return formOfType(cursor, vx, underlyingOf(cursor));
   }
 
   // The form of typedef name vx for the type it stands for.
@@ -242,9 +298,13 @@ class Emitter {
     form.kind = TypedefForm::line;
     switch (type.kind) {
       case CXType_Typedef: {
+        // Typedef names the listing cannot have are stepped through to the first it can, or to their type.
         CXCursor inner = clang_getTypeDeclaration(type);
-        const TypedefForm& innerForm = formOf(inner);
-        if (innerForm.kind == TypedefForm::none) return formOfType(cursor, vx, unsugared(clang_getTypedefDeclUnderlyingType(inner)));
+        while (formOf(inner).kind == TypedefForm::none) {
+          CXType below = throughOf(inner);
+          if (below.kind != CXType_Typedef) return formOfType(cursor, vx, below);
+          inner = clang_getTypeDeclaration(below);
+        }
         form.text = "typedef " + safeWord(vxName(take(clang_getCursorSpelling(inner)), inner)) + " " + vx + ";";
         return form;
       }
@@ -275,11 +335,17 @@ class Emitter {
           return form;
         }
         Spelling element = spell(type);
-        if (!element.ok || element.stars != 0) {
+        if (!element.ok || element.stars != 0 || element.count == kTooMany) {
           form.kind = TypedefForm::none;
+          form.why = element.ok ? "an array typedef of more elements than vx holds" : element.why;
           return form;
         }
-        form.text = "typedef " + safeWord(element.word) + " " + vx + "[" + std::to_string(element.count) + "];";
+        // A record's spelling has its keyword already (struct __vx_record1), and
+        // vx takes a dimension after a record's typedef name for part of the
+        // name: the typedef names one element, as vx reads an array typedef.
+        bool keyworded = element.word.rfind("struct ", 0) == 0 || element.word.rfind("union ", 0) == 0;
+        form.text = keyworded ? "typedef " + element.word + " " + vx + ";"
+                              : "typedef " + safeWord(element.word) + " " + vx + "[" + std::to_string(element.count) + "];";
         return form;
       }
       default: {
@@ -296,36 +362,56 @@ class Emitter {
   }
 
   // Writes what a typedef name needs before a member can use it; false when
-  // the name cannot be used and its type has to be spelled out.
+  // the name cannot be used and its type has to be spelled out. The typedef
+  // lines it stands on are written deepest first, without recursion: each
+  // line names the next typedef of the chain.
   bool ensureTypedef(CXCursor cursor) {
-    const TypedefForm& form = formOf(cursor);
-    std::string name = take(clang_getCursorSpelling(cursor));
-    if (form.kind == TypedefForm::none) return false;
-    if (form.kind == TypedefForm::builtin) return true;
-    if (form.kind == TypedefForm::recordAlias) {
-      ensureRecord(form.record);
-      return records_[form.record].recordable && registered_.count(name) != 0;
+    std::vector<CXCursor> lines;  // typedefs whose line is to be written, the outermost first
+    bool ready = true;            // whether the deepest of them has what it names
+    for (CXCursor at = cursor;;) {
+      const TypedefForm& form = formOf(at);
+      std::string name = take(clang_getCursorSpelling(at));
+      if (form.kind == TypedefForm::none) {
+        ready = false;
+        break;
+      }
+      if (form.kind == TypedefForm::builtin) break;
+      if (form.kind == TypedefForm::recordAlias) {
+        ensureRecord(form.record);
+        ready = records_[form.record].recordable && registered_.count(name) != 0;
+        break;
+      }
+      if (!registered_.insert(name).second) break;
+      lines.push_back(at);
+      if (!nextTypedef(at, at, ready)) break;
     }
-    if (!registered_.insert(name).second) return true;
-    if (!ensureDependencies(cursor)) {
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+      std::string name = take(clang_getCursorSpelling(*line));
+      if (ready) {
+        emit(forms_[name].text, *line);
+        continue;
+      }
       registered_.erase(name);
       forms_[name].kind = TypedefForm::none;
-      return false;
     }
-    emit(form.text, cursor);
-    return true;
+    return ready;
   }
 
-  // A typedef line of another typedef name needs that name first; false when it cannot have it.
-  bool ensureDependencies(CXCursor cursor) {
-    CXType type = unsugared(clang_getTypedefDeclUnderlyingType(cursor));
+  // The typedef name a typedef line of cursor names (the first below it the
+  // listing can have) into next; false when it names none, with ready false
+  // when the type it names cannot be spelled.
+  bool nextTypedef(CXCursor cursor, CXCursor& next, bool& ready) {
+    CXType type = underlyingOf(cursor);
     while (type.kind == CXType_Typedef) {
       CXCursor inner = clang_getTypeDeclaration(type);
-      if (formOf(inner).kind != TypedefForm::none) return ensureTypedef(inner);
-      type = unsugared(clang_getTypedefDeclUnderlyingType(inner));
+      if (formOf(inner).kind != TypedefForm::none) {
+        next = inner;
+        return true;
+      }
+      type = underlyingOf(inner);
     }
-    if (type.kind == CXType_ConstantArray || type.kind == CXType_IncompleteArray) return spell(type).ok;
-    return true;
+    if (type.kind == CXType_ConstantArray || type.kind == CXType_IncompleteArray) ready = spell(type).ok;
+    return false;
   }
 
   // --- Types of members ---------------------------------------------------
@@ -333,32 +419,28 @@ class Emitter {
   // The word a pointer names its target by, with the pointer's stars.
   std::string pointeeWord(CXType pointer, int& stars) {
     CXType type = pointer;
-    while (type.kind == CXType_Pointer || type.kind == CXType_BlockPointer) {
-      ++stars;
-      type = unsugared(clang_getPointeeType(type));
+    for (;;) {
+      while (type.kind == CXType_Pointer || type.kind == CXType_BlockPointer) {
+        ++stars;
+        type = unsugared(clang_getPointeeType(type));
+      }
+      if (type.kind != CXType_Typedef) break;
+      // A typedef name the listing can have; else what it stands for, so that the listing stays C.
+      // A pointer never makes a record be written (records point at each other): the name of
+      // a record written already, else the record's tag.
+      CXCursor declaration = clang_getTypeDeclaration(type);
+      std::string name = take(clang_getCursorSpelling(declaration));
+      const TypedefForm& form = formOf(declaration);
+      bool usable = form.kind == TypedefForm::recordAlias ? registered_.count(name) != 0 && records_[form.record].recordable
+                                                          : ensureTypedef(declaration);
+      if (usable) return safeWord(vxName(name, declaration));
+      type = underlyingOf(declaration);
     }
     switch (type.kind) {
       case CXType_FunctionProto:
       case CXType_FunctionNoProto:
         stars = 1;  // a function pointer is one pointer of 4 bytes
         return "void";
-      case CXType_Typedef: {
-        // A typedef name the listing can have; else what it stands for, so that the listing stays C.
-        // A pointer never makes a record be written (records point at each other): the name of
-        // a record written already, else the record's tag.
-        CXCursor declaration = clang_getTypeDeclaration(type);
-        std::string name = take(clang_getCursorSpelling(declaration));
-        const TypedefForm& form = formOf(declaration);
-        bool usable = form.kind == TypedefForm::recordAlias ? registered_.count(name) != 0 && records_[form.record].recordable
-                                                            : ensureTypedef(declaration);
-        if (usable) return safeWord(vxName(name, declaration));
-        CXType underlying = unsugared(clang_getTypedefDeclUnderlyingType(declaration));
-        int more = 0;
-        std::string word = pointeeWord(underlying, more);
-        CXTypeKind kind = clang_getCanonicalType(underlying).kind;
-        stars = kind == CXType_FunctionProto || kind == CXType_FunctionNoProto ? 1 : stars + more;
-        return word;
-      }
       case CXType_Record: {
         CXCursor declaration = clang_getTypeDeclaration(type);
         const char* keyword = clang_getCursorKind(declaration) == CXCursor_UnionDecl ? "union " : "struct ";
@@ -380,32 +462,59 @@ class Emitter {
   }
 
   // The spelling of a member's type; the types it names are written first.
+  // Typedef names the listing cannot have and array dimensions are stepped
+  // through in a loop, so that a chain of them takes no recursion.
   Spelling spell(CXType type) {
-    type = unsugared(type);
-    Spelling spelling;
-    switch (type.kind) {
-      case CXType_Typedef: {
+    long long count = 1;  // the elements of the dimensions stepped through
+    bool array = false;
+    for (;;) {
+      type = unsugared(type);
+      if (type.kind == CXType_Typedef) {
         CXCursor declaration = clang_getTypeDeclaration(type);
         if (ensureTypedef(declaration)) {
+          Spelling spelling;
           spelling.ok = true;
           spelling.word = safeWord(vxName(take(clang_getCursorSpelling(declaration)), declaration));
-          return spelling;
+          return withDimensions(spelling, count, array);
         }
-        return spell(clang_getTypedefDeclUnderlyingType(declaration));
+        type = underlyingOf(declaration);
+      } else if (type.kind == CXType_ConstantArray || type.kind == CXType_IncompleteArray) {
+        // clang gives a dimension of 2^31 or more on a 32-bit target as a negative number.
+        count = elementsOf(count, type.kind == CXType_ConstantArray ? clang_getArraySize(type) : 0);
+        array = true;
+        type = clang_getArrayElementType(type);
+      } else {
+        return withDimensions(spellElement(type), count, array);
       }
+    }
+  }
+
+  // The product of two element counts; kTooMany when one is (but none is 0) or the product is beyond vx's.
+  static long long elementsOf(long long count, long long dimension) {
+    if (count == 0 || dimension == 0) return 0;
+    long long product = 0;
+    if (count < 0 || dimension < 0 || __builtin_mul_overflow(count, dimension, &product) || product > kLargestCount)
+      return kTooMany;
+    return product;
+  }
+
+  // A spelling with the element count of the dimensions around it.
+  static Spelling withDimensions(Spelling spelling, long long count, bool array) {
+    if (!array) return spelling;
+    spelling.count = elementsOf(spelling.count, count);
+    spelling.array = true;
+    return spelling;
+  }
+
+  // The spelling of a type that is no typedef name and no array.
+  Spelling spellElement(CXType type) {
+    Spelling spelling;
+    switch (type.kind) {
       case CXType_Pointer:
       case CXType_BlockPointer:
         spelling.ok = true;
         spelling.word = pointeeWord(type, spelling.stars);
         return spelling;
-      case CXType_ConstantArray:
-      case CXType_IncompleteArray: {
-        long long count = type.kind == CXType_ConstantArray ? clang_getArraySize(type) : 0;
-        spelling = spell(clang_getArrayElementType(type));
-        spelling.count *= count;
-        spelling.array = true;
-        return spelling;
-      }
       case CXType_Record:
         return spellRecord(type);
       case CXType_Enum:
@@ -482,6 +591,7 @@ class Emitter {
     Unit unit;
     int fillers = 0;
     int members = 0;      // the header's members written
+    int depth = 0;        // of nested bodies around it
     std::size_t records = 0;  // vx's member records of this body: members, fillers, nested holders
     // The target's layout: vx's running offset (a union's largest member), the
     // padding members counted, the record's name for messages, and why vx
@@ -503,6 +613,12 @@ class Emitter {
                              : "(unnamed)";
       warn(record.cursor, std::string(record.isUnion ? "the union " : "the structure ") + name + " is left out: " +
                               (record.problem.empty() ? "clang gives it no layout" : record.problem));
+      return;
+    }
+    if (record.size > kLargestCount) {
+      warnLoss(record.cursor, std::string(record.isUnion ? "the union " : "the structure ") +
+                                  (record.tag.empty() ? "(unnamed)" : record.tag) + " is left out: it is larger than vx holds (" +
+                                  std::to_string(kLargestCount) + " bytes)");
       return;
     }
     if (state.name.empty())
@@ -633,13 +749,19 @@ class Emitter {
       ++body.records;
       return;
     }
-    if (nestsInline(field)) {
+    // Past the deepest body vx reads, an anonymous record goes to the top level as __vx_recordN.
+    if (nestsInline(field) && body.depth < kDeepestNesting) {
       writeNested(field, body);
       return;
     }
     Spelling spelling = spell(clang_getCursorType(field.cursor));
     if (!spelling.ok) {
       warn(field.cursor, "the member " + field.name + " is left out: " + spelling.why);
+      return;
+    }
+    if ((spelling.array && spelling.count == kTooMany) || field.size > kLargestCount) {
+      warnLoss(field.cursor, "the member " + field.name + " is left out: it is larger than vx holds (" +
+                                 std::to_string(kLargestCount) + " elements or bytes)");
       return;
     }
     std::string text = body.indent + spelling.word + " " + std::string(spelling.stars, '*') + field.name;
@@ -655,6 +777,7 @@ class Emitter {
     const CRecord& record = layouts_.records[index];
     Body nested;
     nested.isUnion = record.isUnion;
+    nested.depth = body.depth + 1;
     // Deep nesting stops indenting, so that member lines stay within vx's read of 298 characters.
     nested.indent = body.indent.size() < kMaxIndent ? body.indent + "    " : body.indent;
     nested.owner = body.owner;
@@ -1000,11 +1123,19 @@ class Emitter {
   static constexpr std::size_t kMemberLimit = 500;
   // The deepest indentation of a member line.
   static constexpr std::size_t kMaxIndent = 32;
+  // The most elements and bytes of a member vx holds (its sizes are 32-bit signed).
+  static constexpr long long kLargestCount = 2147483647;
+  // The count of more elements than vx holds.
+  static constexpr long long kTooMany = -1;
+  // The deepest nested body vx reads: 64 bodies deep with the record's own.
+  static constexpr int kDeepestNesting = 63;
 
   const CLayouts& layouts_;
   ListingRules rules_;
   std::vector<RecordState> records_;
   std::map<std::string, TypedefForm> forms_;  // a map: references stay valid as it grows
+  std::map<std::string, CXType> underlying_;  // of each typedef name met
+  std::map<std::string, CXType> through_;     // of each typedef name stepped through
   std::set<std::string> registered_;  // typedef names whose line is written
   std::set<std::string> warnedNames_;
   Listing out_;
@@ -1013,3 +1144,7 @@ class Emitter {
 }  // namespace
 
 Listing emitListing(const CLayouts& layouts, const ListingRules& rules) { return Emitter(layouts, rules).run(); }
+
+Listing emitListing(const CLayouts& layouts, const ListingRules& rules, const std::function<void(const ListingLine&)>& sink) {
+  return Emitter(layouts, rules).run(&sink);
+}

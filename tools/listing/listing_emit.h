@@ -3,6 +3,7 @@
 // text forms vx reads exactly, one declaration and one member per line.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,3 +35,8 @@ struct Listing {
 
 // The listing of the declarations the walk of a parsed unit found.
 Listing emitListing(const CLayouts& layouts, const ListingRules& rules);
+
+// The same listing given to sink line by line as it is made (after each
+// top-level declaration), so that the listing's lines are never all held at
+// once; the Listing returned has the warnings and no lines.
+Listing emitListing(const CLayouts& layouts, const ListingRules& rules, const std::function<void(const ListingLine&)>& sink);

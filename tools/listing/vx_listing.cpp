@@ -1,5 +1,12 @@
 // vx-listing: parses a real C header with libclang for a 32-bit target and
 // writes, from its syntax tree, the listing vx reads exactly.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +25,7 @@
 #include "c/c_layout.h"
 #include "c/c_hints.h"
 #include "listing/listing_emit.h"
+#include "programs/make_rules.h"
 
 namespace {
 
@@ -71,6 +79,13 @@ void printHelp() {
       kDefaultTarget);
 }
 
+// The status after --help or --version: 0 when standard output took the whole text, else 1 with why.
+int finishStandardOutput(const char* what) {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  std::fprintf(stderr, "%s: error: cannot write %s to standard output: %s\n", kProgram, what, std::strerror(errno));
+  return 1;
+}
+
 // Reports a wrong command line with the usage; status 2.
 int wrongArguments(const std::string& text) {
   std::fprintf(stderr, "%s: %s\n%s", kProgram, text.c_str(), kUsage);
@@ -98,10 +113,10 @@ int parseArguments(int argc, char** argv, Options& options) {
       break;
     } else if (arg == "-h" || arg == "--help") {
       printHelp();
-      return 0;
+      return finishStandardOutput("the help");
     } else if (arg == "--version") {
       std::printf("%s %s\n", kProgram, VX_VERSION);
-      return 0;
+      return finishStandardOutput("the version");
     } else if (arg == "--model-rules") {
       options.modelRules = true;
     } else if (arg == "--layout" || arg.rfind("--layout=", 0) == 0) {
@@ -169,6 +184,107 @@ std::string missingInclude(const std::string& text) {
   return text.substr(1, text.size() - tail.size() - 1);
 }
 
+// ---- The scratch directory of stand-ins under a signal ----
+
+// The stand-ins' directory, for the signal handler.
+char standInsPath[4096] = "";
+
+// The signals that end the program, and those of a crash, after which the stand-ins go.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+
+// One entry of the getdents64 system call.
+struct DirectoryEntry {
+  uint64_t inode;
+  int64_t next;
+  unsigned short length;
+  unsigned char type;
+  char name[1];
+};
+
+// Removes what the open directory holds, with system calls only (safe in a signal handler).
+void removeContents(int directory) {
+  alignas(8) char entries[8192];
+  for (bool more = true; more;) {
+    more = false;
+    lseek(directory, 0, SEEK_SET);
+    long count = syscall(SYS_getdents64, directory, entries, sizeof entries);
+    for (long at = 0; at < count;) {
+      const auto* entry = reinterpret_cast<const DirectoryEntry*>(entries + at);
+      at += entry->length;
+      const char* name = entry->name;
+      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+      if (entry->type == DT_DIR) {
+        int inner = openat(directory, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+        if (inner >= 0) {
+          removeContents(inner);
+          close(inner);
+        }
+      }
+      more = unlinkat(directory, name, entry->type == DT_DIR ? AT_REMOVEDIR : 0) == 0 || more;
+    }
+  }
+}
+
+// A signal that ends the program: the stand-ins go, then the signal takes its default course.
+void endOnSignal(int signal) {
+  int directory = open(standInsPath, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+  if (directory >= 0) {
+    removeContents(directory);
+    close(directory);
+    rmdir(standInsPath);
+  }
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+  raise(signal);
+}
+
+// Catches the ending signals (on a stack of their own, for a stack overflow)
+// while the directory exists; one the program was started ignoring stays ignored.
+void guardStandIns(const std::string& directory) {
+  static char alternate[1 << 16];
+  stack_t stack{};
+  stack.ss_sp = alternate;
+  stack.ss_size = sizeof alternate;
+  sigaltstack(&stack, nullptr);
+  std::snprintf(standInsPath, sizeof standInsPath, "%s", directory.c_str());
+  struct sigaction action {};
+  action.sa_handler = endOnSignal;
+  action.sa_flags = SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  for (int signal : kEndingSignals) sigaddset(&action.sa_mask, signal);
+  for (int signal : kEndingSignals) {
+    struct sigaction previous {};
+    sigaction(signal, nullptr, &previous);
+    if (previous.sa_handler != SIG_IGN) sigaction(signal, &action, nullptr);
+  }
+}
+
+// Gives the ending signals their default handling back.
+void releaseStandIns() {
+  for (int signal : kEndingSignals) {
+    struct sigaction previous {};
+    sigaction(signal, nullptr, &previous);
+    if (previous.sa_handler == endOnSignal) ::signal(signal, SIG_DFL);
+  }
+}
+
+// The whole of standard input into text; empty on success, else the system's reason.
+std::string readStandardInput(std::string& text) {
+  struct stat status {};
+  if (fstat(0, &status) != 0) return std::strerror(errno);
+  if (S_ISDIR(status.st_mode)) return std::strerror(EISDIR);
+  char chunk[65536];
+  for (;;) {
+    ssize_t count = read(0, chunk, sizeof chunk);
+    if (count == 0) return {};
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return std::strerror(errno);
+    text.append(chunk, static_cast<std::size_t>(count));
+  }
+}
+
 // The parse of the header with stand-ins for the includes that cannot be found.
 class HeaderParse {
  public:
@@ -176,7 +292,11 @@ class HeaderParse {
   ~HeaderParse() {
     std::error_code ignored;
     if (!standIns_.empty()) std::filesystem::remove_all(standIns_, ignored);
+    releaseStandIns();
   }
+
+  // The exit status of a run that could not parse: 2 when the header could not be read.
+  int failureStatus() const { return failureStatus_; }
 
   // Parses; false, after saying why, when clang cannot read the header at
   // all. Errors clang finds in it are kept in errors() with the unit.
@@ -186,7 +306,7 @@ class HeaderParse {
       CUnit attempt;
       std::string error = parseCUnit(mainPath_, unsaved_, arguments(), attempt);
       if (!error.empty()) {
-        std::fprintf(stderr, "%s: %s: %s\n", kProgram, options_.header.c_str(), error.c_str());
+        std::fprintf(stderr, "%s: error: %s: %s\n", kProgram, options_.header.c_str(), error.c_str());
         return false;
       }
       int added = 0;
@@ -224,7 +344,12 @@ class HeaderParse {
     mainPath_ = options_.header;
     unsaved_.push_back({kPreludeName, vxPrelude()});
     if (mainPath_ == "-") {
-      std::string text((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+      std::string text;
+      if (std::string error = readStandardInput(text); !error.empty()) {
+        std::fprintf(stderr, "%s: error: cannot read standard input: %s\n", kProgram, error.c_str());
+        failureStatus_ = 2;
+        return false;
+      }
       mainPath_ = kStandardInputName;
       unsaved_.push_back({mainPath_, text});
     } else {
@@ -235,13 +360,17 @@ class HeaderParse {
         return false;
       }
     }
-    std::error_code ignored;
-    std::string pattern = (std::filesystem::temp_directory_path(ignored) / "vx-listing-XXXXXX").string();
+    const char* temporary = std::getenv("TMPDIR");
+    bool named = temporary != nullptr && *temporary != '\0';
+    std::string directory = named ? temporary : "/tmp";
+    std::string pattern = directory + "/vx-listing-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
-      std::fprintf(stderr, "%s: error: cannot make a scratch directory: %s\n", kProgram, std::strerror(errno));
+      std::fprintf(stderr, "%s: error: cannot make a scratch directory in %s%s: %s\n", kProgram, directory.c_str(),
+                   named ? " (TMPDIR)" : "", std::strerror(errno));
       return false;
     }
     standIns_ = pattern;
+    guardStandIns(standIns_);
     return true;
   }
 
@@ -302,6 +431,7 @@ class HeaderParse {
   std::set<std::string> stoodIn_;
   bool withPrelude_ = true;
   std::vector<std::string> errors_;  // of the unit kept
+  int failureStatus_ = 1;
 
   // Moves a parsed unit into the one kept.
   static void keepUnit(CUnit& from, CUnit& into) {
@@ -325,30 +455,91 @@ void reportErrors(const Options& options, const std::vector<std::string>& errors
   if (options.header != "-") hintAtPrerequisites(kProgram, options.header, errors);
 }
 
-// The listing's text: one line each.
-std::string listingText(const Listing& listing) {
-  std::string text;
-  for (const ListingLine& line : listing.lines) text += line.text + "\n";
-  return text;
-}
-
-// The line map: for each listing line "LINE<TAB>FILE" of the header, or "0<TAB>".
-std::string mapText(const Listing& listing) {
-  std::string text;
-  for (const ListingLine& line : listing.lines) text += std::to_string(line.line) + "\t" + line.file + "\n";
-  return text;
-}
-
-// A path in a make rule: blanks, '#' and '$' escaped.
-std::string makePath(const std::string& path) {
-  std::string out;
-  for (char c : path) {
-    if (c == ' ' || c == '\t' || c == '#') out += '\\';
-    if (c == '$') out += '$';
-    out += c;
+// A file name as the line map writes it: a backslash, a line end, a carriage
+// return, a tab and every other control character escaped as in C (\\, \n,
+// \r, \t, \xHH), so that each map line is one LINE<TAB>FILE.
+std::string mapField(const std::string& file) {
+  std::string field;
+  for (char c : file) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (c == '\\') field += "\\\\";
+    else if (c == '\n') field += "\\n";
+    else if (c == '\r') field += "\\r";
+    else if (c == '\t') field += "\\t";
+    else if (byte < 0x20 || byte == 0x7f) {
+      char escape[5];
+      std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+      field += escape;
+    } else {
+      field += c;
+    }
   }
-  return out;
+  return field;
 }
+
+// Where the listing goes as it is made: the listing file (or standard
+// output) and with -o its line map, "LINE<TAB>FILE" per listing line of the
+// header, or "0<TAB>".
+class ListingFiles {
+ public:
+  ~ListingFiles() {
+    if (listing_ != nullptr && listing_ != stdout) std::fclose(listing_);
+    if (map_ != nullptr) std::fclose(map_);
+  }
+
+  // Opens the files; false with a message when one cannot be.
+  bool open(const std::string& output) {
+    output_ = output;
+    if (output.empty()) {
+      listing_ = stdout;
+      return true;
+    }
+    listing_ = std::fopen(output.c_str(), "wb");
+    if (listing_ == nullptr) return failed(output);
+    map_ = std::fopen((output + ".map").c_str(), "wb");
+    return map_ != nullptr || failed(output + ".map");
+  }
+
+  void put(const ListingLine& line) {
+    std::fputs(line.text.c_str(), listing_);
+    std::fputc('\n', listing_);
+    if (map_ == nullptr) return;
+    std::fprintf(map_, "%u\t%s\n", line.line, mapField(line.file).c_str());
+  }
+
+  // Closes the files; false with a message when a write failed.
+  bool close() {
+    bool ok = finish(listing_, output_.empty() ? "" : output_);
+    ok = finish(map_, output_ + ".map") && ok;
+    return ok;
+  }
+
+ private:
+  bool failed(const std::string& path) {
+    if (path.empty())
+      std::fprintf(stderr, "%s: error: cannot write the listing to standard output: %s\n", kProgram, std::strerror(errno));
+    else
+      std::fprintf(stderr, "%s: error: cannot write %s: %s\n", kProgram, path.c_str(), std::strerror(errno));
+    return false;
+  }
+
+  bool finish(std::FILE*& file, const std::string& path) {
+    if (file == nullptr) return true;
+    bool ok = std::fflush(file) == 0 && !std::ferror(file);
+    int error = errno;
+    if (file != stdout && std::fclose(file) != 0 && ok) {
+      ok = false;
+      error = errno;
+    }
+    file = nullptr;
+    errno = error;
+    return ok || failed(path);
+  }
+
+  std::string output_;
+  std::FILE* listing_ = nullptr;
+  std::FILE* map_ = nullptr;
+};
 
 struct InclusionVisit {
   std::vector<std::string>* files;
@@ -363,15 +554,20 @@ void visitInclusion(CXFile file, CXSourceLocation*, unsigned, CXClientData data)
   if (visit->seen->insert(name).second) visit->files->push_back(name);
 }
 
-// The make rule of every file the parse read.
-std::string dependencyText(const CUnit& parsed, const std::string& target, const std::string& standIns) {
+// The make rule of every file the parse read into text; empty on success,
+// else why make could not read it.
+std::string dependencyText(const CUnit& parsed, const std::string& target, const std::string& standIns, std::string& text) {
   std::vector<std::string> files;
   std::set<std::string> seen;
   InclusionVisit visit{&files, &seen, &standIns};
   clang_getInclusions(parsed.unit, visitInclusion, &visit);
-  std::string text = makePath(target) + ":";
-  for (const std::string& file : files) text += " " + makePath(file);
-  return text + "\n";
+  files.insert(files.begin(), target);
+  for (const std::string& file : files)
+    if (std::string why = makeCannotRead(file); !why.empty()) return "make cannot read the path " + file + " in a rule: " + why;
+  text = makeSpelling(target, true) + ":";
+  for (std::size_t at = 1; at < files.size(); ++at) text += " " + makeSpelling(files[at], false);
+  text += "\n";
+  return {};
 }
 
 // Writes text to a file; false with a message when it fails.
@@ -387,11 +583,6 @@ bool writeFile(const std::string& path, const std::string& text) {
   return ok;
 }
 
-bool writeStandardOutput(const std::string& text) {
-  bool ok = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
-  if (!ok) std::fprintf(stderr, "%s: error: cannot write the listing to standard output: %s\n", kProgram, std::strerror(errno));
-  return ok;
-}
 
 // The size of the target's pointers in bytes, as the parsed unit has it.
 int pointerBytes(const CUnit& parsed, std::string& triple) {
@@ -404,33 +595,50 @@ int pointerBytes(const CUnit& parsed, std::string& triple) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// The steps of a run; step names the one it is in, for a message when memory runs out.
+int runListing(int argc, char** argv, const char*& step) {
   Options options;
   int status = parseArguments(argc, argv, options);
   if (status >= 0) return status;
+  step = "parsing the header";
   HeaderParse parse(options);
   CUnit parsed;
-  if (!parse.run(parsed)) return 1;
+  if (!parse.run(parsed)) return parse.failureStatus();
   std::string triple;
   if (int bytes = pointerBytes(parsed, triple); bytes != 4) {
     std::fprintf(stderr, "%s: error: the target %s has pointers of %d bytes: vx lays out 32-bit targets only "
                  "(pointers of 4 bytes, e.g. i686-linux-gnu or i686-w64-mingw32)\n", kProgram, triple.c_str(), bytes);
     return 2;
   }
+  step = "reading its declarations";
   CLayouts layouts;
   walkCUnit(parsed, {}, layouts);
-  Listing listing = emitListing(layouts, ListingRules{options.modelRules, options.layout});
+  step = "writing the listing";
+  ListingFiles files;
+  if (!files.open(options.output)) return 1;
+  Listing listing = emitListing(layouts, ListingRules{options.modelRules, options.layout},
+                                [&](const ListingLine& line) { files.put(line); });
   if (!parse.errors().empty()) reportErrors(options, parse.errors());
   for (const std::string& warning : listing.warnings) std::fprintf(stderr, "%s: warning: %s\n", kProgram, warning.c_str());
-  std::string text = listingText(listing);
-  if (options.output.empty()) {
-    if (!writeStandardOutput(text)) return 1;
-  } else if (!writeFile(options.output, text) || !writeFile(options.output + ".map", mapText(listing))) {
-    return 1;
-  }
+  if (!files.close()) return 1;
   if (!options.depFile.empty()) {
-    std::string target = options.depTarget.empty() ? options.output : options.depTarget;
-    if (!writeFile(options.depFile, dependencyText(parsed, target, parse.standIns()))) return 1;
+    step = "writing the dependency file";
+    std::string target = options.depTarget.empty() ? options.output : options.depTarget, rule;
+    if (std::string error = dependencyText(parsed, target, parse.standIns(), rule); !error.empty()) {
+      std::fprintf(stderr, "%s: error: cannot write the dependency file %s: %s\n", kProgram, options.depFile.c_str(), error.c_str());
+      return 1;
+    }
+    if (!writeFile(options.depFile, rule)) return 1;
   }
   return parse.errors().empty() && !listing.incomplete ? 0 : 1;
+}
+
+int main(int argc, char** argv) {
+  const char* step = "reading the arguments";
+  try {
+    return runListing(argc, argv, step);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "%s: error: out of memory while %s\n", kProgram, step);
+    return 1;
+  }
 }

@@ -21,6 +21,7 @@ import os
 import re
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import tempfile
@@ -45,9 +46,9 @@ def fail(message):
 
 
 # Runs a command in directory; gives (status, stdout, stderr).
-def run(command, directory, stdin=None):
+def run(command, directory, stdin=None, env=None):
     with open(stdin, "rb") if stdin else open(os.devnull, "rb") as source:
-        result = subprocess.run(command, cwd=directory, stdin=source, capture_output=True)
+        result = subprocess.run(command, cwd=directory, stdin=source, capture_output=True, env=env, timeout=60)
     return result.returncode, result.stdout.decode(errors="replace"), result.stderr.decode(errors="replace")
 
 
@@ -278,19 +279,189 @@ ARGUMENT_CASES = [
     (["-I", "inc", "layout.h", "-o", "x.sdf", "--target", "x86_64-linux-gnu"],
      "the target x86_64-unknown-linux-gnu has pointers of 8 bytes: vx lays out 32-bit targets only"),
     (["-I", "inc", "layout.h", "-o", "x.sdf", "--model-rules"], "--model-rules keeps vx's own sizes"),
+    # One file for two: the header, OUT and the dependency file are refused naming both.
+    (["layout.h", "-o", "layout.h"], "OUT layout.h is the header layout.h"),
+    (["layout.h", "-o", "./layout.h"], "OUT ./layout.h is the header layout.h"),
+    (["layout.h", "-o", "x.sdf", "-MD", "-MF", "layout.h"], "-MF layout.h is the header layout.h"),
+    (["layout.h", "-o", "x.sdf", "-MD", "-MF", "x.sdf"], "-MF x.sdf is OUT x.sdf"),
+    (["layout.h", "-o", "x.sdf", "-o", "y.sdf"], "option -o is given twice"),
+    (["layout.h", "-o", "x.sdf", "-MD", "-MF", "a.d", "-MF", "b.d"], "option -MF is given twice"),
+    # A file that is not a regular one is never replaced.
+    (["layout.h", "-o", "/dev/null"], "cannot write /dev/null: it is not a regular file"),
+    (["layout.h", "-o", "fifo.sdf"], "cannot write fifo.sdf: it is not a regular file"),
+    (["layout.h", "-o", "x.sdf", "-MD", "-MF", "/dev/null"], "cannot write /dev/null: it is not a regular file"),
+    (["layout.h", "-o", "x\n.sdf", "-MD", "-MF", "x.d"], "-MD cannot name x\n.sdf in a make rule: it holds a line end"),
 ]
 
 
 def test_arguments(tools, work):
     directory = os.path.join(work, "clean")
+    os.mkfifo(os.path.join(directory, "fifo.sdf"))
+    before = read_bytes(os.path.join(directory, "layout.h"))
     for args, message in ARGUMENT_CASES:
         status, stdout, stderr = run([tools["header"]] + args, directory)
         if status != 2 or message not in stderr or stdout:
             fail("arguments %s: status %d, stderr %r (expected 2 and %r)" % (args, status, stderr, message))
+    if read_bytes(os.path.join(directory, "layout.h")) != before or not os.path.exists("/dev/null") \
+            or not stat.S_ISCHR(os.stat("/dev/null").st_mode) or not stat.S_ISFIFO(os.stat(os.path.join(directory, "fifo.sdf")).st_mode):
+        fail("arguments: a refused run replaced the header, /dev/null or the FIFO")
+    os.unlink(os.path.join(directory, "fifo.sdf"))
+    # Output that cannot be written is an error, not a success.
+    for program, option in ((tools["header"], "--help"), (tools["header"], "--version"), (tools["listing"], "--help"),
+                            (tools["listing"], "--version")):
+        with open("/dev/full", "wb") as full:
+            result = subprocess.run([program, option], cwd=directory, stdout=full, stderr=subprocess.PIPE)
+        if result.returncode != 1 or b"cannot write" not in result.stderr:
+            fail("%s %s on /dev/full: status %d, %r" % (os.path.basename(program), option, result.returncode, result.stderr))
     for args, wanted in ((["--help"], "usage: vx-header"), (["-h"], "usage: vx-header"), (["--version"], "vx-header (vx) ")):
         status, stdout, _ = run([tools["header"]] + args, directory)
         if status != 0 or not stdout.startswith(wanted):
             fail("%s: status %d, output %r" % (args, status, stdout))
+
+
+# Standard input that cannot be read (closed, a directory) is refused by
+# vx-header and vx-listing alike; a header that is a pipe or a FIFO is read
+# once and gives the file of the header itself.
+def test_unreadable_and_streamed_headers(tools, work, reference):
+    directory = os.path.join(work, "clean")
+    for what, prepare in (("closed", lambda: os.close(0)),
+                          ("a directory", lambda: os.dup2(os.open(directory, os.O_RDONLY), 0))):
+        for program, args in ((tools["header"], ["-", "-o", "closed.sdf"]), (tools["listing"], ["-"])):
+            result = subprocess.run([program] + args, cwd=directory, preexec_fn=prepare, capture_output=True, timeout=60)
+            if result.returncode != 2 or b"cannot read standard input" not in result.stderr:
+                fail("%s with standard input %s: status %d, %r" % (os.path.basename(program), what, result.returncode,
+                                                                    result.stderr))
+    piped = subprocess.run("cat layout.h | '%s' --layout packed -I inc /dev/stdin -o pipe.sdf" % tools["header"], shell=True,
+                           cwd=directory, capture_output=True, timeout=60)
+    if piped.returncode != 0 or read_bytes(os.path.join(directory, "pipe.sdf")) != reference:
+        fail("a header from a pipe: status %d, or another file: %r" % (piped.returncode, piped.stderr))
+    fifo = os.path.join(directory, "fifo.h")
+    os.mkfifo(fifo)
+    process = subprocess.Popen([tools["header"], *PACKED, "-I", "inc", "fifo.h", "-o", "fifo.sdf"], cwd=directory,
+                               stdin=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    with open(fifo, "wb") as writer:
+        writer.write(read_bytes(os.path.join(directory, "layout.h")))
+    try:
+        status = process.wait(timeout=60)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        status = None
+    if status != 0 or read_bytes(os.path.join(directory, "fifo.sdf")) != reference:
+        fail("a header from a FIFO: status %s, or another file" % status)
+    os.unlink(fifo)
+
+
+# A replaced OUT keeps its permissions; the dependency file follows OUT and
+# only a run that succeeded writes either.
+def test_files_replaced(tools, work):
+    directory = os.path.join(work, "clean")
+    out = os.path.join(directory, "kept.sdf")
+    with open(out, "wb") as stream:
+        stream.write(b"old")
+    os.chmod(out, 0o640)
+    status, _, stderr = run([tools["header"], "-I", "inc", "layout.h", "-o", "kept.sdf"], directory)
+    if status != 0 or stat.S_IMODE(os.stat(out).st_mode) != 0o640:
+        fail("a replaced OUT: status %d, mode %o, not 640: %s" % (status, stat.S_IMODE(os.stat(out).st_mode), stderr))
+    errors = os.path.join(work, "errors")
+    status, _, _ = run([tools["header"], "device.h", "-o", "failed.sdf", "-MD", "-MF", "failed.d"], errors)
+    if status != 1 or os.path.exists(os.path.join(errors, "failed.d")):
+        fail("a failed run with -MD: status %d, or the dependency file written" % status)
+
+
+# Paths that make reads only escaped, and paths it cannot read: the dependency
+# file of a header in such a directory makes make rebuild OUT when the header
+# changes; one with a line end in a path is refused.
+def test_dependency_paths(tools, work):
+    if shutil.which("make") is None:
+        return
+    base = os.path.join(work, "paths")
+    for name in ("back\\slash dir", "odd #$:%% name"):
+        directory = os.path.join(base, name)
+        os.makedirs(directory)
+        shutil.copy(os.path.join(work, "clean", "geometry.h"), directory)
+        status, _, stderr = run([tools["header"], os.path.join(name, "geometry.h"), "-o", "geometry.sdf", "-MD", "-MF",
+                                 "geometry.d"], base)
+        with open(os.path.join(base, "Makefile"), "w") as stream:
+            stream.write("include geometry.d\ngeometry.sdf:\n\ttouch geometry.sdf\n")
+        later = time.time() + 100
+        os.utime(os.path.join(directory, "geometry.h"), (later, later))
+        question = subprocess.run(["make", "-q", "geometry.sdf"], cwd=base, capture_output=True)
+        if status != 0 or question.returncode != 1:
+            fail("dependency file in %r: status %d, make -q %d (1: out of date): %s %s" %
+                 (name, status, question.returncode, stderr, question.stderr))
+    evil = os.path.join(base, "evil\n%:;touch PWNED;true")
+    os.makedirs(evil)
+    shutil.copy(os.path.join(work, "clean", "inc", "units.h"), evil)
+    status, _, stderr = run([tools["header"], "-I", evil, os.path.join(work, "clean", "layout.h"), "-o", "evil.sdf",
+                             "-MD", "-MF", "evil.d"], base)
+    if status == 0 or "make cannot read the path" not in stderr or os.path.exists(os.path.join(base, "evil.d")):
+        fail("an include directory with a line end: status %d, or no refusal: %s" % (status, stderr))
+
+
+# Messages: a program ended by a signal is named with it and the step, a
+# scratch directory that cannot be made names TMPDIR, a listing warning in a
+# path with blanks gets its place, and a path that reads like a diagnostic stays a path.
+def test_messages(tools, work):
+    directory = os.path.join(work, "messages")
+    os.makedirs(directory)
+    shutil.copy(tools["header"], directory)
+    shutil.copy(tools["listing"], directory)
+    with open(os.path.join(directory, "vx"), "w") as stream:
+        stream.write("#!/bin/sh\nkill -SEGV $$\n")
+    os.chmod(os.path.join(directory, "vx"), 0o755)
+    shutil.copy(os.path.join(work, "clean", "geometry.h"), directory)
+    status, _, stderr = run([os.path.join(directory, "vx-header"), "geometry.h", "-o", "g.sdf"], directory)
+    if status != 1 or "vx was ended by SIGSEGV (Segmentation fault) while compiling the listing" not in stderr:
+        fail("vx ended by SIGSEGV: status %d: %s" % (status, stderr))
+    environment = dict(os.environ, TMPDIR=os.path.join(directory, "missing"))
+    status, _, stderr = run([tools["header"], "geometry.h", "-o", "g.sdf"], directory, env=environment)
+    wanted = "cannot make a scratch directory in %s (TMPDIR)" % environment["TMPDIR"]
+    if status == 0 or wanted not in stderr:
+        fail("TMPDIR that does not exist: status %d: %s" % (status, stderr))
+    long_name = "A_NAME_OF_MORE_THAN_THIRTY_TWO_CHARACTERS_"
+    for name in ("My Headers", "x: error: y"):
+        os.makedirs(os.path.join(directory, name))
+        with open(os.path.join(directory, name, "h.h"), "w") as stream:
+            stream.write("struct %sONE { int a; };\nstruct %sTWO { int b; };\n" % (long_name, long_name))
+        status, _, stderr = run([tools["header"], os.path.join(name, "h.h"), "-o", "h.sdf"], directory)
+        placed = [line for line in stderr.splitlines() if line.startswith(name + "/h.h:2: warning: the name ")]
+        if status != 0 or not placed or " 1 warnings, 0 errors" not in stderr:
+            fail("a listing warning in %r: status %d, not placed at h.h:2 as a warning: %s" % (name, status, stderr))
+    # A record the listing leaves out (600 members, vx holds 500): vx on the header itself
+    # would say "Table full", but vx-header's vx never saw the record.
+    with open(os.path.join(directory, "wide.h"), "w") as stream:
+        stream.write("struct WIDE {\n%s\n};\nstruct OK { int a; };\n" % "\n".join("    int m%d;" % i for i in range(600)))
+    status, _, stderr = run([tools["header"], "wide.h", "-o", "wide.sdf", "--check"], directory)
+    missing = [line for line in stderr.splitlines() if line.startswith("wide.h:1: error: check: missing \"WIDE\"")]
+    if status != 1 or not missing or "Table full" in stderr:
+        fail("a record the listing left out: status %d, or a note of vx on the header itself: %s" % (status, stderr))
+    with open(os.path.join(directory, "big.h"), "w") as stream:
+        stream.write("#line 1000000000 \"far away.h\"\nstruct FAR { int a; };\n")
+    status, _, stderr = run([tools["header"], "big.h", "-o", "big.sdf"], directory)
+    if status != 0:
+        fail("#line 1000000000: status %d: %s" % (status, stderr))
+
+
+# vx-listing's scratch directory of stand-ins goes when a signal ends it (a
+# FIFO without a writer included by the parse holds it there).
+def test_listing_signal(tools, work):
+    directory = os.path.join(work, "listing-signal")
+    os.makedirs(os.path.join(directory, "tmp"))
+    shutil.copy(os.path.join(work, "clean", "geometry.h"), directory)
+    os.mkfifo(os.path.join(directory, "wait.h"))
+    environment = dict(os.environ, TMPDIR=os.path.join(directory, "tmp"))
+    for ending in (signal.SIGTERM, signal.SIGINT, signal.SIGSEGV):
+        process = subprocess.Popen([tools["listing"], "geometry.h", "-o", "g.lst", "--", "-include", "wait.h"],
+                                   cwd=directory, env=environment, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        for _ in range(200):
+            if os.listdir(os.path.join(directory, "tmp")) or process.poll() is not None:
+                break
+            time.sleep(0.05)
+        time.sleep(0.2)
+        process.send_signal(ending)
+        status = process.wait(timeout=20)
+        if status != -ending or os.listdir(os.path.join(directory, "tmp")):
+            fail("vx-listing ended by %s: status %d, left %s" % (ending.name, status, os.listdir(os.path.join(directory, "tmp"))))
 
 
 def main(argv):
@@ -308,6 +479,11 @@ def main(argv):
         test_aligned(tools, work)
         test_arguments(tools, work)
         test_signal(tools, work)
+        test_unreadable_and_streamed_headers(tools, work, reference)
+        test_files_replaced(tools, work)
+        test_dependency_paths(tools, work)
+        test_messages(tools, work)
+        test_listing_signal(tools, work)
     if failures:
         return 1
     print("PASS")

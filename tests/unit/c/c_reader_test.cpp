@@ -55,6 +55,20 @@ TEST_F(CReaderTest, CutsLongNamesApartPastEveryNameThatFits) {
   EXPECT_EQ(tagged(fits).fields.at(0).name, "a");
 }
 
+// Each record holds the one before it twice by value: libclang's offset of a
+// field checks the record with every record inside it, 2^40 of them here.
+TEST_F(CReaderTest, TakesTheOffsetsOfRecordsInsideRecordsOnce) {
+  std::string header = "struct R0 { char a; int b; };\n";
+  for (int level = 1; level <= 40; ++level)
+    header += "struct R" + std::to_string(level) + " { char c; struct R" + std::to_string(level - 1) + " left, right; };\n";
+  read(header);
+  const CRecord& record = tagged("R40");
+  ASSERT_EQ(record.fields.size(), 3u);
+  const CRecord& inner = tagged("R39");
+  EXPECT_EQ(record.fields[1].bitOffset, 8);  // the header packs nothing: pack(1) of the reader
+  EXPECT_EQ(record.fields[2].bitOffset, 8 + 8 * inner.size);
+}
+
 TEST_F(CReaderTest, LaysBitFieldsOutInThePlatformsUnits) {
   read("struct f { unsigned char a : 3; unsigned int b : 5; unsigned int c : 30; int : 2; int d : 1; char e; };\n");
   const CRecord& record = tagged("f");

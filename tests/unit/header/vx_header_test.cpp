@@ -71,6 +71,18 @@ TEST(VxHeaderLineMap, ListingLinesMapToTheHeadersPlaces) {
   EXPECT_NE(parseLineMap("x\tinc/a.h\n", map), "");
 }
 
+TEST(VxHeaderLineMap, FileNamesComeBackFromTheirEscapesAndLinesTakeTenDigits) {
+  LineMap map;
+  ASSERT_EQ(parseLineMap("1000000000\tbig.h\n2147483647\tdir\\nwith line\\r\\tand tab\\\\x\\x01.h\n", map), "");
+  ASSERT_EQ(map.places.size(), 2u);
+  EXPECT_EQ(map.places[0].first, 1000000000);
+  EXPECT_EQ(map.places[1].second, std::string("dir\nwith line\r\tand tab\\x\x01.h"));
+  for (const char* wrong : {"2147483648\ta.h\n", "1\ta\\q.h\n", "1\ta\\\n", "-1\ta.h\n"}) {
+    LineMap other;
+    EXPECT_NE(parseLineMap(wrong, other), "") << wrong;
+  }
+}
+
 TEST(VxHeaderCheck, RecordLinesAndCountsOfTheReport) {
   std::string counts;
   std::vector<CheckLine> lines = parseCheckReport(
@@ -99,6 +111,23 @@ TEST(VxHeaderCheck, DefinitionsAreFoundByTagAndByClosingName) {
   EXPECT_EQ(lines["PA"], 3);
   EXPECT_EQ(lines["_U"], 5);
   EXPECT_EQ(lines.count("_B"), 0u);  // named, not defined
+}
+
+// Paths as GNU make reads them in a rule (each checked with make 4.3): what
+// it can read comes back as written, what it cannot is refused.
+TEST(VxHeaderRules, PathsMakeCanReadComeBackAndTheOthersAreRefused) {
+  std::vector<std::string> files{"back\\slash.h", "a b.h", "a\\ b.h", "a\\\\ b.h", "x#1.h", "c:d.h", "50%.h", "cost$.h", "q\"uote'.h"};
+  EXPECT_EQ(rulePrerequisites(makeRule("out dir/x%.sdf", files)), files);
+  EXPECT_EQ(makeSpelling("back\\slash.h", false), "back\\slash.h");  // a backslash before a letter is one
+  EXPECT_EQ(makeSpelling("50%.h", false), "50%.h");
+  EXPECT_EQ(makeSpelling("50%.h", true), "50\\%.h");  // a target with % would be a pattern rule
+  EXPECT_EQ(makeSpelling("a\\ b:c.h", false), "a\\\\\\ b\\:c.h");
+  const std::pair<const char*, const char*> refused[] = {
+      {"a\nb.h", "it holds a line end"},  {"a\rb.h", "it holds a carriage return"}, {"a\tb.h", "it holds a tab"},
+      {"%:;touch PWNED", "it holds a ';'"}, {"a=b.h", "it holds a '='"},           {"dir\\", "it ends with a backslash"},
+  };
+  for (const auto& [path, why] : refused) EXPECT_EQ(makeCannotRead(path), why) << path;
+  for (const std::string& file : files) EXPECT_EQ(makeCannotRead(file), "") << file;
 }
 
 TEST(VxHeaderRules, PrerequisitesReadBackAsWritten) {
@@ -160,6 +189,9 @@ TEST(VxHeaderOptions, WrongCommandLinesSayWhatIsWrong) {
       {{"top.h", "-o", "x.sdf", "--layout="}, "unknown layout '': --layout abi|packed"},
       {{"top.h", "-o", "x.sdf", "--model-rules"},
        "--model-rules keeps vx's own sizes, which the target's layout cannot pad: give --layout packed with it"},
+      {{"top.h", "-o", "x.sdf", "-o", "y.sdf"}, "option -o is given twice"},
+      {{"top.h", "-o", "x.sdf", "-MD", "-MF", "x.d", "-MF", "y.d"}, "option -MF is given twice"},
+      {{"top.h", "-o", "x\n.sdf", "-MD", "-MF", "x.d"}, "-MD cannot name x\n.sdf in a make rule: it holds a line end"},
   };
   for (const auto& [args, error] : cases) {
     HeaderOptions options;
