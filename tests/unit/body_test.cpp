@@ -238,11 +238,17 @@ TEST_F(BodyTest, ArrayDimensionsMultiplyTheElementSize) {
 }
 
 TEST_F(BodyTest, DeclaratorListForms) {
+  struct Type {
+    const char* name;
+    const char* baseName;
+    int32_t size;
+    int32_t pointerDepth;
+  };
   struct Case {
     const char* tag;
     const char* list;
     const char* recordName;
-    std::vector<TypeEntry> types;  // name, base name, size, pointer depth
+    std::vector<Type> types;
   } cases[] = {
       {"_S", "} DATA;\n", "_S", {{"DATA", "_S", 4, 0}}},
       {"_S", "} DATA ;\n", "_S", {{"DATA", "_S", 4, 0}}},

@@ -193,7 +193,7 @@ std::vector<CheckLine> parseCheckReport(const std::string& report, std::string& 
       std::size_t start = std::strlen(result), end = start;
       while (end < line.size() && line[end] != '"') end += line[end] == '\\' ? 2 : 1;
       if (end >= line.size()) continue;
-      CheckLine record{std::string(result, start - 2), line.substr(start, end - start), line, 0};
+      CheckLine record{std::string(result, start - 2), line.substr(start, end - start), line, 0, {}};
       // missing "NAME" (struct NAME) line N[ of FILE]: ...
       std::size_t at = record.result == "missing" ? line.find(") line ", end) : std::string::npos;
       if (at != std::string::npos) at = readNumber(line, at + 7, record.headerLine);
