@@ -39,22 +39,27 @@ struct Options {
   std::string depTarget;
   std::vector<std::string> extra;  // after --
   bool modelRules = false;
+  bool allRecords = false;  // --all-records
 };
 
 const char* kUsage =
     "usage: vx-listing [-I DIR]... [-D NAME[=V]]... [-U NAME]... [--target T] [--model-rules]\n"
-    "                  [-MF DEPFILE [-MT TARGET]] HEADER|- [-o OUT.lst] [-- COMPILER OPTIONS]\n";
+    "                  [--all-records] [-MF DEPFILE [-MT TARGET]] HEADER|- [-o OUT.lst]\n"
+    "                  [-- COMPILER OPTIONS]\n";
 
 void printHelp() {
   std::printf("%s", kUsage);
   std::printf(
       "\nParses a C header with clang and writes the listing vx reads: every structure and union,\n"
-      "and the typedefs and enumerations they use, one declaration and one member per line.\n\n"
+      "and the typedefs and enumerations they use, one declaration and one member per line.\n"
+      "The records of system headers are written when a record of the header's own files\n"
+      "uses them, or when the header is itself a system header.\n\n"
       "  -I DIR          look for included headers in DIR too\n"
       "  -D NAME[=V]     define a macro (as 1 without a value)\n"
       "  -U NAME         undefine a macro\n"
       "  --target T      parse for the target T (default %s)\n"
       "  --model-rules   keep vx's own reading: float of 8 bytes, an array typedef of one element\n"
+      "  --all-records   write the records of the system headers too\n"
       "  -o OUT.lst      write the listing to OUT.lst and its line map to OUT.lst.map\n"
       "  -MF DEPFILE     write the files the parse read as a make rule to DEPFILE\n"
       "  -MT TARGET      the target of that rule (default: the -o path)\n"
@@ -96,6 +101,8 @@ int parseArguments(int argc, char** argv, Options& options) {
       return 0;
     } else if (arg == "--model-rules") {
       options.modelRules = true;
+    } else if (arg == "--all-records") {
+      options.allRecords = true;
     } else if (arg.rfind("-I", 0) == 0) {
       if (!value("-I", text)) return wrongArguments("option -I needs a directory: -I DIR");
       options.includes.push_back(text);
@@ -164,7 +171,8 @@ class HeaderParse {
       CUnit attempt;
       std::string error = parseCUnit(mainPath_, unsaved_, arguments(), attempt);
       if (!error.empty()) {
-        std::fprintf(stderr, "%s: %s: %s\n", kProgram, options_.header.c_str(), error.c_str());
+        std::fprintf(stderr, "%s: %s: clang could not parse it for the target %s (check --target and the options after --)\n",
+                     kProgram, options_.header.c_str(), options_.target.c_str());
         return false;
       }
       int added = 0;
@@ -195,6 +203,9 @@ class HeaderParse {
   const std::vector<std::string>& errors() const { return errors_; }
 
   const std::string& standIns() const { return standIns_; }
+
+  // The includes that were not found, by the names the header gives them.
+  std::vector<std::string> notFound() const { return {stoodIn_.begin(), stoodIn_.end()}; }
 
  private:
   // The main file (standard input read into memory) and the scratch directory of stand-ins.
@@ -293,14 +304,24 @@ constexpr std::size_t kErrorsShown = 20;
 
 // Shows clang's errors on the header (the first ones and a count of the
 // rest), says what the listing then holds, and hints at a missing prerequisite.
-void reportErrors(const Options& options, const std::vector<std::string>& errors) {
+void reportErrors(const Options& options, const std::vector<std::string>& errors, const std::vector<std::string>& notFound) {
   for (std::size_t at = 0; at < errors.size() && at < kErrorsShown; ++at) std::fprintf(stderr, "%s\n", errors[at].c_str());
   if (errors.size() > kErrorsShown)
-    std::fprintf(stderr, "%s: ... and %zu more errors\n", kProgram, errors.size() - kErrorsShown);
+    std::fprintf(stderr, "%s: ... and %zu more error%s\n", kProgram, errors.size() - kErrorsShown,
+                 errors.size() - kErrorsShown == 1 ? "" : "s");
   std::fprintf(stderr,
-               "%s: %s: clang reports %zu error(s): the listing holds only the declarations they do not touch\n",
-               kProgram, options.header.c_str(), errors.size());
-  if (options.header != "-") hintAtPrerequisites(kProgram, options.header, errors);
+               "%s: %s: clang reports %zu error%s: the listing holds only the declarations they do not touch\n",
+               kProgram, options.header.c_str(), errors.size(), errors.size() == 1 ? "" : "s");
+  if (options.header != "-") hintAtPrerequisites(kProgram, options.header, errors, notFound);
+}
+
+// When includes were not found in a header of mingw-w64 parsed for another
+// target, the hint of its target: its includes are found there.
+void hintAtTarget(const Options& options, const std::vector<std::string>& notFound) {
+  bool mingw = options.header.find("mingw") != std::string::npos;
+  if (notFound.empty() || !mingw || options.target.find("mingw") != std::string::npos) return;
+  std::fprintf(stderr, "%s: hint: %s is a header of mingw-w64: parse it for its target (--target i686-w64-mingw32)\n",
+               kProgram, options.header.c_str());
 }
 
 // The listing's text: one line each.
@@ -379,11 +400,17 @@ int main(int argc, char** argv) {
   if (status >= 0) return status;
   HeaderParse parse(options);
   CUnit parsed;
-  if (!parse.run(parsed)) return 1;
+  if (!parse.run(parsed)) {
+    if (options.header != "-") hintAtPrerequisites(kProgram, options.header, {}, parse.notFound());
+    hintAtTarget(options, parse.notFound());
+    return 1;
+  }
   CLayouts layouts;
   walkCUnit(parsed, {}, layouts);
-  Listing listing = emitListing(layouts, ListingRules{options.modelRules});
-  if (!parse.errors().empty()) reportErrors(options, parse.errors());
+  bool allRecords = options.allRecords || (options.header != "-" && isSystemHeaderFile(parsed.unit, options.header));
+  Listing listing = emitListing(layouts, ListingRules{options.modelRules, allRecords});
+  if (!parse.errors().empty()) reportErrors(options, parse.errors(), parse.notFound());
+  if (!parse.errors().empty()) hintAtTarget(options, parse.notFound());
   for (const std::string& warning : listing.warnings) std::fprintf(stderr, "%s: warning: %s\n", kProgram, warning.c_str());
   std::string text = listingText(listing);
   if (options.output.empty()) {
