@@ -20,6 +20,9 @@ struct ListingRules {
   // Keep vx's own reading of floats (8 bytes) and of array typedefs (one
   // element) instead of spelling C's layout.
   bool modelRules = false;
+  // Write the records of system headers too; else only those that a record
+  // of the header's own files needs.
+  bool allRecords = false;
 };
 
 struct Listing {
