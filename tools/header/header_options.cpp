@@ -3,8 +3,8 @@
 #include <cstddef>
 
 const char kHeaderUsage[] =
-    "usage: vx-header [-I DIR]... [-D NAME[=V]]... [-U NAME]... [--target T] [--model-rules]\n"
-    "                 HEADER -o OUT.sdf [--check] [--structs NAME...] [--16] [--l]\n"
+    "usage: vx-header [-I DIR]... [-D NAME[=V]]... [-U NAME]... [--target T] [--model-rules] [--all-records]\n"
+    "                 HEADER -o OUT.sdf [--check] [--structs NAME,...] [--16] [--l]\n"
     "                 [-MD -MF DEPFILE] [--werror] [-q] [-- COMPILER OPTIONS]\n"
     "       vx-header --help | --version\n";
 
@@ -17,12 +17,13 @@ const char kHeaderHelp[] =
     "LINE those of the header. OUT is replaced only when the run succeeds.\n"
     "A HEADER of - is standard input.\n"
     "\n"
-    "  -I DIR, -D NAME[=V], -U NAME, --target T, --model-rules\n"
+    "  -I DIR, -D NAME[=V], -U NAME, --target T, --model-rules, --all-records\n"
     "                     the listing's options (also -IDIR, -DNAME, -UNAME)\n"
     "  -o OUT.sdf         the definition file to write\n"
     "  --check            check the layouts against clang with the same target and options\n"
-    "  --structs NAME...  write only these structures (the names run up to the next\n"
-    "                     option); each must be in the file\n"
+    "  --structs NAME,... write only these structures, named by tag or typedef name\n"
+    "                     (also NAME NAME ...: the C names that follow); each must be\n"
+    "                     in the file\n"
     "  --16, --l          vx's /16 and /l\n"
     "  -MD -MF DEPFILE    write a make rule: OUT depends on every file the header read\n"
     "  --werror           make every warning an error\n"
@@ -66,15 +67,18 @@ bool readOption(const std::vector<std::string>& args, std::size_t& at, HeaderOpt
     if (!takeValue(args, at, options.output, error)) return false;
   } else if (arg == "-MF") {
     if (!takeValue(args, at, options.depfile, error)) return false;
-  } else if (arg == "--structs") {
-    while (at + 1 < args.size() && !args[at + 1].empty() && args[at + 1][0] != '-') options.structs.push_back(args[++at]);
-    if (options.structs.empty()) error = "option --structs needs at least one structure name";
+  } else if (arg == "--structs" || arg.rfind("--structs=", 0) == 0) {
+    std::size_t before = options.structs.size();
+    if (arg != "--structs") takeStructureValues({arg.substr(10)}, 0, options.structs);
+    else at = takeStructureValues(args, at + 1, options.structs) - 1;
+    if (options.structs.size() == before) error = "option --structs needs at least one structure name";
     return error.empty();
   } else {
     bool* flag = arg == "--check"         ? &options.check
                  : arg == "--16"          ? &options.pointers16
                  : arg == "--l"           ? &options.pointersLong
                  : arg == "--model-rules" ? &options.modelRules
+                 : arg == "--all-records" ? &options.allRecords
                  : arg == "-MD"           ? &options.dependencies
                  : arg == "--werror"      ? &options.werror
                  : arg == "-q"            ? &options.quiet

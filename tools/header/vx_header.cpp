@@ -48,10 +48,29 @@ struct HeaderRun {
   std::string checkCounts;    // the check's closing counts line
   std::string reason;         // why the run failed; empty while it has not
   int status = kSuccess;
+  std::string listingErrors;          // vx-listing's standard error, passed on once its listing is read
+  std::string listingCause;           // vx-listing's own word on why its listing is not whole
+  std::vector<std::string> selected;  // the values of --structs with vx's names of their structures
+  std::vector<RecordSpan> spans;      // the listing's records, to keep to those of --structs
+  std::vector<std::string> hints;     // the programs' hints, printed at the end beside the summary
 };
+
+// The structure name of a --structs value: vx's /s: takes "NAME;description".
+std::string selectionName(const std::string& value) { return value.substr(0, value.find(';')); }
+
+// "1 structure", "2 structures".
+std::string counted(int count, const std::string& noun) {
+  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
 
 // Prints "vx-header: error: TEXT" for a problem of the run itself.
 void reportRunError(const std::string& text) { std::fprintf(stderr, "%s: error: %s\n", kProgram, text.c_str()); }
+
+// Reports an error of the run that names no line, and counts it.
+void runError(HeaderRun& run, const std::string& text) {
+  reportRunError(text);
+  ++run.errors;
+}
 
 // Records why the run failed (the first reason counts) with its exit status.
 void fail(HeaderRun& run, int status, const std::string& reason) {
@@ -105,18 +124,60 @@ std::string placedLine(const HeaderRun& run, std::string line) {
   return line;
 }
 
-// Handles a line vx-listing says of its own run on a header with errors
-// rather than of a place: its hint is passed on as vx-header's, the count of
-// the errors and what the listing then holds are left to vx-header's own
-// error at the end of the run. False for any other line.
-bool listingStatement(const HeaderRun& run, const std::string& line) {
-  const std::string listing = "vx-listing: ", hint = "vx-listing: hint: ";
+// Handles a line a program says of its own run rather than of a place: a
+// hint is held for the end of the run, beside the summary; vx-listing's count
+// of the errors it did not show is counted, and its word on why the listing
+// is not whole (clang's errors, a parse that failed) becomes the reason of the
+// run's failure. False for any other line.
+bool listingStatement(HeaderRun& run, std::string line) {
+  static const std::regex hint(R"(^[\w.+-]+: hint: (.*)$)");
+  static const std::regex moreErrors(R"(^vx-listing: \.\.\. and (\d+) more errors?$)");
+  std::smatch part;
+  if (std::regex_match(line, part, hint)) {
+    run.hints.push_back(part[1].str());
+    return true;
+  }
+  const std::string listing = "vx-listing: ";
   if (line.rfind(listing, 0) != 0 || line.find(": error: ") != std::string::npos ||
       line.find(": warning: ") != std::string::npos)
     return false;
-  if (line.rfind(hint, 0) == 0 && !run.options.quiet)
-    std::fprintf(stderr, "vx-header: hint: %s\n", line.substr(hint.size()).c_str());
+  if (std::regex_match(line, part, moreErrors)) {
+    run.errors += std::stoi(part[1].str().substr(0, 6));
+    return true;
+  }
+  for (std::size_t at; !run.stdinCopy.empty() && (at = line.find(run.stdinCopy)) != std::string::npos;)
+    line.replace(at, run.stdinCopy.size(), kStdinName);
+  run.listingCause = line;
+  if (line.find(": clang reports ") == std::string::npos) ++run.errors;
   return true;
+}
+
+// True when a line names one of the names --structs was given, as a word.
+bool namesRequested(const HeaderRun& run, const std::string& line) {
+  for (const std::string& value : run.options.structs) {
+    std::regex word("\\b" + selectionName(value) + "\\b");
+    if (std::regex_search(line, word)) return true;
+  }
+  return false;
+}
+
+// With --structs, false for a warning about what was not asked for: one at a
+// FILE:LINE within the lines of another record, or outside every record
+// unless it names a name of --structs or an include that was skipped.
+bool askedFor(const HeaderRun& run, const std::string& line) {
+  static const std::regex warning(R"(^(.+?):(\d+)(?::\d+)?: warning: )");
+  std::smatch part;
+  if (run.options.structs.empty() || !std::regex_search(line, part, warning)) return true;
+  int number = std::stoi(part[2].str().substr(0, 9));
+  for (const RecordSpan& span : run.spans) {
+    Diagnostic first = placeOf(run.map, span.first, run.headerPath), last = placeOf(run.map, span.last, run.headerPath);
+    if (first.line == 0 || first.file != last.file || number < first.line || number > last.line) continue;
+    if (displayFile(run, first.file) != part[1].str()) continue;
+    bool selected = false;
+    for (const std::string& value : run.selected) selected = selected || value.substr(0, value.find(';')) == span.name;
+    return selected;
+  }
+  return namesRequested(run, line) || line.find("include skipped") != std::string::npos;
 }
 
 // Passes a child's standard error on, each line placed: errors counted,
@@ -126,6 +187,7 @@ void passOnErrors(HeaderRun& run, const std::string& text) {
   for (std::string line; std::getline(lines, line);) {
     if (listingStatement(run, line)) continue;
     line = placedLine(run, line);
+    if (!askedFor(run, line)) continue;
     if (line.find(": error: ") != std::string::npos || line.find(": fatal error: ") != std::string::npos) ++run.errors;
     std::size_t warning = line.find(": warning: ");
     if (warning != std::string::npos) {
@@ -195,6 +257,7 @@ bool makeListing(HeaderRun& run, const std::string& program) {
   args.insert(args.end(), options.listingArgs.begin(), options.listingArgs.end());
   if (!options.target.empty()) args.insert(args.end(), {"--target", options.target});
   if (options.modelRules) args.push_back("--model-rules");
+  if (options.allRecords) args.push_back("--all-records");
   fs::path listing = run.scratch.path() / "header.lst";
   args.insert(args.end(), {run.headerPath, "-o", listing.string()});
   if (options.dependencies) args.insert(args.end(), {"-MF", (run.scratch.path() / "header.d").string(), "-MT", options.output});
@@ -202,9 +265,11 @@ bool makeListing(HeaderRun& run, const std::string& program) {
   if (!extra.empty()) args.push_back("--");
   args.insert(args.end(), extra.begin(), extra.end());
   ChildRun child = runProgram(program, args, {});
-  passOnErrors(run, child.err);
+  run.listingErrors = child.err;
+  if (!child.started || child.status != 0) passOnErrors(run, child.err);
   if (!child.started) return fail(run, kWrongInput, child.error), false;
   if (child.status == 2) return fail(run, kWrongInput, "vx-listing refused the arguments (status 2)"), false;
+  if (child.status != 0 && !run.listingCause.empty()) return fail(run, kFailed, run.listingCause), false;
   if (child.status != 0)
     return fail(run, kFailed, "vx-listing gave no complete listing of " + displayFile(run, run.headerPath) +
                                   " (status " + std::to_string(child.status) + ")"),
@@ -213,7 +278,8 @@ bool makeListing(HeaderRun& run, const std::string& program) {
   std::string error = readWholeFile(listing, run.listing);
   if (error.empty()) error = readWholeFile(listing.string() + ".map", mapText);
   if (error.empty()) error = parseLineMap(mapText, run.map);
-  if (!error.empty()) return fail(run, kFailed, "the listing or its line map cannot be read: " + error), false;
+  if (!error.empty()) return passOnErrors(run, child.err), fail(run, kFailed, "the listing or its line map cannot be read: " + error), false;
+  run.spans = recordSpans(run.listing);
   return true;
 }
 
@@ -229,17 +295,20 @@ void writeDependencies(HeaderRun& run) {
   if (!error.empty()) fail(run, kFailed, "cannot write the dependency file " + run.options.depfile + ": " + error);
 }
 
+bool inSelection(const HeaderRun& run, int listingLine);
+
 // Runs vx on the listing in the scratch directory and prints its messages as
 // diagnostics; false (the run failed) when vx failed.
 bool compileListing(HeaderRun& run, const std::string& program) {
   std::vector<std::string> args{program, "/f:header.lst"};
-  for (const std::string& name : run.options.structs) args.push_back("/s:" + name);
+  for (const std::string& name : run.selected) args.push_back("/s:" + name);
   if (run.options.pointers16) args.push_back("/16");
   if (run.options.pointersLong) args.push_back("/l");
   ChildRun child = runProgram(program, args, run.scratch.path().string());
   if (!child.started) return fail(run, kWrongInput, child.error), false;
   std::vector<ConsoleMessage> messages = parseVxConsole(child.out);
   bool fatalSeen = false;
+  std::string cause;
   for (std::size_t i = 0; i < messages.size(); ++i) {
     Diagnostic diagnostic = placeOf(run.map, messages[i].listingLine, run.headerPath);
     // A failed run whose messages name no failure ends at its last message.
@@ -247,14 +316,74 @@ bool compileListing(HeaderRun& run, const std::string& program) {
     diagnostic.error = messages[i].fatal || (child.status != 0 && last && !fatalSeen);
     fatalSeen = fatalSeen || messages[i].fatal;
     diagnostic.text = messages[i].text;
+    if (!diagnostic.error && !inSelection(run, messages[i].listingLine)) continue;
+    if (diagnostic.error && cause.empty())
+      cause = ": " + diagnostic.text + " at " + displayFile(run, diagnostic.file) + ":" + std::to_string(diagnostic.line);
     emit(run, diagnostic);
   }
-  if (child.status != 0) return fail(run, kFailed, "vx failed on the listing (status " + std::to_string(child.status) + ")"), false;
+  if (child.status != 0)
+    return fail(run, kFailed, "vx failed on the listing" + cause + " (status " + std::to_string(child.status) + ")"), false;
   return true;
 }
 
-// The structure name of a --structs value: vx's /s: takes "NAME;description".
-std::string selectionName(const std::string& value) { return value.substr(0, value.find(';')); }
+
+// "A", "A or B", "A, B or C".
+std::string alternatives(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t at = 0; at < names.size(); ++at)
+    text += (at == 0 ? "" : at + 1 == names.size() ? " or " : ", ") + names[at];
+  return text;
+}
+
+// Says that a name of --structs names no structure of the header, with the nearest names it has.
+void reportUnknownStructure(HeaderRun& run, const std::string& name, const std::vector<std::string>& nearest) {
+  std::string text = "--structs " + name + ": " + displayFile(run, run.headerPath) +
+                     " has no structure or union of that name or typedef name";
+  if (!nearest.empty()) text += "; did you mean " + alternatives(nearest) + "?";
+  runError(run, text);
+}
+
+// True for a listing line that --structs keeps messages of: one outside every
+// record, or in a record it asked for.
+bool inSelection(const HeaderRun& run, int listingLine) {
+  if (run.options.structs.empty()) return true;
+  for (const RecordSpan& span : run.spans) {
+    if (listingLine < span.first || listingLine > span.last) continue;
+    for (const std::string& value : run.selected)
+      if (selectionName(value) == span.name) return true;
+    return false;
+  }
+  return true;
+}
+
+// The structures --structs names, by vx's names: vx compiles the whole
+// listing once, and each name is looked up in its file as a structure's name
+// or a typedef name of one. False (the run failed) when a name is in neither.
+bool selectStructures(HeaderRun& run, const std::string& program) {
+  if (run.options.structs.empty()) return true;
+  std::vector<std::string> args{program, "/f:header.lst"};
+  if (run.options.pointers16) args.push_back("/16");
+  if (run.options.pointersLong) args.push_back("/l");
+  ChildRun child = runProgram(program, args, run.scratch.path().string());
+  if (!child.started) return fail(run, kWrongInput, child.error), false;
+  SdfFile file;
+  std::string path = (run.scratch.path() / "header.sdf").string();
+  if (std::string error = readSdf(path.c_str(), file); !error.empty()) {
+    run.selected = run.options.structs;  // vx's own run below says what is wrong
+    return true;
+  }
+  int unknown = 0;
+  for (const std::string& value : run.options.structs) {
+    StructureName name = resolveStructureName(file, selectionName(value));
+    std::size_t description = value.find(';');
+    if (!name.record.empty())
+      run.selected.push_back(name.record + (description == std::string::npos ? "" : value.substr(description)));
+    else
+      reportUnknownStructure(run, selectionName(value), name.nearest), ++unknown;
+  }
+  if (unknown > 0) return fail(run, kFailed, counted(unknown, "name") + " of --structs not found"), false;
+  return true;
+}
 
 // Reads the definition file vx wrote and checks that every --structs name is in it.
 bool checkStructures(HeaderRun& run) {
@@ -264,15 +393,16 @@ bool checkStructures(HeaderRun& run) {
     return fail(run, kFailed, "vx wrote no valid definition file: " + error), false;
   run.structures = file.numStructs;
   int missing = 0;
-  for (const std::string& value : run.options.structs) {
+  for (const std::string& value : run.selected) {
     std::string name = selectionName(value);
     bool found = false;
     for (const SdfStruct& record : file.structs) found = found || record.name == name;
     if (found) continue;
     ++missing;
-    emit(run, {run.headerPath, 0, true, "structure " + name + " of --structs is not in the definition file"});
+    runError(run, "structure " + name + " of --structs is not in the definition file of " +
+                      displayFile(run, run.headerPath));
   }
-  if (missing > 0) return fail(run, kFailed, std::to_string(missing) + " structure(s) of --structs missing"), false;
+  if (missing > 0) return fail(run, kFailed, counted(missing, "structure") + " of --structs missing"), false;
   return true;
 }
 
@@ -299,7 +429,7 @@ Diagnostic checkPlace(const HeaderRun& run, const CheckLine& line, const std::ma
 // errors that fail the run, one that cannot be checked a warning.
 void checkLayouts(HeaderRun& run, const std::string& program) {
   std::vector<std::string> args{program, "--check", "--allow-not-checkable"};
-  for (const std::string& value : run.options.structs) args.insert(args.end(), {"--structs", selectionName(value)});
+  for (const std::string& value : run.selected) args.insert(args.end(), {"--structs", selectionName(value)});
   args.insert(args.end(), {(run.scratch.path() / "header.sdf").string(), run.headerPath, "--"});
   std::vector<std::string> options = checkCompilerOptions(run);
   args.insert(args.end(), options.begin(), options.end());
@@ -318,8 +448,8 @@ void checkLayouts(HeaderRun& run, const std::string& program) {
     emit(run, diagnostic);
   }
   if (child.status == 1 && differing + missing > 0)
-    fail(run, kFailed, "the check failed: " + std::to_string(differing) + " structure(s) differ from C, " +
-                           std::to_string(missing) + " missing from the file");
+    fail(run, kFailed, "the check failed: " + counted(differing, "structure") + (differing == 1 ? " differs" : " differ") +
+                           " from C, " + std::to_string(missing) + " missing from the file");
   else if (child.status == 1)
     fail(run, kFailed, "the check failed: no structure could be checked");
   else if (child.status != 0)
@@ -329,20 +459,24 @@ void checkLayouts(HeaderRun& run, const std::string& program) {
 // The summary line: structures written, warnings, errors and the check's counts.
 void printSummary(const HeaderRun& run) {
   std::string counts = run.checkCounts.empty() ? "" : "; check: " + run.checkCounts;
-  std::fprintf(stderr, "%s: %s: %d structures, %d warnings, %d errors%s\n", kProgram,
-               run.options.output.c_str(), run.structures, run.warnings, run.errors, counts.c_str());
+  std::fprintf(stderr, "%s: %s: %s, %s, %s%s\n", kProgram, run.options.output.c_str(),
+               counted(run.structures, "structure").c_str(), counted(run.warnings, "warning").c_str(),
+               counted(run.errors, "error").c_str(), counts.c_str());
 }
 
 // Puts the definition file in place when the run succeeded; otherwise says
 // why not, and that OUT was left as it was.
 void finish(HeaderRun& run) {
   // An error reported fails the run even when every program ended with 0.
-  if (run.promoted > 0) fail(run, kFailed, std::to_string(run.promoted) + " warning(s) made errors by --werror");
-  if (run.errors > 0) fail(run, kFailed, std::to_string(run.errors) + " error(s) reported");
+  if (run.promoted > 0)
+    fail(run, kFailed, counted(run.promoted, "warning") + (run.promoted == 1 ? " made an error" : " made errors") + " by --werror");
+  if (run.errors > 0) fail(run, kFailed, counted(run.errors, "error") + " reported");
   if (run.reason.empty()) {
     std::string error = replaceWhole(run.scratch.path() / "header.sdf", run.options.output);
     if (!error.empty()) fail(run, kFailed, "cannot write " + run.options.output + ": " + error);
   }
+  if (!run.options.quiet)
+    for (const std::string& hint : run.hints) std::fprintf(stderr, "%s: hint: %s\n", kProgram, hint.c_str());
   if (!run.options.quiet) printSummary(run);
   if (run.reason.empty()) return;
   std::error_code code;
@@ -359,7 +493,9 @@ int runHeader(HeaderRun& run) {
   std::string sdfdump = ready && run.options.check ? needProgram(run, "sdfdump") : "";
   if (run.reason.empty() && makeListing(run, listing)) {
     if (run.options.dependencies) writeDependencies(run);
-    if (compileListing(run, vx) && checkStructures(run) && run.options.check) checkLayouts(run, sdfdump);
+    bool selected = selectStructures(run, vx);
+    passOnErrors(run, run.listingErrors);
+    if (selected && compileListing(run, vx) && checkStructures(run) && run.options.check) checkLayouts(run, sdfdump);
   }
   finish(run);
   return run.status;

@@ -21,6 +21,7 @@ struct HeaderOptions {
   std::vector<std::string> compilerArgs; // after "--": for the preprocessor and the check's clang
   std::string target;                    // --target T, empty for the listing's default
   bool modelRules = false;               // --model-rules, passed to the listing
+  bool allRecords = false;               // --all-records, passed to the listing
   std::vector<std::string> structs;      // --structs NAME...
   bool pointers16 = false;               // --16: vx's /16
   bool pointersLong = false;             // --l: vx's /l
@@ -121,6 +122,36 @@ struct CheckLine {
 // The record lines of the check's text report, and its closing counts line
 // (without the newline) into counts.
 std::vector<CheckLine> parseCheckReport(const std::string& report, std::string& counts);
+
+// ---- header_names.cpp ----
+// Names as the user knows them: the values of --structs, the structure a
+// typedef name stands for, the nearest names of one that is not in the file,
+// and the records of a listing with their lines.
+
+struct SdfFile;
+
+// Takes the values of --structs from args[at...]: words that are C names
+// (each "NAME" or "NAME;description"), or lists of them joined by commas.
+// Returns the index of the first argument that is none (the HEADER may be it).
+std::size_t takeStructureValues(const std::vector<std::string>& args, std::size_t at, std::vector<std::string>& names);
+
+// What a name of --structs is in a definition file: the name of its structure
+// record (a typedef name of a record gives that record's), else empty with
+// the nearest names the file has (at most three, the nearest first).
+struct StructureName {
+  std::string record;
+  std::vector<std::string> nearest;
+};
+StructureName resolveStructureName(const SdfFile& file, const std::string& name);
+
+// A top-level record of a listing: the name vx gives it (its tag, else the
+// last name of its closing line) and its first and last listing lines.
+struct RecordSpan {
+  std::string name;
+  int first = 0;
+  int last = 0;
+};
+std::vector<RecordSpan> recordSpans(const std::string& listing);
 
 // ---- header_files.cpp ----
 // The files of a vx-header run: its scratch directory, the header read from

@@ -11,6 +11,12 @@ Each run copies the fixtures into a fresh temporary directory and runs there:
             the places of expected.places, and the run leaves OUT as it was;
   wrong/    a layout vx gets wrong under --16: the check fails the run;
   aligned/  a record the check cannot vouch for: a warning, an error under --werror;
+  front/    what a new user meets: every cause of a failed listing said, the
+            reason last beside the summary, the hint of a missing include;
+            --structs by typedef names, with the nearest names of an unknown
+            one, HEADER after it, and no warnings of records not asked for;
+  system/   the records of system headers: only those the header's own need,
+            unless --all-records, or HEADER is a system header itself;
 and a run ended by a signal clears its scratch directory.
 Every diagnostic line must parse as compilers write them.
 
@@ -30,7 +36,8 @@ HERE = os.path.dirname(os.path.realpath(__file__))
 DIAGNOSTIC = re.compile(r"^(.*):(\d+): (warning|error): (.*)$")
 # The place of a diagnostic, with the column a compiler may add after the line.
 PLACE = re.compile(r"^(.+?):(\d+)(?::\d+)?: (warning|error): ")
-SUMMARY = re.compile(r"^vx-header: .+: \d+ structures, \d+ warnings, \d+ errors(; check: \d+ structure records: .*)?$")
+SUMMARY = re.compile(r"^vx-header: .+: (1 structure|\d+ structures), (1 warning|\d+ warnings), (1 error|\d+ errors)"
+                     r"(; check: \d+ structure records: .*)?$")
 
 failures = []
 
@@ -128,8 +135,7 @@ def test_clean(tools, work):
     status, _, stderr = run([tools["header"], "-I", "inc", "layout.h", "-o", "selected.sdf",
                              "--structs", "_SHAPE", "_MISSING"], directory)
     diagnostic_places("clean --structs _MISSING", stderr)
-    named = [line for line in stderr.splitlines() if DIAGNOSTIC.match(line) and "_MISSING" in line
-             and ": error: " in line]
+    named = [line for line in stderr.splitlines() if line.startswith("vx-header: error: --structs _MISSING: layout.h ")]
     if status != 1 or not named:
         fail("clean --structs _MISSING: status %d, or no error naming it: %s" % (status, stderr))
     if read_bytes(os.path.join(directory, "selected.sdf")) != before or "left as it was" not in stderr:
@@ -170,6 +176,112 @@ def test_errors(tools, work, previous):
         fail("errors from standard input: diagnostics not at %s:\n%s" % (sorted(wanted), stderr))
     if os.path.exists(os.path.join(directory, "stdin.sdf")):
         fail("errors from standard input: a failed run wrote its definition file")
+
+
+# Failed listings: (name, arguments, lines wanted in standard error, in the
+# order given; the summary and the reason must be its last two lines).
+CAUSE_CASES = [
+    ("a target clang does not know", ["--target", "nonsense", "point.h", "-o", "point.sdf"],
+     [r"^vx-header: point.sdf: 0 structures, 0 warnings, 1 error$",
+      r"^vx-header: error: vx-listing: point.h: clang could not parse it for the target nonsense .*; point.sdf not written$"]),
+    ("more errors than the listing shows", ["many.h", "-o", "many.sdf"],
+     [r"^many.h:21:\d+: error: unknown type name 'missing_20'$",
+      r"^vx-header: hint: the header uses 25 type names that nothing before it defines",
+      r"^vx-header: many.sdf: 0 structures, \d+ warnings, 25 errors$",
+      r"^vx-header: error: vx-listing: many.h: clang reports 25 errors: .*; many.sdf not written$"]),
+    ("an include not found", ["absent.h", "-o", "absent.sdf"],
+     [r"^absent.h:1: warning: 'absent/defs.h' not found, include skipped$",
+      r"^vx-header: hint: .*1 include was not found \(absent/defs.h\): give the directory that holds it with -I DIR$",
+      r"^vx-header: absent.sdf: 0 structures, 2 warnings, 1 error$",
+      r"^vx-header: error: vx-listing: absent.h: clang reports 1 error: .*; absent.sdf not written$"]),
+]
+
+
+def test_causes(tools, work):
+    directory = os.path.join(work, "front")
+    for name, args, wanted in CAUSE_CASES:
+        status, _, stderr = run([tools["header"]] + args, directory)
+        lines = stderr.splitlines()
+        diagnostic_places(name, stderr)
+        at = 0
+        for pattern in wanted:
+            while at < len(lines) and not re.search(pattern, lines[at]):
+                at += 1
+            if at == len(lines):
+                fail("%s: no line %r (in this order) in:\n%s" % (name, pattern, stderr))
+                break
+        if status != 1 or len(lines) < 2 or not SUMMARY.match(lines[-2]) or not lines[-1].startswith("vx-header: error: "):
+            fail("%s: status %d, or not the summary and the reason last:\n%s" % (name, status, stderr))
+        if "-- -include" in stderr and "include was not found" in stderr:
+            fail("%s: the hint of a missing include says -- -include:\n%s" % (name, stderr))
+
+
+# --structs by the names users know: (arguments after vx-header, status, vx's
+# selections the file must equal (None: no file), patterns of standard error
+# wanted, patterns it must not have).
+NAME_CASES = [
+    (["--structs", "WSADATA", "names.h", "-o", "n.sdf"], 0, ["/s:_WSA"], [], [r"ldValue", r":0: "]),
+    (["names.h", "--structs", "WSADATA,POINT3", "-o", "n.sdf"], 0, ["/s:_WSA", "/s:POINT3"], [], [r"ldValue"]),
+    (["names.h", "--structs", "_MEASURE", "-o", "n.sdf"], 0, ["/s:_MEASURE"],
+     [r"^names.h:12: warning: the member ldValue is written as char ldValue\[12\]: vx has no type for long double$"], []),
+    (["names.h", "--structs", "WSADATAX", "-o", "n.sdf"], 1, None,
+     [r"^vx-header: error: --structs WSADATAX: names.h has no structure .*; did you mean WSADATA\?$",
+      r"^vx-header: error: 1 name of --structs not found; n.sdf "], [r":0: "]),
+    (["names.h", "--structs", "point3", "_wsa", "-o", "n.sdf"], 1, None,
+     [r"--structs point3: .*did you mean POINT3\?$", r"--structs _wsa: .*did you mean _WSA\?$"], []),
+    (["names.h", "-o", "n.sdf"], 0, [], [r"^names.h:12: warning: the member ldValue is written as"], []),
+]
+
+
+def test_names(tools, work):
+    directory = os.path.join(work, "front")
+    for args, wanted_status, selections, wanted, unwanted in NAME_CASES:
+        name = " ".join(args)
+        output = os.path.join(directory, "n.sdf")
+        if os.path.exists(output):
+            os.remove(output)
+        status, _, stderr = run([tools["header"]] + args, directory)
+        diagnostic_places(name, stderr)
+        if status != wanted_status:
+            fail("%s: status %d, not %d:\n%s" % (name, status, wanted_status, stderr))
+        for pattern in wanted:
+            if not any(re.search(pattern, line) for line in stderr.splitlines()):
+                fail("%s: no line %r in:\n%s" % (name, pattern, stderr))
+        for pattern in unwanted:
+            if re.search(pattern, stderr):
+                fail("%s: %r in:\n%s" % (name, pattern, stderr))
+        if selections is not None and status == 0:
+            if read_bytes(output) != reference_file(tools, directory, ["names.h"], selections):
+                fail("%s: the file is not vx's with %s" % (name, selections))
+        elif os.path.exists(output):
+            fail("%s: a failed run wrote the file" % name)
+
+
+# The records of system headers: (arguments before "-- -isystem sysdir", the
+# structures of the file). A system header's records are written when the
+# header's own need them, with --all-records, or when HEADER is one itself;
+# the check finds none missing.
+SYSTEM_CASES = [
+    (["alone.h"], ["_ALONE"]),
+    (["uses.h"], ["_BASE_ID", "_USES"]),
+    (["--all-records", "alone.h"], ["_ALONE", "_BASE_ID", "_BASE_OTHER"]),
+    (["sysdir/top.h"], ["_BASE_ID", "_BASE_OTHER", "_TOP"]),
+]
+
+
+def test_system(tools, work):
+    directory = os.path.join(work, "system")
+    for args, wanted in SYSTEM_CASES:
+        name = " ".join(args)
+        command = [tools["header"]] + args + ["-o", "s.sdf", "--check", "--", "-isystem", "sysdir"]
+        status, _, stderr = run(command, directory)
+        diagnostic_places(name, stderr)
+        _, dump, _ = run([tools["sdfdump"], "s.sdf"], directory)
+        structures = sorted(re.findall(r'^struct "([^"]+)"', dump, re.M))
+        if status != 0 or structures != wanted:
+            fail("system %s: status %d, structures %s, not %s:\n%s" % (name, status, structures, wanted, stderr))
+        if not re.search(r"; 0 missing$", stderr.splitlines()[-1] if stderr else ""):
+            fail("system %s: the check finds records missing:\n%s" % (name, stderr))
 
 
 def test_wrong(tools, work):
@@ -274,12 +386,15 @@ def main(argv):
         print("clang or clang-format is not installed: skipped")
         return 77
     with tempfile.TemporaryDirectory() as work:
-        for name in ("clean", "errors", "wrong", "aligned"):
+        for name in ("clean", "errors", "wrong", "aligned", "front", "system"):
             shutil.copytree(os.path.join(HERE, name), os.path.join(work, name))
         reference = test_clean(tools, work)
         test_errors(tools, work, reference)
         test_wrong(tools, work)
         test_aligned(tools, work)
+        test_causes(tools, work)
+        test_names(tools, work)
+        test_system(tools, work)
         test_arguments(tools, work)
         test_signal(tools, work)
     if failures:
