@@ -6,6 +6,8 @@ const char kHeaderUsage[] =
     "usage: vx-header [-I DIR]... [-D NAME[=V]]... [-U NAME]... [--target T] [--model-rules] [--all-records]\n"
     "                 HEADER -o OUT.sdf [--check] [--structs NAME,...] [--16] [--l]\n"
     "                 [-MD -MF DEPFILE] [--werror] [-q] [-- COMPILER OPTIONS]\n"
+    "       vx-header --raw HEADER -o OUT.sdf [--structs NAME,...] [--16] [--l]\n"
+    "                 [-MD -MF DEPFILE] [--werror] [-q]\n"
     "       vx-header --help | --version\n";
 
 const char kHeaderHelp[] =
@@ -28,6 +30,8 @@ const char kHeaderHelp[] =
     "  -MD -MF DEPFILE    write a make rule: OUT depends on every file the header read\n"
     "  --werror           make every warning an error\n"
     "  -q                 print errors only\n"
+    "  --raw              HEADER is written for vx as it is: vx compiles it without a\n"
+    "                     listing, its messages at the header's own lines\n"
     "  -- OPTIONS         passed to the preprocessor and to the check's clang\n"
     "\n"
     "Exit status: 0 success; 1 vx, the check or --werror failed; 2 wrong arguments\n"
@@ -79,6 +83,7 @@ bool readOption(const std::vector<std::string>& args, std::size_t& at, HeaderOpt
                  : arg == "--l"           ? &options.pointersLong
                  : arg == "--model-rules" ? &options.modelRules
                  : arg == "--all-records" ? &options.allRecords
+                 : arg == "--raw"         ? &options.raw
                  : arg == "-MD"           ? &options.dependencies
                  : arg == "--werror"      ? &options.werror
                  : arg == "-q"            ? &options.quiet
@@ -98,6 +103,9 @@ std::string missingParts(const HeaderOptions& options) {
   if (options.output.empty()) return "no output given: -o OUT.sdf";
   if (options.dependencies && options.depfile.empty()) return "-MD needs the dependency file: -MF DEPFILE";
   if (!options.dependencies && !options.depfile.empty()) return "-MF DEPFILE is written with -MD";
+  if (options.raw && (!options.listingArgs.empty() || !options.target.empty() || options.modelRules ||
+                      options.allRecords || !options.compilerArgs.empty()))
+    return "--raw takes no options of the listing (-I, -D, -U, --target, --model-rules, --all-records, --)";
   return {};
 }
 

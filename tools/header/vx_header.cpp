@@ -5,6 +5,7 @@
 // the definition file is put in place only when the whole run succeeded.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -283,6 +284,23 @@ bool makeListing(HeaderRun& run, const std::string& program) {
   return true;
 }
 
+// --raw: the header itself is vx's input, in the scratch directory as the
+// listing, and each of its lines its own place. False (the run failed) when
+// it cannot be copied.
+bool takeHeaderAsListing(HeaderRun& run) {
+  std::string error = readWholeFile(run.headerPath, run.listing);
+  if (error.empty()) error = writeWholeFile(run.scratch.path() / "header.lst", run.listing);
+  if (!error.empty()) return fail(run, kWrongInput, "cannot copy " + displayFile(run, run.headerPath) + ": " + error), false;
+  std::size_t lines = std::count(run.listing.begin(), run.listing.end(), '\n') + 1;
+  for (std::size_t line = 1; line <= lines; ++line) run.map.places.emplace_back(static_cast<int>(line), run.headerPath);
+  run.spans = recordSpans(run.listing);
+  if (!run.options.dependencies) return true;
+  std::string rule = run.stdinCopy.empty() ? makeRule(run.options.output, {run.headerPath}) : makeRule(run.options.output, {});
+  error = writeWholeFile(run.scratch.path() / "header.d", rule);
+  if (!error.empty()) return fail(run, kFailed, "cannot write the dependency file: " + error), false;
+  return true;
+}
+
 // Writes the dependency file of -MD: OUT depends on every file the listing
 // read (a copy of standard input is none of them).
 void writeDependencies(HeaderRun& run) {
@@ -322,7 +340,9 @@ bool compileListing(HeaderRun& run, const std::string& program) {
     emit(run, diagnostic);
   }
   if (child.status != 0)
-    return fail(run, kFailed, "vx failed on the listing" + cause + " (status " + std::to_string(child.status) + ")"), false;
+    return fail(run, kFailed, "vx failed on " + (run.options.raw ? displayFile(run, run.headerPath) : "the listing") + cause +
+                                  " (status " + std::to_string(child.status) + ")"),
+           false;
   return true;
 }
 
@@ -488,10 +508,10 @@ void finish(HeaderRun& run) {
 int runHeader(HeaderRun& run) {
   if (run.scratch.path().empty()) fail(run, kFailed, std::string("cannot make a scratch directory: ") + std::strerror(errno));
   bool ready = run.reason.empty() && prepareHeader(run) && outputWritable(run);
-  std::string listing = ready ? needProgram(run, "vx-listing") : "";
+  std::string listing = ready && !run.options.raw ? needProgram(run, "vx-listing") : "";
   std::string vx = ready ? needProgram(run, "vx") : "";
   std::string sdfdump = ready && run.options.check ? needProgram(run, "sdfdump") : "";
-  if (run.reason.empty() && makeListing(run, listing)) {
+  if (run.reason.empty() && (run.options.raw ? takeHeaderAsListing(run) : makeListing(run, listing))) {
     if (run.options.dependencies) writeDependencies(run);
     bool selected = selectStructures(run, vx);
     passOnErrors(run, run.listingErrors);

@@ -22,6 +22,7 @@ struct HeaderOptions {
   std::string target;                    // --target T, empty for the listing's default
   bool modelRules = false;               // --model-rules, passed to the listing
   bool allRecords = false;               // --all-records, passed to the listing
+  bool raw = false;                      // --raw: HEADER is vx's input itself, no listing is made
   std::vector<std::string> structs;      // --structs NAME...
   bool pointers16 = false;               // --16: vx's /16
   bool pointersLong = false;             // --l: vx's /l

@@ -15,6 +15,7 @@ Each run copies the fixtures into a fresh temporary directory and runs there:
             reason last beside the summary, the hint of a missing include;
             --structs by typedef names, with the nearest names of an unknown
             one, HEADER after it, and no warnings of records not asked for;
+            --raw: vx on a header written for it, with --werror;
   system/   the records of system headers: only those the header's own need,
             unless --all-records, or HEADER is a system header itself;
 and a run ended by a signal clears its scratch directory.
@@ -257,6 +258,32 @@ def test_names(tools, work):
             fail("%s: a failed run wrote the file" % name)
 
 
+# --raw: vx on the header as it is, its messages at the header's lines:
+# (arguments, status, a line wanted in standard error).
+RAW_CASES = [
+    (["--raw", "raw.h", "-o", "r.sdf"], 0, r"^raw.h:4: warning: Unknown member: DWORD dwSecond$"),
+    (["--raw", "raw.h", "-o", "r.sdf", "--werror"], 1, r"^raw.h:4: error: Unknown member: DWORD dwSecond$"),
+    (["--raw", "stop.h", "-o", "r.sdf"], 1, r"^vx-header: error: vx failed on stop.h: 1 Missing ;: .* at stop.h:2 "),
+    (["--raw", "-I", "inc", "raw.h", "-o", "r.sdf"], 2, r"--raw takes no options of the listing"),
+]
+
+
+def test_raw(tools, work):
+    directory = os.path.join(work, "front")
+    for args, wanted_status, wanted in RAW_CASES:
+        name = " ".join(args)
+        if os.path.exists(os.path.join(directory, "r.sdf")):
+            os.remove(os.path.join(directory, "r.sdf"))
+        status, _, stderr = run([tools["header"]] + args, directory)
+        if status != wanted_status or not any(re.search(wanted, line) for line in stderr.splitlines()):
+            fail("%s: status %d (not %d), or no line %r:\n%s" % (name, status, wanted_status, wanted, stderr))
+        if status == 0:
+            shutil.copy(os.path.join(directory, args[1]), os.path.join(directory, "copy.h"))
+            run([tools["vx"], "/f:copy.h"], directory)
+            if read_bytes(os.path.join(directory, "r.sdf")) != read_bytes(os.path.join(directory, "copy.sdf")):
+                fail("%s: the file is not vx's own on the header" % name)
+
+
 # The records of system headers: (arguments before "-- -isystem sysdir", the
 # structures of the file). A system header's records are written when the
 # header's own need them, with --all-records, or when HEADER is one itself;
@@ -395,6 +422,7 @@ def main(argv):
         test_causes(tools, work)
         test_names(tools, work)
         test_system(tools, work)
+        test_raw(tools, work)
         test_arguments(tools, work)
         test_signal(tools, work)
     if failures:
