@@ -152,7 +152,7 @@ std::string parseLineMap(const std::string& text, LineMap& map) {
 }
 
 Diagnostic placeOf(const LineMap& map, int listingLine, const std::string& header) {
-  Diagnostic place{header, 0, false, {}};
+  Diagnostic place{header, 0, false, {}, 0, {}};
   if (listingLine < 1 || static_cast<std::size_t>(listingLine) > map.places.size()) return place;
   const auto& [line, file] = map.places[static_cast<std::size_t>(listingLine) - 1];
   if (line > 0 && !file.empty()) {
@@ -163,8 +163,36 @@ Diagnostic placeOf(const LineMap& map, int listingLine, const std::string& heade
 }
 
 std::string formatDiagnostic(const Diagnostic& diagnostic) {
-  return diagnostic.file + ":" + std::to_string(diagnostic.line) + ": " + (diagnostic.error ? "error: " : "warning: ") +
-         diagnostic.text + "\n";
+  std::string column = diagnostic.column > 0 ? ":" + std::to_string(diagnostic.column) : "";
+  std::string kind = !diagnostic.kind.empty() ? diagnostic.kind : diagnostic.error ? "error" : "warning";
+  return diagnostic.file + ":" + std::to_string(diagnostic.line) + column + ": " + kind + ": " + diagnostic.text + "\n";
+}
+
+bool parseDiagnosticLine(const std::string& line, Diagnostic& diagnostic) {
+  static const char* const kKinds[] = {": warning: ", ": error: ", ": fatal error: ", ": note: "};
+  for (const char* kind : kKinds) {
+    for (std::size_t at = line.find(kind); at != std::string::npos; at = line.find(kind, at + 1)) {
+      // FILE:LINE or FILE:LINE:COLUMN before the kind.
+      std::size_t colon = line.rfind(':', at - 1);
+      if (colon == std::string::npos || colon == 0) continue;
+      int first = 0, second = 0;
+      if (readNumber(line, colon + 1, second) != at) continue;
+      std::size_t before = line.rfind(':', colon - 1);
+      bool twoNumbers = before != std::string::npos && before > 0 && readNumber(line, before + 1, first) == colon;
+      Diagnostic read;
+      read.file = line.substr(0, twoNumbers ? before : colon);
+      read.line = twoNumbers ? first : second;
+      read.column = twoNumbers ? second : 0;
+      std::string word(kind + 2, std::strlen(kind) - 4);
+      read.error = word == "error" || word == "fatal error";
+      if (word == "fatal error" || word == "note") read.kind = word;
+      read.text = line.substr(at + std::strlen(kind));
+      if (read.file.empty()) continue;
+      diagnostic = read;
+      return true;
+    }
+  }
+  return false;
 }
 
 std::map<std::string, int> definitionLines(const std::string& listing) {

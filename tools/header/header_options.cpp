@@ -2,10 +2,13 @@
 
 #include <cstddef>
 
+#include "programs/diagnostic_style.h"
+
 const char kHeaderUsage[] =
     "usage: vx-header [-I DIR]... [-D NAME[=V]]... [-U NAME]... [--target T] [--model-rules] [--all-records]\n"
     "                 HEADER -o OUT.sdf [--check] [--structs NAME,...] [--16] [--l]\n"
-    "                 [-MD -MF DEPFILE] [--werror] [-q] [-- COMPILER OPTIONS]\n"
+    "                 [-MD -MF DEPFILE] [--werror] [-q] [--color[=WHEN]] [--json]\n"
+    "                 [-fno-caret-diagnostics] [-- COMPILER OPTIONS]\n"
     "       vx-header --raw HEADER -o OUT.sdf [--structs NAME,...] [--16] [--l]\n"
     "                 [-MD -MF DEPFILE] [--werror] [-q]\n"
     "       vx-header --help | --version\n";
@@ -30,6 +33,12 @@ const char kHeaderHelp[] =
     "  -MD -MF DEPFILE    write a make rule: OUT depends on every file the header read\n"
     "  --werror           make every warning an error\n"
     "  -q                 print errors only\n"
+    "  --color[=WHEN]     colour the diagnostics as clang does: auto (on a terminal,\n"
+    "                     unless NO_COLOR is set; the default), always, never\n"
+    "  --json             print the diagnostics and the summary as one JSON object on\n"
+    "                     standard output instead\n"
+    "  -fno-caret-diagnostics\n"
+    "                     no source line and caret under a diagnostic at a column\n"
     "  --raw              HEADER is written for vx as it is: vx compiles it without a\n"
     "                     listing, its messages at the header's own lines\n"
     "  -- OPTIONS         passed to the preprocessor and to the check's clang\n"
@@ -67,10 +76,17 @@ bool readOption(const std::vector<std::string>& args, std::size_t& at, HeaderOpt
     options.listingArgs.insert(options.listingArgs.end(), {arg.substr(0, 2), arg.substr(2)});
   } else if (arg == "--target") {
     if (!takeValue(args, at, options.target, error)) return false;
+  } else if (arg == "-fno-caret-diagnostics") {
+    options.snippets = false;
   } else if (arg == "-o") {
     if (!takeValue(args, at, options.output, error)) return false;
   } else if (arg == "-MF") {
     if (!takeValue(args, at, options.depfile, error)) return false;
+  } else if (arg == "--color" || arg.rfind("--color=", 0) == 0) {
+    options.color = arg == "--color" ? "always" : arg.substr(8);
+    ColourMode mode;
+    if (!parseColourMode(options.color, mode)) error = "option --color takes auto, always or never, not '" + options.color + "'";
+    return error.empty();
   } else if (arg == "--structs" || arg.rfind("--structs=", 0) == 0) {
     std::size_t before = options.structs.size();
     if (arg != "--structs") takeStructureValues({arg.substr(10)}, 0, options.structs);
@@ -84,6 +100,7 @@ bool readOption(const std::vector<std::string>& args, std::size_t& at, HeaderOpt
                  : arg == "--model-rules" ? &options.modelRules
                  : arg == "--all-records" ? &options.allRecords
                  : arg == "--raw"         ? &options.raw
+                 : arg == "--json"        ? &options.json
                  : arg == "-MD"           ? &options.dependencies
                  : arg == "--werror"      ? &options.werror
                  : arg == "-q"            ? &options.quiet

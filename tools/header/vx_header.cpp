@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "header/vx_header.h"
+#include "programs/diagnostic_style.h"
 #include "programs/programs.h"
 #include "sdf/sdf_file.h"
 
@@ -54,6 +55,8 @@ struct HeaderRun {
   std::vector<std::string> selected;  // the values of --structs with vx's names of their structures
   std::vector<RecordSpan> spans;      // the listing's records, to keep to those of --structs
   std::vector<std::string> hints;     // the programs' hints, printed at the end beside the summary
+  bool colour = false;                // the diagnostics coloured (--color)
+  std::vector<std::string> json;      // --json: each diagnostic as a JSON object, printed at the end
 };
 
 // The structure name of a --structs value: vx's /s: takes "NAME;description".
@@ -64,12 +67,37 @@ std::string counted(int count, const std::string& noun) {
   return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
-// Prints "vx-header: error: TEXT" for a problem of the run itself.
-void reportRunError(const std::string& text) { std::fprintf(stderr, "%s: error: %s\n", kProgram, text.c_str()); }
+// A diagnostic as one JSON object: file (null for the run's own), line, column, severity, text.
+std::string diagnosticJson(const Diagnostic& diagnostic) {
+  std::string kind = !diagnostic.kind.empty() ? diagnostic.kind : diagnostic.error ? "error" : "warning";
+  std::string file = diagnostic.file.empty() ? "null" : quoteText(diagnostic.file, true);
+  return "{\"file\": " + file + ", \"line\": " + std::to_string(diagnostic.line) + ", \"column\": " +
+         std::to_string(diagnostic.column) + ", \"severity\": " + quoteText(kind, true) + ", \"text\": " +
+         quoteText(diagnostic.text, true) + "}";
+}
+
+// Prints a diagnostic as compilers do: coloured on a terminal, with the source
+// line and a caret under its column; under --json it is kept for the end.
+void printDiagnostic(HeaderRun& run, const Diagnostic& diagnostic) {
+  if (run.options.json) return run.json.push_back(diagnosticJson(diagnostic));
+  std::string line = formatDiagnostic(diagnostic);
+  line.pop_back();
+  std::string text = (run.colour ? colouredLine(line) : line) + "\n";
+  std::string source = diagnostic.file == kStdinName ? run.stdinCopy : diagnostic.file;
+  if (run.options.snippets && diagnostic.column > 0) text += sourceSnippet(source, diagnostic.line, diagnostic.column, run.colour);
+  std::fputs(text.c_str(), stderr);
+}
+
+// Prints "vx-header: KIND: TEXT", a statement of the run itself (under --json a diagnostic without a file).
+void printRunLine(HeaderRun& run, const char* kind, const std::string& text) {
+  if (run.options.json) return run.json.push_back(diagnosticJson({"", 0, false, text, 0, kind}));
+  std::string line = std::string(kProgram) + ": " + kind + ": " + text;
+  std::fprintf(stderr, "%s\n", (run.colour ? colouredLine(line) : line).c_str());
+}
 
 // Reports an error of the run that names no line, and counts it.
 void runError(HeaderRun& run, const std::string& text) {
-  reportRunError(text);
+  printRunLine(run, "error", text);
   ++run.errors;
 }
 
@@ -97,7 +125,7 @@ void emit(HeaderRun& run, Diagnostic diagnostic) {
     ++run.promoted;
   }
   ++(diagnostic.error ? run.errors : run.warnings);
-  if (diagnostic.error || !run.options.quiet) std::fputs(formatDiagnostic(diagnostic).c_str(), stderr);
+  if (diagnostic.error || !run.options.quiet) printDiagnostic(run, diagnostic);
 }
 
 // A line of a program's standard error with its place as vx-header gives
@@ -189,15 +217,15 @@ void passOnErrors(HeaderRun& run, const std::string& text) {
     if (listingStatement(run, line)) continue;
     line = placedLine(run, line);
     if (!askedFor(run, line)) continue;
-    if (line.find(": error: ") != std::string::npos || line.find(": fatal error: ") != std::string::npos) ++run.errors;
-    std::size_t warning = line.find(": warning: ");
-    if (warning != std::string::npos) {
-      ++(run.options.werror ? run.errors : run.warnings);
-      run.promoted += run.options.werror;
-      if (run.options.werror) line.replace(warning, 11, ": error: ");
-      else if (run.options.quiet) continue;
+    Diagnostic diagnostic;
+    if (!parseDiagnosticLine(line, diagnostic)) {
+      if (run.options.json) run.json.push_back(diagnosticJson({"", 0, false, line, 0, "note"}));
+      else if (!run.options.quiet) std::fprintf(stderr, "%s\n", line.c_str());
+    } else if (diagnostic.kind == "note") {
+      if (!run.options.quiet) printDiagnostic(run, diagnostic);
+    } else {
+      emit(run, diagnostic);
     }
-    std::fprintf(stderr, "%s\n", line.c_str());
   }
 }
 
@@ -439,7 +467,7 @@ std::vector<std::string> checkCompilerOptions(const HeaderRun& run) {
 // The header's place of a record line of the check: a missing structure at
 // the header line the check names, any other at the listing line that defines it.
 Diagnostic checkPlace(const HeaderRun& run, const CheckLine& line, const std::map<std::string, int>& definitions) {
-  if (line.headerLine > 0) return {line.headerFile.empty() ? run.headerPath : line.headerFile, line.headerLine, false, {}};
+  if (line.headerLine > 0) return {line.headerFile.empty() ? run.headerPath : line.headerFile, line.headerLine, false, {}, 0, {}};
   auto definition = definitions.find(line.name);
   return placeOf(run.map, definition == definitions.end() ? 0 : definition->second, run.headerPath);
 }
@@ -476,6 +504,21 @@ void checkLayouts(HeaderRun& run, const std::string& program) {
     fail(run, kFailed, "the check could not run (sdfdump status " + std::to_string(child.status) + ")");
 }
 
+// --json: one object on standard output, the diagnostics in their order, the
+// hints, and the summary with the run's reason of failure (empty on success).
+void printJson(const HeaderRun& run, bool written) {
+  std::string text = "{\n  \"diagnostics\": [";
+  for (std::size_t at = 0; at < run.json.size(); ++at) text += (at ? ",\n    " : "\n    ") + run.json[at];
+  text += run.json.empty() ? "],\n  \"hints\": [" : "\n  ],\n  \"hints\": [";
+  for (std::size_t at = 0; at < run.hints.size(); ++at) text += (at ? ", " : "") + quoteText(run.hints[at], true);
+  text += "],\n  \"summary\": {\"output\": " + quoteText(run.options.output, true) +
+          ", \"written\": " + (written ? "true" : "false") + ", \"structures\": " + std::to_string(run.structures) +
+          ", \"warnings\": " + std::to_string(run.warnings) + ", \"errors\": " + std::to_string(run.errors) +
+          ", \"check\": " + (run.checkCounts.empty() ? "null" : quoteText(run.checkCounts, true)) +
+          ", \"reason\": " + quoteText(run.reason, true) + "}\n}\n";
+  std::fputs(text.c_str(), stdout);
+}
+
 // The summary line: structures written, warnings, errors and the check's counts.
 void printSummary(const HeaderRun& run) {
   std::string counts = run.checkCounts.empty() ? "" : "; check: " + run.checkCounts;
@@ -495,17 +538,21 @@ void finish(HeaderRun& run) {
     std::string error = replaceWhole(run.scratch.path() / "header.sdf", run.options.output);
     if (!error.empty()) fail(run, kFailed, "cannot write " + run.options.output + ": " + error);
   }
+  if (run.options.json) return printJson(run, run.reason.empty());
   if (!run.options.quiet)
-    for (const std::string& hint : run.hints) std::fprintf(stderr, "%s: hint: %s\n", kProgram, hint.c_str());
+    for (const std::string& hint : run.hints) printRunLine(run, "hint", hint);
   if (!run.options.quiet) printSummary(run);
   if (run.reason.empty()) return;
   std::error_code code;
   bool exists = fs::exists(run.options.output, code);
-  reportRunError(run.reason + "; " + run.options.output + (exists ? " left as it was" : " not written"));
+  printRunLine(run, "error", run.reason + "; " + run.options.output + (exists ? " left as it was" : " not written"));
 }
 
 // The steps of a run, each only when the ones before it succeeded.
 int runHeader(HeaderRun& run) {
+  ColourMode colour = ColourMode::automatic;
+  parseColourMode(run.options.color, colour);
+  run.colour = !run.options.json && colourWanted(colour, STDERR_FILENO);
   if (run.scratch.path().empty()) fail(run, kFailed, std::string("cannot make a scratch directory: ") + std::strerror(errno));
   bool ready = run.reason.empty() && prepareHeader(run) && outputWritable(run);
   std::string listing = ready && !run.options.raw ? needProgram(run, "vx-listing") : "";

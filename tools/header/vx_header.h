@@ -31,6 +31,9 @@ struct HeaderOptions {
   std::string depfile;                   // -MF DEPFILE
   bool werror = false;                   // --werror
   bool quiet = false;                    // -q
+  std::string color = "auto";            // --color=auto|always|never
+  bool json = false;                     // --json: the diagnostics and the summary as JSON on standard output
+  bool snippets = true;                  // -fno-caret-diagnostics: no source line and caret
   bool help = false;                     // -h, --help
   bool version = false;                  // --version
 };
@@ -90,6 +93,8 @@ struct Diagnostic {
   int line = 0;
   bool error = false;
   std::string text;
+  int column = 0;    // 0: none
+  std::string kind;  // what to call it when it is neither "warning" nor "error" ("note"); empty: by error
 };
 
 // The messages of vx's standard output, without its banner, usage lines,
@@ -103,8 +108,12 @@ std::string parseLineMap(const std::string& text, LineMap& map);
 // header itself at line 0 when the line has no origin (or none is known).
 Diagnostic placeOf(const LineMap& map, int listingLine, const std::string& header);
 
-// FILE:LINE: warning: TEXT (or error:) with its newline.
+// FILE:LINE: warning: TEXT (or error:, or its kind), FILE:LINE:COLUMN: with a column, and its newline.
 std::string formatDiagnostic(const Diagnostic& diagnostic);
+
+// A diagnostic line as compilers write it, "FILE:LINE[:COLUMN]: KIND: TEXT"
+// (KIND warning, error, fatal error or note), read into diagnostic; false for any other line.
+bool parseDiagnosticLine(const std::string& line, Diagnostic& diagnostic);
 
 // For every structure or union name of a listing, the first listing line that
 // defines it: `struct NAME {`, `union NAME {`, or a closing `} ... NAME ...;`.

@@ -16,6 +16,8 @@ Each run copies the fixtures into a fresh temporary directory and runs there:
             --structs by typedef names, with the nearest names of an unknown
             one, HEADER after it, and no warnings of records not asked for;
             --raw: vx on a header written for it, with --werror;
+            and the manners of compilers: colours on a terminal
+            (--color, NO_COLOR), a caret under a column, plurals, --json;
   system/   the records of system headers: only those the header's own need,
             unless --all-records, or HEADER is a system header itself;
 and a run ended by a signal clears its scratch directory.
@@ -24,7 +26,9 @@ Every diagnostic line must parse as compilers write them.
 usage: header_test.py VX_HEADER VX VX_LISTING SDFDUMP
 """
 
+import json
 import os
+import pty
 import re
 import shutil
 import signal
@@ -37,6 +41,7 @@ HERE = os.path.dirname(os.path.realpath(__file__))
 DIAGNOSTIC = re.compile(r"^(.*):(\d+): (warning|error): (.*)$")
 # The place of a diagnostic, with the column a compiler may add after the line.
 PLACE = re.compile(r"^(.+?):(\d+)(?::\d+)?: (warning|error): ")
+CARET = re.compile(r"^[ \t]*\^$")
 SUMMARY = re.compile(r"^vx-header: .+: (1 structure|\d+ structures), (1 warning|\d+ warnings), (1 error|\d+ errors)"
                      r"(; check: \d+ structure records: .*)?$")
 
@@ -59,7 +64,11 @@ def run(command, directory, stdin=None):
 # summary or a statement of the run's own; gives the diagnostics' places.
 def diagnostic_places(name, stderr):
     places = set()
-    for line in stderr.splitlines():
+    lines = stderr.splitlines()
+    for at, line in enumerate(lines):
+        # The source line and the caret under a diagnostic at a column.
+        if CARET.match(line) or (at + 1 < len(lines) and CARET.match(lines[at + 1])):
+            continue
         if line.startswith("vx-header: "):
             if not (SUMMARY.match(line) or line.startswith("vx-header: error: ") or line.startswith("vx-header: hint: ")):
                 fail("%s: a line of the run that is neither summary nor error: %r" % (name, line))
@@ -284,6 +293,93 @@ def test_raw(tools, work):
                 fail("%s: the file is not vx's own on the header" % name)
 
 
+ESC = "\x1b["
+# Colours as clang gives them: (arguments, environment, standard error a
+# terminal, whether the lines are coloured).
+COLOUR_CASES = [
+    (["--color=always"], {}, False, True),
+    (["--color"], {}, False, True),
+    (["--color=never"], {}, True, False),
+    ([], {}, False, False),
+    ([], {}, True, True),
+    ([], {"NO_COLOR": "1"}, True, False),
+    (["--color=auto"], {"TERM": "dumb"}, True, False),
+    (["--color=always"], {"NO_COLOR": "1"}, False, True),
+]
+
+
+# Runs vx-header with standard error on a terminal; gives (status, standard error).
+def run_on_terminal(command, directory, environment):
+    main, side = pty.openpty()
+    process = subprocess.Popen(command, cwd=directory, env=environment, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=side)
+    os.close(side)
+    chunks = []
+    while True:
+        try:
+            chunk = os.read(main, 65536)
+        except OSError:
+            break
+        if not chunk:
+            break
+        chunks.append(chunk)
+    os.close(main)
+    return process.wait(), b"".join(chunks).decode(errors="replace").replace("\r\n", "\n")
+
+
+def test_manners(tools, work):
+    directory = os.path.join(work, "front")
+    base = [tools["header"], "absent.h", "-o", "m.sdf"]
+    for args, extra, terminal, coloured in COLOUR_CASES:
+        environment = {key: value for key, value in os.environ.items() if key != "NO_COLOR"}
+        environment["TERM"] = "xterm"
+        environment.update(extra)
+        if terminal:
+            _, stderr = run_on_terminal(base + args, directory, environment)
+        else:
+            stderr = subprocess.run(base + args, cwd=directory, env=environment, stdin=subprocess.DEVNULL,
+                                    capture_output=True).stderr.decode(errors="replace")
+        name = "colour %s %s%s" % (args, extra, " on a terminal" if terminal else "")
+        if (ESC in stderr) != coloured:
+            fail("%s: coloured %s, not %s:\n%r" % (name, ESC in stderr, coloured, stderr))
+        if coloured and (ESC + "1mabsent.h:4:5: " + ESC + "0m" + ESC + "0;1;31merror: " + ESC + "0m" + ESC +
+                         "1munknown type name 'HANDLE_ID'" + ESC + "0m") not in stderr:
+            fail("%s: the error is not coloured as clang colours it:\n%r" % (name, stderr))
+    # The source line and a caret under the column; none with -fno-caret-diagnostics.
+    _, _, stderr = run(base, directory)
+    snippet = "absent.h:4:5: error: unknown type name 'HANDLE_ID'\n    HANDLE_ID hId;\n    ^\n"
+    if snippet not in stderr:
+        fail("caret: no source line with a caret under column 5:\n%s" % stderr)
+    _, _, stderr = run(base + ["-fno-caret-diagnostics"], directory)
+    if "    ^" in stderr:
+        fail("-fno-caret-diagnostics: a caret is shown:\n%s" % stderr)
+    # Plurals: one of each, and none.
+    _, _, stderr = run([tools["header"], "names.h", "--structs", "_MEASURE", "-o", "m.sdf"], directory)
+    if "vx-header: m.sdf: 1 structure, 1 warning, 0 errors" not in stderr:
+        fail("plurals: no summary '1 structure, 1 warning, 0 errors':\n%s" % stderr)
+    # --json: one object on standard output, nothing on standard error.
+    status, stdout, stderr = run(base + ["--json"], directory)
+    try:
+        report = json.loads(stdout)
+    except ValueError:
+        report = None
+        fail("--json: standard output is no JSON: %r" % stdout)
+    if report is not None:
+        wanted = {"file": "absent.h", "line": 4, "column": 5, "severity": "error", "text": "unknown type name 'HANDLE_ID'"}
+        summary = report.get("summary", {})
+        if wanted not in report.get("diagnostics", []) or not report.get("hints"):
+            fail("--json: no diagnostic %s, or no hint: %s" % (wanted, stdout))
+        if (summary.get("errors"), summary.get("warnings"), summary.get("written")) != (1, 2, False) or \
+                "clang reports 1 error" not in summary.get("reason", ""):
+            fail("--json: the summary is not 1 error, 2 warnings, not written, with the reason: %s" % summary)
+    if status != 1 or stderr:
+        fail("--json: status %d, or standard error not empty: %r" % (status, stderr))
+    status, stdout, _ = run([tools["header"], "point.h", "-o", "m.sdf", "--json", "--check"], directory)
+    summary = json.loads(stdout)["summary"] if status == 0 else {}
+    if summary.get("written") is not True or summary.get("structures") != 1 or "1 equal" not in summary.get("check", ""):
+        fail("--json on a clean header: status %d: %s" % (status, stdout))
+
+
 # The records of system headers: (arguments before "-- -isystem sysdir", the
 # structures of the file). A system header's records are written when the
 # header's own need them, with --all-records, or when HEADER is one itself;
@@ -423,6 +519,7 @@ def main(argv):
         test_names(tools, work)
         test_system(tools, work)
         test_raw(tools, work)
+        test_manners(tools, work)
         test_arguments(tools, work)
         test_signal(tools, work)
     if failures:
