@@ -170,27 +170,27 @@ std::string formatDiagnostic(const Diagnostic& diagnostic) {
 
 bool parseDiagnosticLine(const std::string& line, Diagnostic& diagnostic) {
   static const char* const kKinds[] = {": warning: ", ": error: ", ": fatal error: ", ": note: "};
-  for (const char* kind : kKinds) {
-    for (std::size_t at = line.find(kind); at != std::string::npos; at = line.find(kind, at + 1)) {
-      // FILE:LINE or FILE:LINE:COLUMN before the kind.
-      std::size_t colon = line.rfind(':', at - 1);
-      if (colon == std::string::npos || colon == 0) continue;
-      int first = 0, second = 0;
-      if (readNumber(line, colon + 1, second) != at) continue;
-      std::size_t before = line.rfind(':', colon - 1);
-      bool twoNumbers = before != std::string::npos && before > 0 && readNumber(line, before + 1, first) == colon;
-      Diagnostic read;
-      read.file = line.substr(0, twoNumbers ? before : colon);
-      read.line = twoNumbers ? first : second;
-      read.column = twoNumbers ? second : 0;
-      std::string word(kind + 2, std::strlen(kind) - 4);
-      read.error = word == "error" || word == "fatal error";
-      if (word == "fatal error" || word == "note") read.kind = word;
-      read.text = line.substr(at + std::strlen(kind));
-      if (read.file.empty()) continue;
-      diagnostic = read;
-      return true;
-    }
+  // The first kind in the line that has FILE:LINE or FILE:LINE:COLUMN before it.
+  for (std::size_t at = line.find(": "); at != std::string::npos; at = line.find(": ", at + 1)) {
+    const char* kind = nullptr;
+    for (const char* candidate : kKinds)
+      if (continuesWith(line, at, candidate)) kind = candidate;
+    std::size_t colon = kind == nullptr || at == 0 ? std::string::npos : line.rfind(':', at - 1);
+    int first = 0, second = 0;
+    if (colon == std::string::npos || colon == 0 || readNumber(line, colon + 1, second) != at) continue;
+    std::size_t before = line.rfind(':', colon - 1);
+    bool twoNumbers = before != std::string::npos && before > 0 && readNumber(line, before + 1, first) == colon;
+    Diagnostic read;
+    read.file = line.substr(0, twoNumbers ? before : colon);
+    if (read.file.empty()) continue;
+    read.line = twoNumbers ? first : second;
+    read.column = twoNumbers ? second : 0;
+    std::string word(kind + 2, std::strlen(kind) - 4);
+    read.error = word == "error" || word == "fatal error";
+    if (word == "fatal error" || word == "note") read.kind = word;
+    read.text = line.substr(at + std::strlen(kind));
+    diagnostic = read;
+    return true;
   }
   return false;
 }
