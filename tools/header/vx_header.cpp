@@ -287,6 +287,7 @@ bool makeListing(HeaderRun& run, const std::string& program) {
   if (!options.target.empty()) args.insert(args.end(), {"--target", options.target});
   if (options.modelRules) args.push_back("--model-rules");
   if (options.allRecords) args.push_back("--all-records");
+  args.push_back("-fno-caret-diagnostics");  // vx-header shows the source lines itself
   fs::path listing = run.scratch.path() / "header.lst";
   args.insert(args.end(), {run.headerPath, "-o", listing.string()});
   if (options.dependencies) args.insert(args.end(), {"-MF", (run.scratch.path() / "header.d").string(), "-MT", options.output});

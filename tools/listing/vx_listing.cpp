@@ -14,10 +14,12 @@
 #include <vector>
 
 #include <clang-c/Index.h>
+#include <unistd.h>
 
 #include "c/c_layout.h"
 #include "c/c_hints.h"
 #include "listing/listing_emit.h"
+#include "programs/diagnostic_style.h"
 
 namespace {
 
@@ -40,12 +42,33 @@ struct Options {
   std::vector<std::string> extra;  // after --
   bool modelRules = false;
   bool allRecords = false;  // --all-records
+  ColourMode colour = ColourMode::automatic;  // --color
+  bool snippets = true;                       // -fno-caret-diagnostics turns them off
 };
+
+// Whether standard error is coloured (--color), as clang colours its
+// diagnostics, and whether clang's errors show their source line (-fno-caret-diagnostics).
+bool colourErrors = false;
+bool showSnippets = true;
+
+// Prints a diagnostic line on standard error, coloured when it is, and under
+// an error of clang ("FILE:LINE:COL: error: TEXT") the source line with a
+// caret, as clang prints them.
+void printDiagnostic(const std::string& line, bool clangError = false) {
+  std::fprintf(stderr, "%s\n", (colourErrors ? colouredLine(line) : line).c_str());
+  if (!clangError || !showSnippets) return;
+  std::size_t first = line.find(':'), second = first == std::string::npos ? first : line.find(':', first + 1);
+  std::size_t third = second == std::string::npos ? second : line.find(':', second + 1);
+  if (third == std::string::npos) return;
+  int number = std::atoi(line.substr(first + 1, second - first - 1).c_str());
+  int column = std::atoi(line.substr(second + 1, third - second - 1).c_str());
+  std::fputs(sourceSnippet(line.substr(0, first), number, column, colourErrors).c_str(), stderr);
+}
 
 const char* kUsage =
     "usage: vx-listing [-I DIR]... [-D NAME[=V]]... [-U NAME]... [--target T] [--model-rules]\n"
-    "                  [--all-records] [-MF DEPFILE [-MT TARGET]] HEADER|- [-o OUT.lst]\n"
-    "                  [-- COMPILER OPTIONS]\n";
+    "                  [--all-records] [--color[=WHEN]] [-fno-caret-diagnostics]\n"
+    "                  [-MF DEPFILE [-MT TARGET]] HEADER|- [-o OUT.lst] [-- COMPILER OPTIONS]\n";
 
 void printHelp() {
   std::printf("%s", kUsage);
@@ -60,6 +83,10 @@ void printHelp() {
       "  --target T      parse for the target T (default %s)\n"
       "  --model-rules   keep vx's own reading: float of 8 bytes, an array typedef of one element\n"
       "  --all-records   write the records of the system headers too\n"
+      "  --color[=WHEN]  colour the diagnostics as clang does: auto (on a terminal, unless\n"
+      "                  NO_COLOR is set; the default), always, never\n"
+      "  -fno-caret-diagnostics\n"
+      "                  no source line and caret under clang's errors\n"
       "  -o OUT.lst      write the listing to OUT.lst and its line map to OUT.lst.map\n"
       "  -MF DEPFILE     write the files the parse read as a make rule to DEPFILE\n"
       "  -MT TARGET      the target of that rule (default: the -o path)\n"
@@ -103,6 +130,12 @@ int parseArguments(int argc, char** argv, Options& options) {
       options.modelRules = true;
     } else if (arg == "--all-records") {
       options.allRecords = true;
+    } else if (arg == "-fno-caret-diagnostics") {
+      options.snippets = false;
+    } else if (arg == "--color" || arg.rfind("--color=", 0) == 0) {
+      std::string when = arg == "--color" ? "always" : arg.substr(8);
+      if (!parseColourMode(when, options.colour))
+        return wrongArguments("option --color takes auto, always or never, not '" + when + "'");
     } else if (arg.rfind("-I", 0) == 0) {
       if (!value("-I", text)) return wrongArguments("option -I needs a directory: -I DIR");
       options.includes.push_back(text);
@@ -305,7 +338,7 @@ constexpr std::size_t kErrorsShown = 20;
 // Shows clang's errors on the header (the first ones and a count of the
 // rest), says what the listing then holds, and hints at a missing prerequisite.
 void reportErrors(const Options& options, const std::vector<std::string>& errors, const std::vector<std::string>& notFound) {
-  for (std::size_t at = 0; at < errors.size() && at < kErrorsShown; ++at) std::fprintf(stderr, "%s\n", errors[at].c_str());
+  for (std::size_t at = 0; at < errors.size() && at < kErrorsShown; ++at) printDiagnostic(errors[at], true);
   if (errors.size() > kErrorsShown)
     std::fprintf(stderr, "%s: ... and %zu more error%s\n", kProgram, errors.size() - kErrorsShown,
                  errors.size() - kErrorsShown == 1 ? "" : "s");
@@ -398,6 +431,8 @@ int main(int argc, char** argv) {
   Options options;
   int status = parseArguments(argc, argv, options);
   if (status >= 0) return status;
+  colourErrors = colourWanted(options.colour, STDERR_FILENO);
+  showSnippets = options.snippets;
   HeaderParse parse(options);
   CUnit parsed;
   if (!parse.run(parsed)) {
@@ -411,7 +446,7 @@ int main(int argc, char** argv) {
   Listing listing = emitListing(layouts, ListingRules{options.modelRules, allRecords});
   if (!parse.errors().empty()) reportErrors(options, parse.errors(), parse.notFound());
   if (!parse.errors().empty()) hintAtTarget(options, parse.notFound());
-  for (const std::string& warning : listing.warnings) std::fprintf(stderr, "%s: warning: %s\n", kProgram, warning.c_str());
+  for (const std::string& warning : listing.warnings) printDiagnostic(std::string(kProgram) + ": warning: " + warning);
   std::string text = listingText(listing);
   if (options.output.empty()) {
     if (!writeStandardOutput(text)) return 1;

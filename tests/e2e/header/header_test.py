@@ -345,6 +345,11 @@ def test_manners(tools, work):
         if coloured and (ESC + "1mabsent.h:4:5: " + ESC + "0m" + ESC + "0;1;31merror: " + ESC + "0m" + ESC +
                          "1munknown type name 'HANDLE_ID'" + ESC + "0m") not in stderr:
             fail("%s: the error is not coloured as clang colours it:\n%r" % (name, stderr))
+    # vx-listing colours its own the same way.
+    for when, coloured in (("always", True), ("never", False)):
+        _, _, stderr = run([tools["listing"], "--color=" + when, "absent.h"], directory)
+        if (ESC + "0;1;31merror: " in stderr) != coloured or (ESC in stderr) != coloured:
+            fail("vx-listing --color=%s: coloured %s, not %s:\n%r" % (when, ESC in stderr, coloured, stderr))
     # The source line and a caret under the column; none with -fno-caret-diagnostics.
     _, _, stderr = run(base, directory)
     snippet = "absent.h:4:5: error: unknown type name 'HANDLE_ID'\n    HANDLE_ID hId;\n    ^\n"
