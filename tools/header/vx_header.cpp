@@ -430,6 +430,8 @@ bool selectStructures(HeaderRun& run, const std::string& program) {
     else
       reportUnknownStructure(run, selectionName(value), name.nearest), ++unknown;
   }
+  if (unknown > 0 && !run.options.allRecords)
+    run.hints.push_back("the records of system headers that the header's own do not use are left out: --all-records writes them");
   if (unknown > 0) return fail(run, kFailed, counted(unknown, "name") + " of --structs not found"), false;
   return true;
 }
