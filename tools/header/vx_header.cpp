@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -162,6 +163,7 @@ bool listingStatement(HeaderRun& run, std::string line) {
   static const std::regex hint(R"(^[\w.+-]+: hint: (.*)$)");
   static const std::regex moreErrors(R"(^vx-listing: \.\.\. and (\d+) more errors?$)");
   std::smatch part;
+  if (line.size() > kLongestRewrittenLine) return false;  // std::regex recurses per character
   if (std::regex_match(line, part, hint)) {
     run.hints.push_back(part[1].str());
     return true;
@@ -181,11 +183,15 @@ bool listingStatement(HeaderRun& run, std::string line) {
   return true;
 }
 
-// True when a line names one of the names --structs was given, as a word.
-bool namesRequested(const HeaderRun& run, const std::string& line) {
+// True when a text names one of the names --structs was given, as a word.
+bool namesRequested(const HeaderRun& run, const std::string& text) {
+  auto wordCharacter = [&](std::size_t at) {
+    return at < text.size() && (std::isalnum(static_cast<unsigned char>(text[at])) || text[at] == '_');
+  };
   for (const std::string& value : run.options.structs) {
-    std::regex word("\\b" + selectionName(value) + "\\b");
-    if (std::regex_search(line, word)) return true;
+    std::string name = selectionName(value);
+    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1))
+      if ((at == 0 || !wordCharacter(at - 1)) && !wordCharacter(at + name.size())) return true;
   }
   return false;
 }
@@ -194,14 +200,13 @@ bool namesRequested(const HeaderRun& run, const std::string& line) {
 // FILE:LINE within the lines of another record, or outside every record
 // unless it names a name of --structs or an include that was skipped.
 bool askedFor(const HeaderRun& run, const std::string& line) {
-  static const std::regex warning(R"(^(.+?):(\d+)(?::\d+)?: warning: )");
-  std::smatch part;
-  if (run.options.structs.empty() || !std::regex_search(line, part, warning)) return true;
-  int number = std::stoi(part[2].str().substr(0, 9));
+  Diagnostic warning;
+  if (run.options.structs.empty() || !parseDiagnosticLine(line, warning) || warning.error || !warning.kind.empty()) return true;
+  int number = warning.line;
   for (const RecordSpan& span : run.spans) {
     Diagnostic first = placeOf(run.map, span.first, run.headerPath), last = placeOf(run.map, span.last, run.headerPath);
     if (first.line == 0 || first.file != last.file || number < first.line || number > last.line) continue;
-    if (displayFile(run, first.file) != part[1].str()) continue;
+    if (displayFile(run, first.file) != warning.file) continue;
     bool selected = false;
     for (const std::string& value : run.selected) selected = selected || value.substr(0, value.find(';')) == span.name;
     return selected;
