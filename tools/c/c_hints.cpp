@@ -153,9 +153,10 @@ void hintAtPrerequisites(const char* program, const std::string& header, const s
                      someOf(unknown, 5) + ")";
   if (!missing.empty()) {
     // What a missing include would have defined is unknown: its directory is what the parse needs.
+    std::string used = unknown.empty() ? "" : uses + ", and ";
+    std::string includes = counted(missing.size(), "include") + (missing.size() == 1 ? " was" : " were");
     std::fprintf(stderr, "%s: hint: %s%s not found (%s): give the directory that holds %s with -I DIR\n", program,
-                 unknown.empty() ? "" : (uses + ", and ").c_str(), (counted(missing.size(), "include") + (missing.size() == 1 ? " was" : " were")).c_str(),
-                 someOf(missing, 5).c_str(), missing.size() == 1 ? "it" : "them");
+                 used.c_str(), includes.c_str(), someOf(missing, 5).c_str(), missing.size() == 1 ? "it" : "them");
     return;
   }
   if (unknown.empty()) return;
