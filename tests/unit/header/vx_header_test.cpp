@@ -167,6 +167,10 @@ TEST(VxHeaderOptions, WrongCommandLinesSayWhatIsWrong) {
       {{"top.h", "-o", "x.sdf", "--structs", "-q"}, "option --structs needs at least one structure name"},
       {{"top.h", "-o", "x.sdf", "-l"}, "unknown option -l"},
       {{"top.h", "-o", "x.sdf", "-I"}, "option -I needs a value"},
+      {{"top.h", "-o", "x.sdf", "--color=blue"}, "option --color takes auto, always or never, not 'blue'"},
+      {{"top.h", "-o", "x.sdf", "--structs", "a.h"}, "option --structs needs at least one structure name"},
+      {{"--raw", "-I", "inc", "top.h", "-o", "x.sdf"},
+       "--raw takes no options of the listing (-I, -D, -U, --target, --model-rules, --all-records, --)"},
   };
   for (const auto& [args, error] : cases) {
     HeaderOptions options;
