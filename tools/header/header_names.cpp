@@ -37,8 +37,9 @@ std::size_t distance(const std::string& a, const std::string& b) {
 // and each typedef name that stands for a structure record itself.
 std::vector<std::string> structureNames(const SdfFile& file) {
   std::vector<std::string> names;
+  // Not the names the listing makes up for nested and anonymous bodies (__anonymous1, __vx_record1).
   for (const SdfStruct& record : file.structs)
-    if (isStructureValue(record.name)) names.push_back(record.name);
+    if (isStructureValue(record.name) && record.name.rfind("__", 0) != 0) names.push_back(record.name);
   for (const SdfType& type : file.types)
     if (type.pointerDepth == 0 && resolveType(file, type.name, file.structs.size()).kind == SdfResolvedType::Kind::record)
       names.push_back(type.name);

@@ -32,11 +32,12 @@ TEST(VxHeaderStructs, NamesRunWhileTheyAreCNamesSoThatHeaderMayFollow) {
   }
 }
 
-// A file with the structures _WSA (typedef WSADATA, pointer LPWSADATA) and
-// MEMORY_BASIC_INFORMATION64 (typedef of _MEMORY_BASIC_INFORMATION64).
+// A file with the structures _WSA (typedef WSADATA, pointer LPWSADATA),
+// MEMORY_BASIC_INFORMATION64 (typedef of _MEMORY_BASIC_INFORMATION64) and a
+// nested body the listing names __anonymous1.
 SdfFile namedFile() {
   SdfFile file;
-  for (const char* name : {"_WSA", "_MEMORY_BASIC_INFORMATION64", "_MEMORY_BASIC_INFORMATION"}) {
+  for (const char* name : {"_WSA", "_MEMORY_BASIC_INFORMATION64", "_MEMORY_BASIC_INFORMATION", "__anonymous1"}) {
     SdfStruct record;
     record.name = name;
     record.size = 4;
@@ -68,6 +69,7 @@ TEST(VxHeaderStructs, TypedefNamesGiveTheirRecordAndUnknownNamesTheNearest) {
       {"wsadata", "", {"WSADATA"}},
       {"MEMORY_BASIC_INFO64", "", {"MEMORY_BASIC_INFORMATION", "MEMORY_BASIC_INFORMATION64"}},
       {"NOTHING_LIKE_IT", "", {}},
+      {"anonymous1", "", {}},  // the names the listing makes up are no suggestion
   };
   SdfFile file = namedFile();
   for (const Case& c : cases) {
