@@ -7,18 +7,21 @@ set(CPACK_PACKAGE_NAME vx)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_CONTACT "${VX_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "compiler of C structure declarations into structure definition files")
+# The long description, sentence by sentence (no semicolons: CMake would take
+# them for list separators and drop them).
 set(CPACK_PACKAGE_DESCRIPTION
     "vx reads the structure, union and typedef declarations of a C header or\n"
-    "preprocessed listing of a 32-bit platform and writes their packed layouts\n"
-    "(sizes, member offsets, pointer marks, the type table) into a binary\n"
-    "structure definition file. vx-listing turns a real header into the text\n"
-    "vx reads, from clang's syntax tree of it; vx-header goes from\n"
-    "a header to a checked definition file in one command, with vx's messages\n"
-    "as diagnostics of the header's lines. sdfdump prints a\n"
-    "definition file as text or JSON, compares the layouts of two files, checks\n"
-    "them against the C compiler's, draws them on an HTML page and decodes raw\n"
-    "data by them. The CMake package gives the function vx_add_definition_file\n"
-    "to builds.")
+    "preprocessed listing of a 32-bit platform. It writes their packed layouts\n"
+    "(sizes, member offsets, pointer marks and the type table) into a binary\n"
+    "structure definition file.\n"
+    "vx-listing turns a real header into the text that vx reads, from clang's\n"
+    "syntax tree of it. vx-header goes from a header to a checked definition\n"
+    "file in one command, with the messages of vx as diagnostics at the lines\n"
+    "of the header. sdfdump prints a definition file as text or JSON. It also\n"
+    "compares the layouts of two files, checks them against the C compiler's,\n"
+    "draws them on an HTML page and decodes raw data by them.\n"
+    "The CMake package gives builds the function vx_add_definition_file, which\n"
+    "compiles a header into a definition file.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_GENERATOR DEB)
 set(CPACK_STRIP_FILES ON)

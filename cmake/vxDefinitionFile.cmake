@@ -2,14 +2,17 @@
 #                        [LISTING [TARGET_TRIPLE triple] [LAYOUT abi|packed]
 #                                 [INCLUDE_DIRECTORIES dir...] [DEFINES NAME[=V]...]
 #                                 [PREINCLUDE file...] [CHECK]]
-#                        [STRUCTS name...] [OPTIONS /16 /l]
+#                        [STRUCTS name...] [OPTIONS /16 /l] [WERROR] [QUIET]
 #                        [BASELINE released.sdf] [TARGET name])
 #
-# Compiles HEADER with vx::vx into OUTPUT when either is out of date, and fails
-# the build when vx ends with a non-zero status. vx writes its definition file
-# beside its input, so the header is copied into a directory of its own first
-# (OUTPUT.vx/). STRUCTS writes only the named structures (one /s: each), OPTIONS
-# passes /16 and /l on.
+# Compiles HEADER into OUTPUT when either is out of date, through vx::vx-header
+# (which runs vx::vx), and fails the build when the run fails. Without LISTING,
+# HEADER is written for vx as it is (`vx-header --raw`): vx compiles it, its
+# messages come out as FILE:LINE diagnostics of the header. STRUCTS writes only
+# the named structures (by tag or typedef name), OPTIONS passes /16 and /l on.
+# WERROR makes every warning an error that fails the build (--werror), QUIET
+# prints errors only (-q). A HEADER that does not exist stops the configuration,
+# unless it is a generated file.
 #
 # With LISTING, the header is a real C header: vx::vx-header makes its listing
 # for TARGET_TRIPLE (vx-listing's default when none is given) with the include
@@ -49,6 +52,37 @@ function(_vx_check_options)
   endforeach()
 endfunction()
 
+# Stops the configuration when HEADER is no file (one generated during the build may be missing yet).
+function(_vx_check_header header)
+  get_source_file_property(generated "${header}" GENERATED)
+  if(NOT EXISTS "${header}" AND NOT generated)
+    message(FATAL_ERROR "vx_add_definition_file: HEADER ${arg_HEADER} does not exist (${header})")
+  endif()
+  if(IS_DIRECTORY "${header}")
+    message(FATAL_ERROR "vx_add_definition_file: HEADER ${arg_HEADER} is a directory (${header})")
+  endif()
+endfunction()
+
+# The arguments of vx-header that both forms share: the selection, the options, WERROR and QUIET.
+function(_vx_common_arguments result)
+  set(arguments "")
+  foreach(option IN LISTS arg_OPTIONS)
+    string(REGEX REPLACE "^[/-]16$" "--16" option "${option}")
+    string(REGEX REPLACE "^/[lL]$" "--l" option "${option}")
+    list(APPEND arguments "${option}")
+  endforeach()
+  if(arg_STRUCTS)
+    list(APPEND arguments --structs ${arg_STRUCTS})
+  endif()
+  if(arg_WERROR)
+    list(APPEND arguments --werror)
+  endif()
+  if(arg_QUIET)
+    list(APPEND arguments -q)
+  endif()
+  set(${result} ${arguments} PARENT_SCOPE)
+endfunction()
+
 # Stops the configuration when an argument of the listing form is given without LISTING.
 function(_vx_check_listing_arguments)
   foreach(keyword TARGET_TRIPLE LAYOUT INCLUDE_DIRECTORIES DEFINES PREINCLUDE CHECK)
@@ -58,19 +92,15 @@ function(_vx_check_listing_arguments)
   endforeach()
 endfunction()
 
-# The raw form: vx on a copy of the header in the work directory.
-function(_vx_add_raw_compilation output header work)
-  set(selections "")
-  foreach(name IN LISTS arg_STRUCTS)
-    list(APPEND selections "/s:${name}")
-  endforeach()
+# The raw form: vx-header --raw, vx on the header as it is.
+function(_vx_add_raw_compilation output header)
+  if(NOT TARGET vx::vx-header)
+    message(FATAL_ERROR "vx_add_definition_file: the target vx::vx-header is not defined")
+  endif()
+  _vx_common_arguments(common)
   add_custom_command(OUTPUT "${output}"
-    COMMAND "${CMAKE_COMMAND}" -E rm -f header.sdf
-    COMMAND "${CMAKE_COMMAND}" -E copy "${header}" header.h
-    COMMAND vx::vx /f:header.h ${selections} ${arg_OPTIONS}
-    COMMAND "${CMAKE_COMMAND}" -E copy header.sdf "${output}"
-    DEPENDS "${header}" "$<TARGET_FILE:vx::vx>"
-    WORKING_DIRECTORY "${work}"
+    COMMAND vx::vx-header --raw "${header}" -o "${output}" ${common}
+    DEPENDS "${header}" "$<TARGET_FILE:vx::vx-header>" "$<TARGET_FILE:vx::vx>"
     COMMENT "Compiling ${arg_HEADER} into ${arg_OUTPUT} with vx"
     VERBATIM)
 endfunction()
@@ -108,14 +138,8 @@ function(_vx_add_listing_compilation output header)
     list(APPEND arguments --check)
     list(APPEND depends "$<TARGET_FILE:vx::sdfdump>")
   endif()
-  foreach(option IN LISTS arg_OPTIONS)
-    string(REGEX REPLACE "^[/-]16$" "--16" option "${option}")
-    string(REGEX REPLACE "^/[lL]$" "--l" option "${option}")
-    list(APPEND arguments "${option}")
-  endforeach()
-  if(arg_STRUCTS)
-    list(APPEND arguments --structs ${arg_STRUCTS})
-  endif()
+  _vx_common_arguments(common)
+  list(APPEND arguments ${common})
   set(preincludes "")
   foreach(file IN LISTS arg_PREINCLUDE)
     get_filename_component(file "${file}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
@@ -134,7 +158,7 @@ function(_vx_add_listing_compilation output header)
 endfunction()
 
 function(vx_add_definition_file)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "LISTING;CHECK" "OUTPUT;HEADER;BASELINE;TARGET;TARGET_TRIPLE;LAYOUT"
+  cmake_parse_arguments(PARSE_ARGV 0 arg "LISTING;CHECK;WERROR;QUIET" "OUTPUT;HEADER;BASELINE;TARGET;TARGET_TRIPLE;LAYOUT"
                         "STRUCTS;OPTIONS;INCLUDE_DIRECTORIES;DEFINES;PREINCLUDE")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "vx_add_definition_file: unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
@@ -149,13 +173,14 @@ function(vx_add_definition_file)
 
   get_filename_component(output "${arg_OUTPUT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
   get_filename_component(header "${arg_HEADER}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+  _vx_check_header("${header}")
   set(work "${output}.vx")
   file(MAKE_DIRECTORY "${work}")
   if(arg_LISTING)
     _vx_add_listing_compilation("${output}" "${header}")
   else()
     _vx_check_listing_arguments()
-    _vx_add_raw_compilation("${output}" "${header}" "${work}")
+    _vx_add_raw_compilation("${output}" "${header}")
   endif()
   set(products "${output}")
 

@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
 # Builds vx, compiles an example header in a temporary directory and dumps the definition file.
-# usage: run-example.sh [HEADER]   (default: examples/filesys.h)
+# usage: run-example.sh [--build-dir DIR] [HEADER]   (default: examples/filesys.h)
+# --build-dir takes vx and sdfdump from a build that exists (no installing, no building).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
-bash scripts/install-deps.sh
-cmake -S . -B build >/dev/null
-cmake --build build -j "$(nproc)" --target vx sdfdump
+build=$repo/build
+if [ "${1:-}" = --build-dir ]; then
+  build=$(realpath "$2")
+  shift 2
+else
+  bash scripts/install-deps.sh
+  cmake -S . -B build >/dev/null
+  cmake --build build -j "$(nproc)" --target vx sdfdump
+fi
 header=$(realpath "${1:-examples/filesys.h}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -14,6 +21,9 @@ cp "$header" "$work/"
 cd "$work"
 name=$(basename "$header")
 status=0
-"$repo/build/vx" "/f:$name" || status=$?
+"$build/vx" "/f:$name" >vx.out || status=$?
+# vx ends its progress dots without a line end: the next line starts on its own.
+cat vx.out
+if [ -s vx.out ] && [ -n "$(tail -c 1 vx.out)" ]; then echo; fi
 echo "vx exit status: $status"
-"$repo/build/sdfdump" "${name%%.*}.sdf"
+"$build/sdfdump" "${name%%.*}.sdf"

@@ -1,10 +1,12 @@
 // libFuzzer harness of what vx-header reads from the programs it runs: vx's
 // console text (which echoes the header's own lines), the listing's line map,
-// the check's report and the dependency file. Every message is placed through
-// the map and formatted; a dependency rule written from the prerequisites read
-// must read back to the same prerequisites, and so must one written of the
-// input's own NUL-separated paths, each that make can read in a rule (a path
-// make cannot read must be one makeCannotRead refuses).
+// the check's report, the dependency file, the diagnostic lines of the
+// programs' standard error and the records of the listing. Every message is
+// placed through the map and formatted, a diagnostic line read formats back
+// to a line that reads the same; a dependency rule written from the
+// prerequisites read must read back to the same prerequisites, and so must one
+// written of the input's own NUL-separated paths, each that make can read in a
+// rule (a path make cannot read must be one makeCannotRead refuses).
 #include <cstdint>
 #include <algorithm>
 #include <cstdlib>
@@ -23,6 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     formatDiagnostic(diagnostic);
   }
   definitionLines(text);
+  recordSpans(text);
+  Diagnostic read, again;
+  std::string line = text.substr(0, text.find('\n'));
+  if (parseDiagnosticLine(line, read)) {
+    std::string formatted = formatDiagnostic(read);
+    formatted.pop_back();
+    if (!parseDiagnosticLine(formatted, again) || formatDiagnostic(again) != formatDiagnostic(read)) std::abort();
+  }
   std::string counts;
   parseCheckReport(text, counts);
   std::vector<std::string> files;

@@ -3,8 +3,11 @@
 # vx_add_definition_file writes what vx itself writes (with the selection and
 # the options passed on), a build that is up to date compiles nothing, a layout
 # that differs from the baseline fails the build with the diff printed (and
-# keeps failing), and so does a header that vx ends with a non-zero status;
-# options the function does not pass on stop the configuration.
+# keeps failing), and so does a header that vx ends with a non-zero status,
+# its message at the header's line; a line vx does not know is a warning that
+# builds, an error that fails the build under WERROR, and QUIET keeps the
+# errors only; options the function does not pass on and a HEADER that does
+# not exist stop the configuration.
 # Then the Makefile pattern rule of definitions.mk, on a header under a
 # directory whose name holds a '.'.
 # Then the listing form (consumer_listing/, with this generator and with the
@@ -56,7 +59,29 @@ build && fail "a second build after a failed baseline check built"
 printf 'struct _A {\n   ULONG *p\n};\n' > "$work/missing_semicolon.h"
 configure -DCONSUMER_HEADER="$work/missing_semicolon.h" -DCONSUMER_BASELINE=
 build && fail "a header that vx ends with status 1 built"
-grep -q 'Missing ; on line 2' "$work/log" || { fail "the build log lacks the message of vx:"; cat "$work/log"; }
+grep -q "missing_semicolon.h:2: error: 1 Missing ;" "$work/log" || { fail "the build log lacks the message of vx:"; cat "$work/log"; }
+
+# A line vx does not know: (flags, whether the build succeeds, lines the log must have, lines it must not).
+printf 'struct _POINT {\n   ULONG a;\n   DWORD d;\n};\n' > "$work/unknown_member.h"
+while IFS='|' read -r flags builds wanted unwanted; do
+  configure -DCONSUMER_HEADER="$work/unknown_member.h" "-DCONSUMER_FLAGS=$flags"
+  if build; then built=yes; else built=no; fi
+  [ "$built" = "$builds" ] || { fail "FLAGS '$flags': built $built, not $builds:"; cat "$work/log"; }
+  grep -qE "$wanted" "$work/log" || { fail "FLAGS '$flags': the build log lacks /$wanted/:"; cat "$work/log"; }
+  [ -z "$unwanted" ] || ! grep -qE "$unwanted" "$work/log" || { fail "FLAGS '$flags': the build log has /$unwanted/:"; cat "$work/log"; }
+done <<'CASES'
+|yes|unknown_member.h:3: warning: Unknown member: DWORD d|
+WERROR|no|unknown_member.h:3: error: Unknown member: DWORD d|
+QUIET|yes|Compiling|Unknown member
+WERROR;QUIET|no|unknown_member.h:3: error: Unknown member|vx-header: layout.sdf: 
+CASES
+configure -DCONSUMER_FLAGS=
+
+# A HEADER that does not exist stops the configuration, naming it.
+cmake -S "$tests/consumer" -B "$work/build" -DCONSUMER_HEADER="$work/absent.h" >"$work/log" 2>&1 \
+  && fail "a HEADER that does not exist was accepted"
+grep -q "HEADER $work/absent.h does not exist" "$work/log" || { fail "no message for a missing HEADER:"; cat "$work/log"; }
+configure -DCONSUMER_HEADER="$work/missing_semicolon.h"
 
 # An option that is not /16 or /l stops the configuration with a message.
 cmake -S "$tests/consumer" -B "$work/build" -DCONSUMER_OPTIONS=/s:_POINT >"$work/log" 2>&1 \

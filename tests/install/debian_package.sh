@@ -44,6 +44,16 @@ check_copyright() {
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 field Description | grep -q 'structure definition file' || fail "Description: $(field Description)"
+# The long description reads as the sentences written in VxPackage.cmake, none of their characters lost
+# (a semicolon there would be a list separator, which drops it), in lines of at most 79 characters.
+written=$(sed -n '/^set(CPACK_PACKAGE_DESCRIPTION$/,/)$/p' "$(dirname "$0")/../../cmake/VxPackage.cmake" |
+          sed -n 's/^ *"\(.*\)\(\\n\)\{0,1\}")\{0,1\}$/\1/p' | sed 's/\\n$//' | tr '\n' ' ' | sed 's/ *$//')
+packaged=$(field Description | tail -n +2 | sed 's/^ //' | tr '\n' ' ' | sed 's/ *$//')
+[ "$packaged" = "$written" ] || fail "the long description is not the one written (packaged, written):
+$packaged
+$written"
+[[ $packaged == *. ]] || fail "the long description does not end a sentence: $packaged"
+field Description | awk 'length > 79 { exit 1 }' || fail "a line of the description is longer than 79 characters"
 depends=", $(field Depends),"
 # vx-listing parses with libclang, which needs clang's headers and finds other targets' through clang.
 for package in libc6 libstdc++6 libclang-common-14-dev clang; do

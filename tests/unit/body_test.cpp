@@ -98,7 +98,9 @@ TEST_F(BodyTest, MembersNamedByATypeKeepItsSlot) {
     EXPECT_EQ(member.typeSlot, expected[index]) << index;
     EXPECT_STREQ(member.typeName, typeNames[index]) << index;
     EXPECT_EQ(member.typeNameLength, std::strlen(typeNames[index])) << index;
-    if (expected[index] != 0) EXPECT_EQ(member.typeName, TypeTable[expected[index]].name) << index;
+    if (expected[index] != 0) {
+      EXPECT_EQ(member.typeName, TypeTable[expected[index]].name) << index;
+    }
   }
   EXPECT_EQ(parse("struct _FIRST f;\n};\n", 0, "_SECOND"), "");
   ASSERT_EQ(entry().memberCount, 1);
@@ -247,11 +249,17 @@ TEST_F(BodyTest, ArrayDimensionsMultiplyTheElementSize) {
 }
 
 TEST_F(BodyTest, DeclaratorListForms) {
+  struct Type {
+    const char* name;
+    const char* baseName;
+    int32_t size;
+    int32_t pointerDepth;
+  };
   struct Case {
     const char* tag;
     const char* list;
     const char* recordName;
-    std::vector<TypeEntry> types;  // name, base name, size, pointer depth
+    std::vector<Type> types;
   } cases[] = {
       {"_S", "} DATA;\n", "_S", {{"DATA", "_S", 4, 0}}},
       {"_S", "} DATA ;\n", "_S", {{"DATA", "_S", 4, 0}}},

@@ -25,6 +25,27 @@ std::vector<std::string> unknownTypeNames(const std::vector<std::string>& errors
   return names;
 }
 
+// The includes of "'X' file not found" errors and of notFound, each once, in the order found.
+std::vector<std::string> includesNotFound(const std::vector<std::string>& errors, const std::vector<std::string>& notFound) {
+  static const std::string tail = "' file not found";
+  std::vector<std::string> names = notFound;
+  for (const std::string& error : errors) {
+    std::size_t end = error.rfind(tail);
+    std::size_t start = end == std::string::npos ? end : error.rfind('\'', end - 1);
+    if (start == std::string::npos || end != error.size() - tail.size()) continue;
+    names.push_back(error.substr(start + 1, end - start - 1));
+  }
+  std::vector<std::string> once;
+  for (const std::string& name : names)
+    if (std::find(once.begin(), once.end(), name) == once.end()) once.push_back(name);
+  return once;
+}
+
+// "1 type name", "2 type names".
+std::string counted(std::size_t count, const char* noun) {
+  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
 // The words of the lines of a header that may define a type name: lines with
 // "typedef", lines that begin with "}", and "#define" lines.
 std::set<std::string> definingWords(const std::string& path) {
@@ -124,12 +145,23 @@ bool windowsHeaderReaches(const std::string& directory, const std::string& wante
 // When clang found type names the header uses but does not define, says so,
 // with the headers of its directory that define them (windows.h when it
 // includes them): the header likely needs one of them first.
-void hintAtPrerequisites(const char* program, const std::string& header, const std::vector<std::string>& errors) {
+void hintAtPrerequisites(const char* program, const std::string& header, const std::vector<std::string>& errors,
+                         const std::vector<std::string>& notFound) {
   std::vector<std::string> unknown = unknownTypeNames(errors);
+  std::vector<std::string> missing = includesNotFound(errors, notFound);
+  std::string uses = "the header uses " + counted(unknown.size(), "type name") + " that nothing before it defines (" +
+                     someOf(unknown, 5) + ")";
+  if (!missing.empty()) {
+    // What a missing include would have defined is unknown: its directory is what the parse needs.
+    std::string used = unknown.empty() ? "" : uses + ", and ";
+    std::string includes = counted(missing.size(), "include") + (missing.size() == 1 ? " was" : " were");
+    std::fprintf(stderr, "%s: hint: %s%s not found (%s): give the directory that holds %s with -I DIR\n", program,
+                 used.c_str(), includes.c_str(), someOf(missing, 5).c_str(), missing.size() == 1 ? "it" : "them");
+    return;
+  }
   if (unknown.empty()) return;
   std::vector<std::string> defining = headersDefining(header, unknown);
-  std::fprintf(stderr, "%s: hint: the header uses %zu type name(s) that nothing before it defines (%s)", program,
-               unknown.size(), someOf(unknown, 5).c_str());
+  std::fprintf(stderr, "%s: hint: %s", program, uses.c_str());
   std::size_t slash = header.rfind('/');
   std::string directory = slash == std::string::npos ? "./" : header.substr(0, slash + 1);
   std::string own = slash == std::string::npos ? header : header.substr(slash + 1);

@@ -8,5 +8,8 @@
 
 // Prints "PROGRAM: hint: ..." on standard error when clang's errors on the
 // header ("FILE:LINE:COL: error: unknown type name 'X'", ...) look like a
-// prerequisite header was not included; nothing otherwise.
-void hintAtPrerequisites(const char* program, const std::string& header, const std::vector<std::string>& errors);
+// prerequisite header was not included, or includes were not found (those of
+// notFound, and the "'X' file not found" errors): then the hint is -I DIR.
+// Nothing otherwise.
+void hintAtPrerequisites(const char* program, const std::string& header, const std::vector<std::string>& errors,
+                         const std::vector<std::string>& notFound = {});

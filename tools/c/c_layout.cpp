@@ -294,6 +294,7 @@ CRecord layoutOf(Walk& walk, CXCursor definition) {
   }
   record.size = size;
   record.alignment = alignment;
+  record.systemHeader = inSystemHeader(definition);
   CXSourceRange extent = clang_getCursorExtent(definition);
   record.firstLine = headerLine(walk, clang_getRangeStart(extent));
   record.lastLine = headerLine(walk, clang_getRangeEnd(extent));
@@ -590,6 +591,7 @@ void walkCUnit(const CUnit& parsed, const std::string& header, CLayouts& layouts
   layouts.errors = errorsOf(parsed.unit, walk.header, shownAs.empty() ? header : shownAs);
   clang_visitChildren(clang_getTranslationUnitCursor(parsed.unit), visitDeclaration, &walk);
   nameForVx(layouts);
+  layouts.headerIsSystem = !header.empty() && isSystemHeaderFile(parsed.unit, header);
 }
 
 int recordIndexOf(const CLayouts& layouts, CXCursor definition) {
@@ -749,4 +751,38 @@ std::string readCLayouts(const std::string& header, const std::vector<std::strin
   plan.withPrelude = false;
   if (layoutsOf(path, header, headerText, arguments, plan, plain).empty() && plain.errors.empty()) layouts = std::move(plain);
   return {};
+}
+
+bool inSystemHeader(CXCursor cursor) { return clang_Location_isInSystemHeader(clang_getCursorLocation(cursor)) != 0; }
+
+namespace {
+
+// The directory of a file by its real path; empty when it has none.
+std::string realDirectory(const std::string& path) {
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return {};
+  std::string directory = std::filesystem::path(resolved).parent_path().string();
+  std::free(resolved);
+  return directory;
+}
+
+struct SystemSearch {
+  CXTranslationUnit unit;
+  std::string directory;  // the header's
+  bool found = false;
+};
+
+void visitSystemInclusion(CXFile file, CXSourceLocation*, unsigned, CXClientData data) {
+  auto* search = static_cast<SystemSearch*>(data);
+  if (search->found || !clang_Location_isInSystemHeader(clang_getLocationForOffset(search->unit, file, 0))) return;
+  search->found = realDirectory(take(clang_getFileName(file))) == search->directory;
+}
+
+}  // namespace
+
+bool isSystemHeaderFile(CXTranslationUnit unit, const std::string& header) {
+  SystemSearch search{unit, realDirectory(header)};
+  if (search.directory.empty()) return false;
+  clang_getInclusions(unit, visitSystemInclusion, &search);
+  return search.found;
 }

@@ -77,6 +77,7 @@ struct CRecord {
   std::string file;   // the file its definition stands in, whichever it is, and its line there
   int fileLine = 0;
   std::vector<std::string> typedefNames;  // the names typedefs give it, in the order of the header
+  bool systemHeader = false;  // its definition lies in a system header (found through a system include directory)
 };
 
 struct CLayouts {
@@ -103,6 +104,9 @@ struct CLayouts {
   std::string target;
   int pointerBytes = 0;
   std::set<std::string> macros;
+  // The header is itself a system header of the parse (see isSystemHeaderFile):
+  // the records of the system headers are then its own.
+  bool headerIsSystem = false;
 };
 
 // What a header for vx takes as given, as C: vx's built-in type names and the
@@ -140,6 +144,15 @@ void walkCUnit(const CUnit& parsed, const std::string& header, CLayouts& layouts
 
 // The index of the record of a definition cursor met by the walk, or -1.
 int recordIndexOf(const CLayouts& layouts, CXCursor definition);
+
+// True when a cursor lies in a system header: one the parse found through a
+// system include directory (the target's headers, /usr/include, clang's own).
+bool inSystemHeader(CXCursor cursor);
+
+// True when header is itself a system header of the parsed unit: a system
+// header of the unit lies in its directory (by their real paths), as
+// windows.h lies with the headers it includes.
+bool isSystemHeaderFile(CXTranslationUnit unit, const std::string& header);
 
 // Parses header with clang, with the compiler options given (-target
 // i686-linux-gnu unless they name a target), in a layout mode. packed:

@@ -114,9 +114,9 @@ std::vector<Slot> cSlots(const CRecord& record) {
   std::vector<Slot> slots;
   for (const CField& field : record.fields) {
     Slot slot;
+    slot.padding = field.padding;
     slot.name = field.name;
     slot.anonymous = field.anonymous;
-    slot.padding = field.padding;
     slot.tag = field.tag;
     slot.place.present = true;
     slot.place.offset = field.bitOffset / 8;

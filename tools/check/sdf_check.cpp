@@ -245,6 +245,8 @@ class Checker {
       const CRecord& record = layouts_.records[at];
       auto [holder, field] = holders[at];
       bool defined = record.firstLine > 0 || (!record.file.empty() && filesOfRecords.count(record.file));
+      // The listing leaves out the records of system headers that the header's own do not need.
+      if (record.systemHeader && !layouts_.headerIsSystem) continue;
       // vx writes no record of no bytes (a union of flexible arrays): none can stand for it.
       if (!defined || record.size == 0 || present[at] || (holder >= 0 && !present[holder])) continue;
       // Nor of a record C gives no name and no member holds (the type of an object alone).

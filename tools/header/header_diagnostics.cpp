@@ -180,7 +180,7 @@ std::string parseLineMap(const std::string& text, LineMap& map) {
 }
 
 Diagnostic placeOf(const LineMap& map, int listingLine, const std::string& header) {
-  Diagnostic place{header, 0, false, {}};
+  Diagnostic place{header, 0, false, {}, 0, {}};
   if (listingLine < 1 || static_cast<std::size_t>(listingLine) > map.places.size()) return place;
   const auto& [line, file] = map.places[static_cast<std::size_t>(listingLine) - 1];
   if (line > 0 && !file.empty()) {
@@ -191,8 +191,36 @@ Diagnostic placeOf(const LineMap& map, int listingLine, const std::string& heade
 }
 
 std::string formatDiagnostic(const Diagnostic& diagnostic) {
-  return diagnostic.file + ":" + std::to_string(diagnostic.line) + ": " + (diagnostic.error ? "error: " : "warning: ") +
-         diagnostic.text + "\n";
+  std::string column = diagnostic.column > 0 ? ":" + std::to_string(diagnostic.column) : "";
+  std::string kind = !diagnostic.kind.empty() ? diagnostic.kind : diagnostic.error ? "error" : "warning";
+  return diagnostic.file + ":" + std::to_string(diagnostic.line) + column + ": " + kind + ": " + diagnostic.text + "\n";
+}
+
+bool parseDiagnosticLine(const std::string& line, Diagnostic& diagnostic) {
+  static const char* const kKinds[] = {": warning: ", ": error: ", ": fatal error: ", ": note: "};
+  // The first kind in the line that has FILE:LINE or FILE:LINE:COLUMN before it.
+  for (std::size_t at = line.find(": "); at != std::string::npos; at = line.find(": ", at + 1)) {
+    const char* kind = nullptr;
+    for (const char* candidate : kKinds)
+      if (continuesWith(line, at, candidate)) kind = candidate;
+    std::size_t colon = kind == nullptr || at == 0 ? std::string::npos : line.rfind(':', at - 1);
+    int first = 0, second = 0;
+    if (colon == std::string::npos || colon == 0 || readNumber(line, colon + 1, second) != at) continue;
+    std::size_t before = line.rfind(':', colon - 1);
+    bool twoNumbers = before != std::string::npos && before > 0 && readNumber(line, before + 1, first) == colon;
+    Diagnostic read;
+    read.file = line.substr(0, twoNumbers ? before : colon);
+    if (read.file.empty()) continue;
+    read.line = twoNumbers ? first : second;
+    read.column = twoNumbers ? second : 0;
+    std::string word(kind + 2, std::strlen(kind) - 4);
+    read.error = word == "error" || word == "fatal error";
+    if (word == "fatal error" || word == "note") read.kind = word;
+    read.text = line.substr(at + std::strlen(kind));
+    diagnostic = read;
+    return true;
+  }
+  return false;
 }
 
 std::map<std::string, int> definitionLines(const std::string& listing) {
@@ -221,7 +249,7 @@ std::vector<CheckLine> parseCheckReport(const std::string& report, std::string& 
       std::size_t start = std::strlen(result), end = start;
       while (end < line.size() && line[end] != '"') end += line[end] == '\\' ? 2 : 1;
       if (end >= line.size()) continue;
-      CheckLine record{std::string(result, start - 2), line.substr(start, end - start), line, 0};
+      CheckLine record{std::string(result, start - 2), line.substr(start, end - start), line, 0, {}};
       // missing "NAME" (struct NAME) line N[ of FILE]: ...
       std::size_t at = record.result == "missing" ? line.find(") line ", end) : std::string::npos;
       if (at != std::string::npos) at = readNumber(line, at + 7, record.headerLine);

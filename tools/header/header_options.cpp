@@ -2,10 +2,15 @@
 
 #include <cstddef>
 
+#include "programs/diagnostic_style.h"
+
 const char kHeaderUsage[] =
     "usage: vx-header [-I DIR]... [-D NAME[=V]]... [-U NAME]... [--target T] [--layout abi|packed]\n"
-    "                 [--model-rules] HEADER -o OUT.sdf [--check] [--structs NAME...] [--16] [--l]\n"
-    "                 [-MD -MF DEPFILE] [--werror] [-q] [-- COMPILER OPTIONS]\n"
+    "                 [--model-rules] [--all-records] HEADER -o OUT.sdf [--check] [--structs NAME,...]\n"
+    "                 [--16] [--l] [-MD -MF DEPFILE] [--werror] [-q] [--color[=WHEN]] [--json]\n"
+    "                 [-fno-caret-diagnostics] [-- COMPILER OPTIONS]\n"
+    "       vx-header --raw HEADER -o OUT.sdf [--structs NAME,...] [--16] [--l]\n"
+    "                 [-MD -MF DEPFILE] [--werror] [-q]\n"
     "       vx-header --help | --version\n";
 
 const char kHeaderHelp[] =
@@ -18,7 +23,7 @@ const char kHeaderHelp[] =
     "(with its permissions kept; a link is replaced, not written through).\n"
     "A HEADER of - is standard input.\n"
     "\n"
-    "  -I DIR, -D NAME[=V], -U NAME, --target T, --model-rules\n"
+    "  -I DIR, -D NAME[=V], -U NAME, --target T, --model-rules, --all-records\n"
     "                     the listing's options (also -IDIR, -DNAME, -UNAME); the\n"
     "                     target's pointers must be of 4 bytes\n"
     "  --layout abi       (the default) the layout the target's compiler gives the\n"
@@ -29,12 +34,21 @@ const char kHeaderHelp[] =
     "                     #pragma pack(1); the check compares the same layout\n"
     "  -o OUT.sdf         the definition file to write\n"
     "  --check            check the layouts against clang with the same target and options\n"
-    "  --structs NAME...  write only these structures (the names run up to the next\n"
-    "                     option); each must be in the file\n"
+    "  --structs NAME,... write only these structures, named by tag or typedef name\n"
+    "                     (also NAME NAME ...: the C names that follow); each must be\n"
+    "                     in the file\n"
     "  --16, --l          vx's /16 and /l\n"
     "  -MD -MF DEPFILE    write a make rule: OUT depends on every file the header read\n"
     "  --werror           make every warning an error\n"
     "  -q                 print errors only\n"
+    "  --color[=WHEN]     colour the diagnostics as clang does: auto (on a terminal,\n"
+    "                     unless NO_COLOR is set; the default), always, never\n"
+    "  --json             print the diagnostics and the summary as one JSON object on\n"
+    "                     standard output instead\n"
+    "  -fno-caret-diagnostics\n"
+    "                     no source line and caret under a diagnostic at a column\n"
+    "  --raw              HEADER is written for vx as it is: vx compiles it without a\n"
+    "                     listing, its messages at the header's own lines\n"
     "  -- OPTIONS         passed to the preprocessor and to the check's clang\n"
     "\n"
     "Exit status: 0 success; 1 vx, the check or --werror failed; 2 wrong arguments\n"
@@ -78,6 +92,8 @@ bool readOption(const std::vector<std::string>& args, std::size_t& at, HeaderOpt
     options.layout = value;
   } else if (arg == "--target") {
     if (!takeValue(args, at, options.target, error)) return false;
+  } else if (arg == "-fno-caret-diagnostics") {
+    options.snippets = false;
   } else if (arg == "-o" || arg == "-MF") {
     std::string& into = arg == "-o" ? options.output : options.depfile;
     if (!into.empty()) {
@@ -85,15 +101,25 @@ bool readOption(const std::vector<std::string>& args, std::size_t& at, HeaderOpt
       return false;
     }
     if (!takeValue(args, at, into, error)) return false;
-  } else if (arg == "--structs") {
-    while (at + 1 < args.size() && !args[at + 1].empty() && args[at + 1][0] != '-') options.structs.push_back(args[++at]);
-    if (options.structs.empty()) error = "option --structs needs at least one structure name";
+  } else if (arg == "--color" || arg.rfind("--color=", 0) == 0) {
+    options.color = arg == "--color" ? "always" : arg.substr(8);
+    ColourMode mode;
+    if (!parseColourMode(options.color, mode)) error = "option --color takes auto, always or never, not '" + options.color + "'";
+    return error.empty();
+  } else if (arg == "--structs" || arg.rfind("--structs=", 0) == 0) {
+    std::size_t before = options.structs.size();
+    if (arg != "--structs") takeStructureValues({arg.substr(10)}, 0, options.structs);
+    else at = takeStructureValues(args, at + 1, options.structs) - 1;
+    if (options.structs.size() == before) error = "option --structs needs at least one structure name";
     return error.empty();
   } else {
     bool* flag = arg == "--check"         ? &options.check
                  : arg == "--16"          ? &options.pointers16
                  : arg == "--l"           ? &options.pointersLong
                  : arg == "--model-rules" ? &options.modelRules
+                 : arg == "--all-records" ? &options.allRecords
+                 : arg == "--raw"         ? &options.raw
+                 : arg == "--json"        ? &options.json
                  : arg == "-MD"           ? &options.dependencies
                  : arg == "--werror"      ? &options.werror
                  : arg == "-q"            ? &options.quiet
@@ -117,6 +143,9 @@ std::string missingParts(const HeaderOptions& options) {
     return "--model-rules keeps vx's own sizes, which the target's layout cannot pad: give --layout packed with it";
   if (std::string why = makeCannotRead(options.output); options.dependencies && !why.empty())
     return "-MD cannot name " + options.output + " in a make rule: " + why;
+  if (options.raw && (!options.listingArgs.empty() || !options.target.empty() || options.modelRules ||
+                      options.allRecords || !options.compilerArgs.empty()))
+    return "--raw takes no options of the listing (-I, -D, -U, --target, --model-rules, --all-records, --)";
   return {};
 }
 

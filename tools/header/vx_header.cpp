@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "header/vx_header.h"
+#include "programs/diagnostic_style.h"
 #include "programs/programs.h"
 #include "sdf/sdf_file.h"
 
@@ -52,10 +55,56 @@ struct HeaderRun {
   std::string checkCounts;    // the check's closing counts line
   std::string reason;         // why the run failed; empty while it has not
   int status = kSuccess;
+  std::string listingErrors;          // vx-listing's standard error, passed on once its listing is read
+  std::string listingCause;           // vx-listing's own word on why its listing is not whole
+  std::vector<std::string> selected;  // the values of --structs with vx's names of their structures
+  std::vector<RecordSpan> spans;      // the listing's records, to keep to those of --structs
+  std::vector<std::string> hints;     // the programs' hints, printed at the end beside the summary
+  bool colour = false;                // the diagnostics coloured (--color)
+  std::vector<std::string> json;      // --json: each diagnostic as a JSON object, printed at the end
 };
 
-// Prints "vx-header: error: TEXT" for a problem of the run itself.
-void reportRunError(const std::string& text) { std::fprintf(stderr, "%s: error: %s\n", kProgram, text.c_str()); }
+// The structure name of a --structs value: vx's /s: takes "NAME;description".
+std::string selectionName(const std::string& value) { return value.substr(0, value.find(';')); }
+
+// "1 structure", "2 structures".
+std::string counted(int count, const std::string& noun) {
+  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+// A diagnostic as one JSON object: file (null for the run's own), line, column, severity, text.
+std::string diagnosticJson(const Diagnostic& diagnostic) {
+  std::string kind = !diagnostic.kind.empty() ? diagnostic.kind : diagnostic.error ? "error" : "warning";
+  std::string file = diagnostic.file.empty() ? "null" : quoteText(diagnostic.file, true);
+  return "{\"file\": " + file + ", \"line\": " + std::to_string(diagnostic.line) + ", \"column\": " +
+         std::to_string(diagnostic.column) + ", \"severity\": " + quoteText(kind, true) + ", \"text\": " +
+         quoteText(diagnostic.text, true) + "}";
+}
+
+// Prints a diagnostic as compilers do: coloured on a terminal, with the source
+// line and a caret under its column; under --json it is kept for the end.
+void printDiagnostic(HeaderRun& run, const Diagnostic& diagnostic) {
+  if (run.options.json) return run.json.push_back(diagnosticJson(diagnostic));
+  std::string line = formatDiagnostic(diagnostic);
+  line.pop_back();
+  std::string text = (run.colour ? colouredLine(line) : line) + "\n";
+  std::string source = diagnostic.file == kStdinName ? run.stdinCopy : diagnostic.file;
+  if (run.options.snippets && diagnostic.column > 0) text += sourceSnippet(source, diagnostic.line, diagnostic.column, run.colour);
+  std::fputs(text.c_str(), stderr);
+}
+
+// Prints "vx-header: KIND: TEXT", a statement of the run itself (under --json a diagnostic without a file).
+void printRunLine(HeaderRun& run, const char* kind, const std::string& text) {
+  if (run.options.json) return run.json.push_back(diagnosticJson({"", 0, false, text, 0, kind}));
+  std::string line = std::string(kProgram) + ": " + kind + ": " + text;
+  std::fprintf(stderr, "%s\n", (run.colour ? colouredLine(line) : line).c_str());
+}
+
+// Reports an error of the run that names no line, and counts it.
+void runError(HeaderRun& run, const std::string& text) {
+  printRunLine(run, "error", text);
+  ++run.errors;
+}
 
 // Records why the run failed (the first reason counts) with its exit status.
 void fail(HeaderRun& run, int status, const std::string& reason) {
@@ -81,7 +130,7 @@ void emit(HeaderRun& run, Diagnostic diagnostic) {
     ++run.promoted;
   }
   ++(diagnostic.error ? run.errors : run.warnings);
-  if (diagnostic.error || !run.options.quiet) std::fputs(formatDiagnostic(diagnostic).c_str(), stderr);
+  if (diagnostic.error || !run.options.quiet) printDiagnostic(run, diagnostic);
 }
 
 // A line of a program's standard error with its place as vx-header gives
@@ -109,35 +158,64 @@ std::string placedLine(const HeaderRun& run, std::string line) {
   return line;
 }
 
-// Handles a line vx-listing says of its own run on a header with errors
-// rather than of a place: its hint is passed on as vx-header's, the count of
-// the errors and what the listing then holds are left to vx-header's own
-// error at the end of the run. False for any other line.
-bool listingStatement(const HeaderRun& run, const std::string& line) {
-  const std::string listing = "vx-listing: ", hint = "vx-listing: hint: ";
+// Handles a line a program says of its own run rather than of a place: a
+// hint is held for the end of the run, beside the summary; vx-listing's count
+// of the errors it did not show is counted, and its word on why the listing
+// is not whole (clang's errors, a parse that failed) becomes the reason of the
+// run's failure. False for any other line.
+bool listingStatement(HeaderRun& run, std::string line) {
+  static const std::regex hint(R"(^[\w.+-]+: hint: (.*)$)");
+  static const std::regex moreErrors(R"(^vx-listing: \.\.\. and (\d+) more errors?$)");
+  std::smatch part;
+  if (line.size() > kLongestRewrittenLine) return false;  // std::regex recurses per character
+  if (std::regex_match(line, part, hint)) {
+    run.hints.push_back(part[1].str());
+    return true;
+  }
+  const std::string listing = "vx-listing: ";
   if (line.rfind(listing, 0) != 0 || line.find(": error: ") != std::string::npos ||
       line.find(": warning: ") != std::string::npos)
     return false;
-  if (line.rfind(hint, 0) == 0 && !run.options.quiet)
-    std::fprintf(stderr, "vx-header: hint: %s\n", line.substr(hint.size()).c_str());
+  if (std::regex_match(line, part, moreErrors)) {
+    run.errors += std::stoi(part[1].str().substr(0, 6));
+    return true;
+  }
+  for (std::size_t at; !run.stdinCopy.empty() && (at = line.find(run.stdinCopy)) != std::string::npos;)
+    line.replace(at, run.stdinCopy.size(), kStdinName);
+  run.listingCause = line;
+  if (line.find(": clang reports ") == std::string::npos) ++run.errors;
   return true;
 }
 
-// Where the kind of a placed line stands (": warning: ", ": error: ", ...)
-// and which it is: the first one after a line number, so that a file name
-// holding such words is not taken for them; npos when the line has none.
-std::size_t kindOf(const std::string& line, std::string& kind) {
-  static const std::regex place(R"(:\d+(?::\d+)?(: (?:warning|error|fatal error|note): ))");
-  std::smatch part;
-  if (line.size() <= kLongestRewrittenLine && std::regex_search(line, part, place)) {
-    kind = part[1].str();
-    return static_cast<std::size_t>(part.position(1));
+// True when a text names one of the names --structs was given, as a word.
+bool namesRequested(const HeaderRun& run, const std::string& text) {
+  auto wordCharacter = [&](std::size_t at) {
+    return at < text.size() && (std::isalnum(static_cast<unsigned char>(text[at])) || text[at] == '_');
+  };
+  for (const std::string& value : run.options.structs) {
+    std::string name = selectionName(value);
+    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1))
+      if ((at == 0 || !wordCharacter(at - 1)) && !wordCharacter(at + name.size())) return true;
   }
-  for (const char* word : {": error: ", ": fatal error: ", ": warning: "}) {
-    std::size_t at = line.find(word);
-    if (at != std::string::npos) return kind = word, at;
+  return false;
+}
+
+// With --structs, false for a warning about what was not asked for: one at a
+// FILE:LINE within the lines of another record, or outside every record
+// unless it names a name of --structs or an include that was skipped.
+bool askedFor(const HeaderRun& run, const std::string& line) {
+  Diagnostic warning;
+  if (run.options.structs.empty() || !parseDiagnosticLine(line, warning) || warning.error || !warning.kind.empty()) return true;
+  int number = warning.line;
+  for (const RecordSpan& span : run.spans) {
+    Diagnostic first = placeOf(run.map, span.first, run.headerPath), last = placeOf(run.map, span.last, run.headerPath);
+    if (first.line == 0 || first.file != last.file || number < first.line || number > last.line) continue;
+    if (displayFile(run, first.file) != warning.file) continue;
+    bool selected = false;
+    for (const std::string& value : run.selected) selected = selected || value.substr(0, value.find(';')) == span.name;
+    return selected;
   }
-  return std::string::npos;
+  return namesRequested(run, line) || line.find("include skipped") != std::string::npos;
 }
 
 // Passes a child's standard error on, each line placed: errors counted,
@@ -149,17 +227,16 @@ void passOnErrors(HeaderRun& run, const std::string& text) {
     if (line.rfind("libclang: crash detected", 0) == 0) continue;
     if (listingStatement(run, line)) continue;
     line = placedLine(run, line);
-    std::string kind;
-    std::size_t at = kindOf(line, kind);
-    if (kind == ": error: " || kind == ": fatal error: ") ++run.errors;
-    std::size_t warning = kind == ": warning: " ? at : std::string::npos;
-    if (warning != std::string::npos) {
-      ++(run.options.werror ? run.errors : run.warnings);
-      run.promoted += run.options.werror;
-      if (run.options.werror) line.replace(warning, 11, ": error: ");
-      else if (run.options.quiet) continue;
+    if (!askedFor(run, line)) continue;
+    Diagnostic diagnostic;
+    if (!parseDiagnosticLine(line, diagnostic)) {
+      if (run.options.json) run.json.push_back(diagnosticJson({"", 0, false, line, 0, "note"}));
+      else if (!run.options.quiet) std::fprintf(stderr, "%s\n", line.c_str());
+    } else if (diagnostic.kind == "note") {
+      if (!run.options.quiet) printDiagnostic(run, diagnostic);
+    } else {
+      emit(run, diagnostic);
     }
-    std::fprintf(stderr, "%s\n", line.c_str());
   }
 }
 
@@ -273,6 +350,8 @@ bool makeListing(HeaderRun& run, const std::string& program) {
   if (!options.target.empty()) args.insert(args.end(), {"--target", options.target});
   if (options.modelRules) args.push_back("--model-rules");
   args.insert(args.end(), {"--layout", options.layout});
+  if (options.allRecords) args.push_back("--all-records");
+  args.push_back("-fno-caret-diagnostics");  // vx-header shows the source lines itself
   fs::path listing = run.scratch.path() / "header.lst";
   args.insert(args.end(), {run.headerPath, "-o", listing.string()});
   if (options.dependencies) args.insert(args.end(), {"-MF", (run.scratch.path() / "header.d").string(), "-MT", options.output});
@@ -280,11 +359,13 @@ bool makeListing(HeaderRun& run, const std::string& program) {
   if (!extra.empty()) args.push_back("--");
   args.insert(args.end(), extra.begin(), extra.end());
   ChildRun child = runProgram(program, args, {});
-  passOnErrors(run, child.err);
+  run.listingErrors = child.err;
+  if (!child.started || child.status != 0) passOnErrors(run, child.err);
   if (!child.started) return fail(run, kWrongInput, child.error), false;
   if (child.signal != 0)
     return fail(run, kFailed, endedBy("vx-listing", child, "making the listing of " + displayFile(run, run.headerPath))), false;
   if (child.status == 2) return fail(run, kWrongInput, "vx-listing refused the arguments (status 2)"), false;
+  if (child.status != 0 && !run.listingCause.empty()) return fail(run, kFailed, run.listingCause), false;
   if (child.status != 0)
     return fail(run, kFailed, "vx-listing gave no complete listing of " + displayFile(run, run.headerPath) +
                                   " (status " + std::to_string(child.status) + ")"),
@@ -293,7 +374,25 @@ bool makeListing(HeaderRun& run, const std::string& program) {
   std::string error = readWholeFile(listing, run.listing);
   if (error.empty()) error = readWholeFile(listing.string() + ".map", mapText);
   if (error.empty()) error = parseLineMap(mapText, run.map);
-  if (!error.empty()) return fail(run, kFailed, "the listing or its line map cannot be read: " + error), false;
+  if (!error.empty()) return passOnErrors(run, child.err), fail(run, kFailed, "the listing or its line map cannot be read: " + error), false;
+  run.spans = recordSpans(run.listing);
+  return true;
+}
+
+// --raw: the header itself is vx's input, in the scratch directory as the
+// listing, and each of its lines its own place. False (the run failed) when
+// it cannot be copied.
+bool takeHeaderAsListing(HeaderRun& run) {
+  std::string error = readWholeFile(run.headerPath, run.listing);
+  if (error.empty()) error = writeWholeFile(run.scratch.path() / "header.lst", run.listing);
+  if (!error.empty()) return fail(run, kWrongInput, "cannot copy " + displayFile(run, run.headerPath) + ": " + error), false;
+  std::size_t lines = std::count(run.listing.begin(), run.listing.end(), '\n') + 1;
+  for (std::size_t line = 1; line <= lines; ++line) run.map.places.emplace_back(static_cast<int>(line), run.headerPath);
+  run.spans = recordSpans(run.listing);
+  if (!run.options.dependencies) return true;
+  std::string rule = run.stdinCopy.empty() ? makeRule(run.options.output, {run.headerPath}) : makeRule(run.options.output, {});
+  error = writeWholeFile(run.scratch.path() / "header.d", rule);
+  if (!error.empty()) return fail(run, kFailed, "cannot write the dependency file: " + error), false;
   return true;
 }
 
@@ -314,11 +413,13 @@ bool makeDependencies(HeaderRun& run) {
   return error.empty();
 }
 
+bool inSelection(const HeaderRun& run, int listingLine);
+
 // Runs vx on the listing in the scratch directory and prints its messages as
 // diagnostics; false (the run failed) when vx failed.
 bool compileListing(HeaderRun& run, const std::string& program) {
   std::vector<std::string> args{program, "/f:header.lst"};
-  for (const std::string& name : run.options.structs) args.push_back("/s:" + name);
+  for (const std::string& name : run.selected) args.push_back("/s:" + name);
   if (run.options.pointers16) args.push_back("/16");
   if (run.options.pointersLong) args.push_back("/l");
   ChildRun child = runProgram(program, args, run.scratch.path().string());
@@ -327,6 +428,7 @@ bool compileListing(HeaderRun& run, const std::string& program) {
   std::vector<ConsoleMessage> messages = parseVxConsole(child.out);
   run.vxMessages = messages;
   bool fatalSeen = false;
+  std::string cause;
   for (std::size_t i = 0; i < messages.size(); ++i) {
     Diagnostic diagnostic = placeOf(run.map, messages[i].listingLine, run.headerPath);
     // A failed run whose messages name no failure ends at its last message.
@@ -334,14 +436,78 @@ bool compileListing(HeaderRun& run, const std::string& program) {
     diagnostic.error = messages[i].fatal || (child.status != 0 && last && !fatalSeen);
     fatalSeen = fatalSeen || messages[i].fatal;
     diagnostic.text = messages[i].text;
+    if (!diagnostic.error && !inSelection(run, messages[i].listingLine)) continue;
+    if (diagnostic.error && cause.empty())
+      cause = ": " + diagnostic.text + " at " + displayFile(run, diagnostic.file) + ":" + std::to_string(diagnostic.line);
     emit(run, diagnostic);
   }
-  if (child.status != 0) return fail(run, kFailed, "vx failed on the listing (status " + std::to_string(child.status) + ")"), false;
+  if (child.status != 0)
+    return fail(run, kFailed, "vx failed on " + (run.options.raw ? displayFile(run, run.headerPath) : "the listing") + cause +
+                                  " (status " + std::to_string(child.status) + ")"),
+           false;
   return true;
 }
 
-// The structure name of a --structs value: vx's /s: takes "NAME;description".
-std::string selectionName(const std::string& value) { return value.substr(0, value.find(';')); }
+
+// "A", "A or B", "A, B or C".
+std::string alternatives(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t at = 0; at < names.size(); ++at)
+    text += (at == 0 ? "" : at + 1 == names.size() ? " or " : ", ") + names[at];
+  return text;
+}
+
+// Says that a name of --structs names no structure of the header, with the nearest names it has.
+void reportUnknownStructure(HeaderRun& run, const std::string& name, const std::vector<std::string>& nearest) {
+  std::string text = "--structs " + name + ": " + displayFile(run, run.headerPath) +
+                     " has no structure or union of that name or typedef name";
+  if (!nearest.empty()) text += "; did you mean " + alternatives(nearest) + "?";
+  runError(run, text);
+}
+
+// True for a listing line that --structs keeps messages of: one outside every
+// record, or in a record it asked for.
+bool inSelection(const HeaderRun& run, int listingLine) {
+  if (run.options.structs.empty()) return true;
+  for (const RecordSpan& span : run.spans) {
+    if (listingLine < span.first || listingLine > span.last) continue;
+    for (const std::string& value : run.selected)
+      if (selectionName(value) == span.name) return true;
+    return false;
+  }
+  return true;
+}
+
+// The structures --structs names, by vx's names: vx compiles the whole
+// listing once, and each name is looked up in its file as a structure's name
+// or a typedef name of one. False (the run failed) when a name is in neither.
+bool selectStructures(HeaderRun& run, const std::string& program) {
+  if (run.options.structs.empty()) return true;
+  std::vector<std::string> args{program, "/f:header.lst"};
+  if (run.options.pointers16) args.push_back("/16");
+  if (run.options.pointersLong) args.push_back("/l");
+  ChildRun child = runProgram(program, args, run.scratch.path().string());
+  if (!child.started) return fail(run, kWrongInput, child.error), false;
+  SdfFile file;
+  std::string path = (run.scratch.path() / "header.sdf").string();
+  if (std::string error = readSdf(path.c_str(), file); !error.empty()) {
+    run.selected = run.options.structs;  // vx's own run below says what is wrong
+    return true;
+  }
+  int unknown = 0;
+  for (const std::string& value : run.options.structs) {
+    StructureName name = resolveStructureName(file, selectionName(value));
+    std::size_t description = value.find(';');
+    if (!name.record.empty())
+      run.selected.push_back(name.record + (description == std::string::npos ? "" : value.substr(description)));
+    else
+      reportUnknownStructure(run, selectionName(value), name.nearest), ++unknown;
+  }
+  if (unknown > 0 && !run.options.allRecords)
+    run.hints.push_back("the records of system headers that the header's own do not use are left out: --all-records writes them");
+  if (unknown > 0) return fail(run, kFailed, counted(unknown, "name") + " of --structs not found"), false;
+  return true;
+}
 
 // Reads the counts of the definition file vx wrote, and with --structs the
 // whole file, to check that every name of it is there.
@@ -354,15 +520,16 @@ bool checkStructures(HeaderRun& run) {
   if (!error.empty()) return fail(run, kFailed, "vx wrote no valid definition file: " + error), false;
   run.structures = file.numStructs;
   int missing = 0;
-  for (const std::string& value : run.options.structs) {
+  for (const std::string& value : run.selected) {
     std::string name = selectionName(value);
     bool found = false;
     for (const SdfStruct& record : file.structs) found = found || record.name == name;
     if (found) continue;
     ++missing;
-    emit(run, {run.headerPath, 0, true, "structure " + name + " of --structs is not in the definition file"});
+    runError(run, "structure " + name + " of --structs is not in the definition file of " +
+                      displayFile(run, run.headerPath));
   }
-  if (missing > 0) return fail(run, kFailed, std::to_string(missing) + " structure(s) of --structs missing"), false;
+  if (missing > 0) return fail(run, kFailed, counted(missing, "structure") + " of --structs missing"), false;
   return true;
 }
 
@@ -379,7 +546,7 @@ std::vector<std::string> checkCompilerOptions(const HeaderRun& run) {
 // The header's place of a record line of the check: a missing structure at
 // the header line the check names, any other at the listing line that defines it.
 Diagnostic checkPlace(const HeaderRun& run, const CheckLine& line, const std::map<std::string, int>& definitions) {
-  if (line.headerLine > 0) return {line.headerFile.empty() ? run.headerPath : line.headerFile, line.headerLine, false, {}};
+  if (line.headerLine > 0) return {line.headerFile.empty() ? run.headerPath : line.headerFile, line.headerLine, false, {}, 0, {}};
   auto definition = definitions.find(line.name);
   return placeOf(run.map, definition == definitions.end() ? 0 : definition->second, run.headerPath);
 }
@@ -428,7 +595,7 @@ std::string missingWithListingNote(const HeaderRun& run, const CheckLine& line) 
 // errors that fail the run, one that cannot be checked a warning.
 void checkLayouts(HeaderRun& run, const std::string& program) {
   std::vector<std::string> args{program, "--check", "--allow-not-checkable", "--layout", run.options.layout};
-  for (const std::string& value : run.options.structs) args.insert(args.end(), {"--structs", selectionName(value)});
+  for (const std::string& value : run.selected) args.insert(args.end(), {"--structs", selectionName(value)});
   args.insert(args.end(), {(run.scratch.path() / "header.sdf").string(), run.headerPath, "--"});
   std::vector<std::string> options = checkCompilerOptions(run);
   args.insert(args.end(), options.begin(), options.end());
@@ -448,28 +615,45 @@ void checkLayouts(HeaderRun& run, const std::string& program) {
     emit(run, diagnostic);
   }
   if (child.status == 1 && differing + missing > 0)
-    fail(run, kFailed, "the check failed: " + std::to_string(differing) + " structure(s) differ from C, " +
-                           std::to_string(missing) + " missing from the file");
+    fail(run, kFailed, "the check failed: " + counted(differing, "structure") + (differing == 1 ? " differs" : " differ") +
+                           " from C, " + std::to_string(missing) + " missing from the file");
   else if (child.status == 1)
     fail(run, kFailed, "the check failed: no structure could be checked");
   else if (child.status != 0)
     fail(run, kFailed, "the check could not run (sdfdump status " + std::to_string(child.status) + ")");
 }
 
+// --json: one object on standard output, the diagnostics in their order, the
+// hints, and the summary with the run's reason of failure (empty on success).
+void printJson(const HeaderRun& run, bool written) {
+  std::string text = "{\n  \"diagnostics\": [";
+  for (std::size_t at = 0; at < run.json.size(); ++at) text += (at ? ",\n    " : "\n    ") + run.json[at];
+  text += run.json.empty() ? "],\n  \"hints\": [" : "\n  ],\n  \"hints\": [";
+  for (std::size_t at = 0; at < run.hints.size(); ++at) text += (at ? ", " : "") + quoteText(run.hints[at], true);
+  text += "],\n  \"summary\": {\"output\": " + quoteText(run.options.output, true) +
+          ", \"written\": " + (written ? "true" : "false") + ", \"layout\": " + quoteText(run.options.layout, true) +
+          ", \"structures\": " + std::to_string(run.structures) +
+          ", \"warnings\": " + std::to_string(run.warnings) + ", \"errors\": " + std::to_string(run.errors) +
+          ", \"check\": " + (run.checkCounts.empty() ? "null" : quoteText(run.checkCounts, true)) +
+          ", \"reason\": " + quoteText(run.reason, true) + "}\n}\n";
+  std::fputs(text.c_str(), stdout);
+}
+
 // The summary line: structures written in which layout, warnings, errors and the check's counts.
 void printSummary(const HeaderRun& run) {
   std::string counts = run.checkCounts.empty() ? "" : "; check: " + run.checkCounts;
-  std::fprintf(stderr, "%s: %s: %d structures (%s layout), %d warnings, %d errors%s\n", kProgram,
-               run.options.output.c_str(), run.structures, run.options.layout.c_str(), run.warnings, run.errors,
-               counts.c_str());
+  std::fprintf(stderr, "%s: %s: %s (%s layout), %s, %s%s\n", kProgram, run.options.output.c_str(),
+               counted(run.structures, "structure").c_str(), run.options.layout.c_str(),
+               counted(run.warnings, "warning").c_str(), counted(run.errors, "error").c_str(), counts.c_str());
 }
 
 // Puts the definition file in place when the run succeeded; otherwise says
 // why not, and that OUT was left as it was.
 void finish(HeaderRun& run) {
   // An error reported fails the run even when every program ended with 0.
-  if (run.promoted > 0) fail(run, kFailed, std::to_string(run.promoted) + " warning(s) made errors by --werror");
-  if (run.errors > 0) fail(run, kFailed, std::to_string(run.errors) + " error(s) reported");
+  if (run.promoted > 0)
+    fail(run, kFailed, counted(run.promoted, "warning") + (run.promoted == 1 ? " made an error" : " made errors") + " by --werror");
+  if (run.errors > 0) fail(run, kFailed, counted(run.errors, "error") + " reported");
   if (run.reason.empty()) {
     std::string error = replaceWhole(run.scratch.path() / "header.sdf", run.options.output);
     if (!error.empty()) fail(run, kFailed, "cannot write " + run.options.output + ": " + error);
@@ -479,15 +663,21 @@ void finish(HeaderRun& run) {
     std::string error = replaceWhole(run.scratch.path() / "out.d", run.options.depfile);
     if (!error.empty()) fail(run, kFailed, "cannot write the dependency file " + run.options.depfile + ": " + error);
   }
+  if (run.options.json) return printJson(run, run.reason.empty());
+  if (!run.options.quiet)
+    for (const std::string& hint : run.hints) printRunLine(run, "hint", hint);
   if (!run.options.quiet) printSummary(run);
   if (run.reason.empty()) return;
   std::error_code code;
   bool exists = fs::exists(run.options.output, code);
-  reportRunError(run.reason + "; " + run.options.output + (exists ? " left as it was" : " not written"));
+  printRunLine(run, "error", run.reason + "; " + run.options.output + (exists ? " left as it was" : " not written"));
 }
 
 // The steps of a run, each only when the ones before it succeeded.
 int runHeader(HeaderRun& run) {
+  ColourMode colour = ColourMode::automatic;
+  parseColourMode(run.options.color, colour);
+  run.colour = !run.options.json && colourWanted(colour, STDERR_FILENO);
   if (run.scratch.path().empty()) {
     const char* temporary = std::getenv("TMPDIR");
     bool named = temporary != nullptr && *temporary != '\0';
@@ -495,11 +685,14 @@ int runHeader(HeaderRun& run) {
                            (named ? " (TMPDIR)" : "") + ": " + std::strerror(errno));
   }
   bool ready = run.reason.empty() && distinctFiles(run) && prepareHeader(run) && outputWritable(run);
-  std::string listing = ready ? needProgram(run, "vx-listing") : "";
+  std::string listing = ready && !run.options.raw ? needProgram(run, "vx-listing") : "";
   std::string vx = ready ? needProgram(run, "vx") : "";
   std::string sdfdump = ready && run.options.check ? needProgram(run, "sdfdump") : "";
-  if (run.reason.empty() && makeListing(run, listing) && (!run.options.dependencies || makeDependencies(run))) {
-    if (compileListing(run, vx) && checkStructures(run) && run.options.check) checkLayouts(run, sdfdump);
+  if (run.reason.empty() && (run.options.raw ? takeHeaderAsListing(run) : makeListing(run, listing))) {
+    bool dependencies = !run.options.dependencies || makeDependencies(run);
+    bool selected = dependencies && selectStructures(run, vx);
+    passOnErrors(run, run.listingErrors);
+    if (selected && compileListing(run, vx) && checkStructures(run) && run.options.check) checkLayouts(run, sdfdump);
   }
   finish(run);
   return run.status;
@@ -518,8 +711,8 @@ int main(int argc, char** argv) {
     if (run.options.help) std::printf("%s%s", kHeaderUsage, kHeaderHelp);
     else std::printf("%s (vx) %s\n", kProgram, VX_VERSION);
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return kSuccess;
-    reportRunError(std::string("cannot write the ") + (run.options.help ? "help" : "version") +
-                   " to standard output: " + std::strerror(errno));
+    std::fprintf(stderr, "%s: error: cannot write the %s to standard output: %s\n", kProgram,
+                 run.options.help ? "help" : "version", std::strerror(errno));
     return kFailed;
   }
   return runHeader(run);

@@ -24,6 +24,8 @@ struct HeaderOptions {
   std::string target;                    // --target T, empty for the listing's default
   bool modelRules = false;               // --model-rules, passed to the listing
   std::string layout = "abi";            // --layout abi|packed, passed to the listing and the check
+  bool allRecords = false;               // --all-records, passed to the listing
+  bool raw = false;                      // --raw: HEADER is vx's input itself, no listing is made
   std::vector<std::string> structs;      // --structs NAME...
   bool pointers16 = false;               // --16: vx's /16
   bool pointersLong = false;             // --l: vx's /l
@@ -32,6 +34,9 @@ struct HeaderOptions {
   std::string depfile;                   // -MF DEPFILE
   bool werror = false;                   // --werror
   bool quiet = false;                    // -q
+  std::string color = "auto";            // --color=auto|always|never
+  bool json = false;                     // --json: the diagnostics and the summary as JSON on standard output
+  bool snippets = true;                  // -fno-caret-diagnostics: no source line and caret
   bool help = false;                     // -h, --help
   bool version = false;                  // --version
 };
@@ -95,6 +100,8 @@ struct Diagnostic {
   int line = 0;
   bool error = false;
   std::string text;
+  int column = 0;    // 0: none
+  std::string kind;  // what to call it when it is neither "warning" nor "error" ("note"); empty: by error
 };
 
 // The messages of vx's standard output, without its banner, usage lines,
@@ -110,8 +117,12 @@ std::string parseLineMap(const std::string& text, LineMap& map);
 // header itself at line 0 when the line has no origin (or none is known).
 Diagnostic placeOf(const LineMap& map, int listingLine, const std::string& header);
 
-// FILE:LINE: warning: TEXT (or error:) with its newline.
+// FILE:LINE: warning: TEXT (or error:, or its kind), FILE:LINE:COLUMN: with a column, and its newline.
 std::string formatDiagnostic(const Diagnostic& diagnostic);
+
+// A diagnostic line as compilers write it, "FILE:LINE[:COLUMN]: KIND: TEXT"
+// (KIND warning, error, fatal error or note), read into diagnostic; false for any other line.
+bool parseDiagnosticLine(const std::string& line, Diagnostic& diagnostic);
 
 // For every structure or union name of a listing, the first listing line that
 // defines it: `struct NAME {`, `union NAME {`, or a closing `} ... NAME ...;`.
@@ -130,6 +141,36 @@ struct CheckLine {
 // The record lines of the check's text report, and its closing counts line
 // (without the newline) into counts.
 std::vector<CheckLine> parseCheckReport(const std::string& report, std::string& counts);
+
+// ---- header_names.cpp ----
+// Names as the user knows them: the values of --structs, the structure a
+// typedef name stands for, the nearest names of one that is not in the file,
+// and the records of a listing with their lines.
+
+struct SdfFile;
+
+// Takes the values of --structs from args[at...]: words that are C names
+// (each "NAME" or "NAME;description"), or lists of them joined by commas.
+// Returns the index of the first argument that is none (the HEADER may be it).
+std::size_t takeStructureValues(const std::vector<std::string>& args, std::size_t at, std::vector<std::string>& names);
+
+// What a name of --structs is in a definition file: the name of its structure
+// record (a typedef name of a record gives that record's), else empty with
+// the nearest names the file has (at most three, the nearest first).
+struct StructureName {
+  std::string record;
+  std::vector<std::string> nearest;
+};
+StructureName resolveStructureName(const SdfFile& file, const std::string& name);
+
+// A top-level record of a listing: the name vx gives it (its tag, else the
+// last name of its closing line) and its first and last listing lines.
+struct RecordSpan {
+  std::string name;
+  int first = 0;
+  int last = 0;
+};
+std::vector<RecordSpan> recordSpans(const std::string& listing);
 
 // ---- header_files.cpp ----
 // The files of a vx-header run: its scratch directory, the header read from

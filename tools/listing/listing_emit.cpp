@@ -38,6 +38,7 @@ struct Spelling {
   long long count = 1;
   bool array = false;  // written with a dimension
   std::string why;     // when not ok: why no spelling can express it
+  std::string bytesOf;  // a C type vx has no word for, written as its bytes (long double, _Complex, vectors)
 };
 
 // How a typedef name is carried into the listing.
@@ -62,6 +63,7 @@ class Emitter {
       if (kind != CXCursor_StructDecl && kind != CXCursor_UnionDecl) continue;
       int index = recordIndexOf(layouts_, cursor);
       if (index < 0) continue;
+      if (!rules_.allRecords && inSystemHeader(cursor)) continue;  // written only when a record needs it
       if (!layouts_.records[index].tag.empty() || !records_[index].aliases.empty()) ensureRecord(index);
     }
     flush(sink);
@@ -536,6 +538,7 @@ class Emitter {
       spelling.word = "char";  // bytes of a type vx has no word for (long double, vectors)
       spelling.count = size;
       spelling.array = true;
+      spelling.bytesOf = take(clang_getTypeSpelling(type));
     }
     return spelling;
   }
@@ -766,6 +769,9 @@ class Emitter {
     }
     std::string text = body.indent + spelling.word + " " + std::string(spelling.stars, '*') + field.name;
     if (spelling.array) text += "[" + std::to_string(spelling.count) + "]";
+    if (!spelling.bytesOf.empty())
+      warn(field.cursor, "the member " + field.name + " is written as " + text.substr(body.indent.size()) +
+                             ": vx has no type for " + spelling.bytesOf);
     body.lines.push_back(placed(text + ";", field.cursor));
     ++body.members;
     ++body.records;

@@ -25,6 +25,9 @@ struct ListingRules {
   // bit-fields in units placed where the target places them; packed: the
   // members back to back, vx's own layout.
   LayoutMode layout = LayoutMode::abi;
+  // Write the records of system headers too; else only those that a record
+  // of the header's own files needs.
+  bool allRecords = false;
 };
 
 struct Listing {

@@ -21,11 +21,13 @@
 #include <vector>
 
 #include <clang-c/Index.h>
+#include <unistd.h>
 
 #include "c/c_layout.h"
 #include "c/c_hints.h"
 #include "listing/listing_emit.h"
 #include "programs/make_rules.h"
+#include "programs/diagnostic_style.h"
 
 namespace {
 
@@ -48,17 +50,42 @@ struct Options {
   std::vector<std::string> extra;  // after --
   bool modelRules = false;
   LayoutMode layout = LayoutMode::abi;
+  bool allRecords = false;  // --all-records
+  ColourMode colour = ColourMode::automatic;  // --color
+  bool snippets = true;                       // -fno-caret-diagnostics turns them off
 };
+
+// Whether standard error is coloured (--color), as clang colours its
+// diagnostics, and whether clang's errors show their source line (-fno-caret-diagnostics).
+bool colourErrors = false;
+bool showSnippets = true;
+
+// Prints a diagnostic line on standard error, coloured when it is, and under
+// an error of clang ("FILE:LINE:COL: error: TEXT") the source line with a
+// caret, as clang prints them.
+void printDiagnostic(const std::string& line, bool clangError = false) {
+  std::fprintf(stderr, "%s\n", (colourErrors ? colouredLine(line) : line).c_str());
+  if (!clangError || !showSnippets) return;
+  std::size_t first = line.find(':'), second = first == std::string::npos ? first : line.find(':', first + 1);
+  std::size_t third = second == std::string::npos ? second : line.find(':', second + 1);
+  if (third == std::string::npos) return;
+  int number = std::atoi(line.substr(first + 1, second - first - 1).c_str());
+  int column = std::atoi(line.substr(second + 1, third - second - 1).c_str());
+  std::fputs(sourceSnippet(line.substr(0, first), number, column, colourErrors).c_str(), stderr);
+}
 
 const char* kUsage =
     "usage: vx-listing [-I DIR]... [-D NAME[=V]]... [-U NAME]... [--target T] [--layout abi|packed]\n"
-    "                  [--model-rules] [-MF DEPFILE [-MT TARGET]] HEADER|- [-o OUT.lst] [-- COMPILER OPTIONS]\n";
+    "                  [--model-rules] [--all-records] [--color[=WHEN]] [-fno-caret-diagnostics]\n"
+    "                  [-MF DEPFILE [-MT TARGET]] HEADER|- [-o OUT.lst] [-- COMPILER OPTIONS]\n";
 
 void printHelp() {
   std::printf("%s", kUsage);
   std::printf(
       "\nParses a C header with clang and writes the listing vx reads: every structure and union,\n"
-      "and the typedefs and enumerations they use, one declaration and one member per line.\n\n"
+      "and the typedefs and enumerations they use, one declaration and one member per line.\n"
+      "The records of system headers are written when a record of the header's own files\n"
+      "uses them, or when the header is itself a system header.\n\n"
       "  -I DIR          look for included headers in DIR too\n"
       "  -D NAME[=V]     define a macro (as 1 without a value)\n"
       "  -U NAME         undefine a macro\n"
@@ -70,6 +97,11 @@ void printHelp() {
       "  --layout packed vx's own layout: the members back to back, as if under #pragma pack(1)\n"
       "  --model-rules   keep vx's own reading: float of 8 bytes, an array typedef of one element\n"
       "                  (with --layout packed only)\n"
+      "  --all-records   write the records of the system headers too\n"
+      "  --color[=WHEN]  colour the diagnostics as clang does: auto (on a terminal, unless\n"
+      "                  NO_COLOR is set; the default), always, never\n"
+      "  -fno-caret-diagnostics\n"
+      "                  no source line and caret under clang's errors\n"
       "  -o OUT.lst      write the listing to OUT.lst and its line map to OUT.lst.map\n"
       "  -MF DEPFILE     write the files the parse read as a make rule to DEPFILE\n"
       "  -MT TARGET      the target of that rule (default: the -o path)\n"
@@ -130,6 +162,14 @@ int parseArguments(int argc, char** argv, Options& options) {
       if (!parseLayoutMode(text, options.layout))
         return wrongArguments("unknown layout '" + text + "': --layout abi|packed");
       layoutGiven = true;
+    } else if (arg == "--all-records") {
+      options.allRecords = true;
+    } else if (arg == "-fno-caret-diagnostics") {
+      options.snippets = false;
+    } else if (arg == "--color" || arg.rfind("--color=", 0) == 0) {
+      std::string when = arg == "--color" ? "always" : arg.substr(8);
+      if (!parseColourMode(when, options.colour))
+        return wrongArguments("option --color takes auto, always or never, not '" + when + "'");
     } else if (arg.rfind("-I", 0) == 0) {
       if (!value("-I", text)) return wrongArguments("option -I needs a directory: -I DIR");
       options.includes.push_back(text);
@@ -306,7 +346,8 @@ class HeaderParse {
       CUnit attempt;
       std::string error = parseCUnit(mainPath_, unsaved_, arguments(), attempt);
       if (!error.empty()) {
-        std::fprintf(stderr, "%s: error: %s: %s\n", kProgram, options_.header.c_str(), error.c_str());
+        std::fprintf(stderr, "%s: %s: clang could not parse it for the target %s (check --target and the options after --)\n",
+                     kProgram, options_.header.c_str(), options_.target.c_str());
         return false;
       }
       int added = 0;
@@ -337,6 +378,9 @@ class HeaderParse {
   const std::vector<std::string>& errors() const { return errors_; }
 
   const std::string& standIns() const { return standIns_; }
+
+  // The includes that were not found, by the names the header gives them.
+  std::vector<std::string> notFound() const { return {stoodIn_.begin(), stoodIn_.end()}; }
 
  private:
   // The main file (standard input read into memory) and the scratch directory of stand-ins.
@@ -445,14 +489,24 @@ constexpr std::size_t kErrorsShown = 20;
 
 // Shows clang's errors on the header (the first ones and a count of the
 // rest), says what the listing then holds, and hints at a missing prerequisite.
-void reportErrors(const Options& options, const std::vector<std::string>& errors) {
-  for (std::size_t at = 0; at < errors.size() && at < kErrorsShown; ++at) std::fprintf(stderr, "%s\n", errors[at].c_str());
+void reportErrors(const Options& options, const std::vector<std::string>& errors, const std::vector<std::string>& notFound) {
+  for (std::size_t at = 0; at < errors.size() && at < kErrorsShown; ++at) printDiagnostic(errors[at], true);
   if (errors.size() > kErrorsShown)
-    std::fprintf(stderr, "%s: ... and %zu more errors\n", kProgram, errors.size() - kErrorsShown);
+    std::fprintf(stderr, "%s: ... and %zu more error%s\n", kProgram, errors.size() - kErrorsShown,
+                 errors.size() - kErrorsShown == 1 ? "" : "s");
   std::fprintf(stderr,
-               "%s: %s: clang reports %zu error(s): the listing holds only the declarations they do not touch\n",
-               kProgram, options.header.c_str(), errors.size());
-  if (options.header != "-") hintAtPrerequisites(kProgram, options.header, errors);
+               "%s: %s: clang reports %zu error%s: the listing holds only the declarations they do not touch\n",
+               kProgram, options.header.c_str(), errors.size(), errors.size() == 1 ? "" : "s");
+  if (options.header != "-") hintAtPrerequisites(kProgram, options.header, errors, notFound);
+}
+
+// When includes were not found in a header of mingw-w64 parsed for another
+// target, the hint of its target: its includes are found there.
+void hintAtTarget(const Options& options, const std::vector<std::string>& notFound) {
+  bool mingw = options.header.find("mingw") != std::string::npos;
+  if (notFound.empty() || !mingw || options.target.find("mingw") != std::string::npos) return;
+  std::fprintf(stderr, "%s: hint: %s is a header of mingw-w64: parse it for its target (--target i686-w64-mingw32)\n",
+               kProgram, options.header.c_str());
 }
 
 // A file name as the line map writes it: a backslash, a line end, a carriage
@@ -600,10 +654,16 @@ int runListing(int argc, char** argv, const char*& step) {
   Options options;
   int status = parseArguments(argc, argv, options);
   if (status >= 0) return status;
+  colourErrors = colourWanted(options.colour, STDERR_FILENO);
+  showSnippets = options.snippets;
   step = "parsing the header";
   HeaderParse parse(options);
   CUnit parsed;
-  if (!parse.run(parsed)) return parse.failureStatus();
+  if (!parse.run(parsed)) {
+    if (options.header != "-") hintAtPrerequisites(kProgram, options.header, {}, parse.notFound());
+    hintAtTarget(options, parse.notFound());
+    return parse.failureStatus();
+  }
   std::string triple;
   if (int bytes = pointerBytes(parsed, triple); bytes != 4) {
     std::fprintf(stderr, "%s: error: the target %s has pointers of %d bytes: vx lays out 32-bit targets only "
@@ -613,13 +673,15 @@ int runListing(int argc, char** argv, const char*& step) {
   step = "reading its declarations";
   CLayouts layouts;
   walkCUnit(parsed, {}, layouts);
+  bool allRecords = options.allRecords || (options.header != "-" && isSystemHeaderFile(parsed.unit, options.header));
   step = "writing the listing";
   ListingFiles files;
   if (!files.open(options.output)) return 1;
-  Listing listing = emitListing(layouts, ListingRules{options.modelRules, options.layout},
+  Listing listing = emitListing(layouts, ListingRules{options.modelRules, options.layout, allRecords},
                                 [&](const ListingLine& line) { files.put(line); });
-  if (!parse.errors().empty()) reportErrors(options, parse.errors());
-  for (const std::string& warning : listing.warnings) std::fprintf(stderr, "%s: warning: %s\n", kProgram, warning.c_str());
+  if (!parse.errors().empty()) reportErrors(options, parse.errors(), parse.notFound());
+  if (!parse.errors().empty()) hintAtTarget(options, parse.notFound());
+  for (const std::string& warning : listing.warnings) printDiagnostic(std::string(kProgram) + ": warning: " + warning);
   if (!files.close()) return 1;
   if (!options.depFile.empty()) {
     step = "writing the dependency file";

@@ -11,13 +11,24 @@ Each run copies the fixtures into a fresh temporary directory and runs there:
             the places of expected.places, and the run leaves OUT as it was;
   wrong/    a layout vx gets wrong under --16: the check fails the run;
   aligned/  a record the check cannot vouch for: a warning, an error under --werror;
+  front/    what a new user meets: every cause of a failed listing said, the
+            reason last beside the summary, the hint of a missing include;
+            --structs by typedef names, with the nearest names of an unknown
+            one, HEADER after it, and no warnings of records not asked for;
+            --raw: vx on a header written for it, with --werror;
+            and the manners of compilers: colours on a terminal
+            (--color, NO_COLOR), a caret under a column, plurals, --json;
+  system/   the records of system headers: only those the header's own need,
+            unless --all-records, or HEADER is a system header itself;
 and a run ended by a signal clears its scratch directory.
 Every diagnostic line must parse as compilers write them.
 
 usage: header_test.py VX_HEADER VX VX_LISTING SDFDUMP
 """
 
+import json
 import os
+import pty
 import re
 import shutil
 import signal
@@ -31,7 +42,9 @@ HERE = os.path.dirname(os.path.realpath(__file__))
 DIAGNOSTIC = re.compile(r"^(.*):(\d+): (warning|error): (.*)$")
 # The place of a diagnostic, with the column a compiler may add after the line.
 PLACE = re.compile(r"^(.+?):(\d+)(?::\d+)?: (warning|error): ")
-SUMMARY = re.compile(r"^vx-header: .+: \d+ structures \((abi|packed) layout\), \d+ warnings, \d+ errors(; check: \d+ structure records: .*)?$")
+CARET = re.compile(r"^[ \t]*\^$")
+SUMMARY = re.compile(r"^vx-header: .+: (1 structure|\d+ structures) \((abi|packed) layout\), (1 warning|\d+ warnings), "
+                     r"(1 error|\d+ errors)(; check: \d+ structure records: .*)?$")
 
 # The cases below were written for vx's own layout, which they compare and
 # check; test_layouts runs the target's.
@@ -56,7 +69,11 @@ def run(command, directory, stdin=None, env=None):
 # summary or a statement of the run's own; gives the diagnostics' places.
 def diagnostic_places(name, stderr):
     places = set()
-    for line in stderr.splitlines():
+    lines = stderr.splitlines()
+    for at, line in enumerate(lines):
+        # The source line and the caret under a diagnostic at a column.
+        if CARET.match(line) or (at + 1 < len(lines) and CARET.match(lines[at + 1])):
+            continue
         if line.startswith("vx-header: "):
             if not (SUMMARY.match(line) or line.startswith("vx-header: error: ") or line.startswith("vx-header: hint: ")):
                 fail("%s: a line of the run that is neither summary nor error: %r" % (name, line))
@@ -133,8 +150,7 @@ def test_clean(tools, work):
     status, _, stderr = run([tools["header"], *PACKED, "-I", "inc", "layout.h", "-o", "selected.sdf",
                              "--structs", "_SHAPE", "_MISSING"], directory)
     diagnostic_places("clean --structs _MISSING", stderr)
-    named = [line for line in stderr.splitlines() if DIAGNOSTIC.match(line) and "_MISSING" in line
-             and ": error: " in line]
+    named = [line for line in stderr.splitlines() if line.startswith("vx-header: error: --structs _MISSING: layout.h ")]
     if status != 1 or not named:
         fail("clean --structs _MISSING: status %d, or no error naming it: %s" % (status, stderr))
     if read_bytes(os.path.join(directory, "selected.sdf")) != before or "left as it was" not in stderr:
@@ -191,6 +207,230 @@ def test_errors(tools, work, previous):
         fail("errors from standard input: diagnostics not at %s:\n%s" % (sorted(wanted), stderr))
     if os.path.exists(os.path.join(directory, "stdin.sdf")):
         fail("errors from standard input: a failed run wrote its definition file")
+
+
+# Failed listings: (name, arguments, lines wanted in standard error, in the
+# order given; the summary and the reason must be its last two lines).
+CAUSE_CASES = [
+    ("a target clang does not know", ["--target", "nonsense", "point.h", "-o", "point.sdf"],
+     [r"^vx-header: point.sdf: 0 structures \(abi layout\), 0 warnings, 1 error$",
+      r"^vx-header: error: vx-listing: point.h: clang could not parse it for the target nonsense .*; point.sdf not written$"]),
+    ("more errors than the listing shows", ["many.h", "-o", "many.sdf"],
+     [r"^many.h:21:\d+: error: unknown type name 'missing_20'$",
+      r"^vx-header: hint: the header uses 25 type names that nothing before it defines",
+      r"^vx-header: many.sdf: 0 structures \(abi layout\), \d+ warnings, 25 errors$",
+      r"^vx-header: error: vx-listing: many.h: clang reports 25 errors: .*; many.sdf not written$"]),
+    ("an include not found", ["absent.h", "-o", "absent.sdf"],
+     [r"^absent.h:1: warning: 'absent/defs.h' not found, include skipped$",
+      r"^vx-header: hint: .*1 include was not found \(absent/defs.h\): give the directory that holds it with -I DIR$",
+      r"^vx-header: absent.sdf: 0 structures \(abi layout\), 2 warnings, 1 error$",
+      r"^vx-header: error: vx-listing: absent.h: clang reports 1 error: .*; absent.sdf not written$"]),
+]
+
+
+def test_causes(tools, work):
+    directory = os.path.join(work, "front")
+    for name, args, wanted in CAUSE_CASES:
+        status, _, stderr = run([tools["header"]] + args, directory)
+        lines = stderr.splitlines()
+        diagnostic_places(name, stderr)
+        at = 0
+        for pattern in wanted:
+            while at < len(lines) and not re.search(pattern, lines[at]):
+                at += 1
+            if at == len(lines):
+                fail("%s: no line %r (in this order) in:\n%s" % (name, pattern, stderr))
+                break
+        if status != 1 or len(lines) < 2 or not SUMMARY.match(lines[-2]) or not lines[-1].startswith("vx-header: error: "):
+            fail("%s: status %d, or not the summary and the reason last:\n%s" % (name, status, stderr))
+        if "-- -include" in stderr and "include was not found" in stderr:
+            fail("%s: the hint of a missing include says -- -include:\n%s" % (name, stderr))
+
+
+# --structs by the names users know: (arguments after vx-header, status, vx's
+# selections the file must equal (None: no file), patterns of standard error
+# wanted, patterns it must not have).
+NAME_CASES = [
+    (["--structs", "WSADATA", "names.h", "-o", "n.sdf"], 0, ["/s:_WSA"], [], [r"ldValue", r":0: "]),
+    (["names.h", "--structs", "WSADATA,POINT3", "-o", "n.sdf"], 0, ["/s:_WSA", "/s:POINT3"], [], [r"ldValue"]),
+    (["names.h", "--structs", "_MEASURE", "-o", "n.sdf"], 0, ["/s:_MEASURE"],
+     [r"^names.h:12: warning: the member ldValue is written as char ldValue\[12\]: vx has no type for long double$"], []),
+    (["names.h", "--structs", "WSADATAX", "-o", "n.sdf"], 1, None,
+     [r"^vx-header: error: --structs WSADATAX: names.h has no structure .*; did you mean WSADATA\?$",
+      r"^vx-header: error: 1 name of --structs not found; n.sdf "], [r":0: "]),
+    (["names.h", "--structs", "point3", "_wsa", "-o", "n.sdf"], 1, None,
+     [r"--structs point3: .*did you mean POINT3\?$", r"--structs _wsa: .*did you mean _WSA\?$"], []),
+    (["names.h", "-o", "n.sdf"], 0, [], [r"^names.h:12: warning: the member ldValue is written as"], []),
+]
+
+
+def test_names(tools, work):
+    directory = os.path.join(work, "front")
+    for args, wanted_status, selections, wanted, unwanted in NAME_CASES:
+        name = " ".join(args)
+        output = os.path.join(directory, "n.sdf")
+        if os.path.exists(output):
+            os.remove(output)
+        status, _, stderr = run([tools["header"]] + args, directory)
+        diagnostic_places(name, stderr)
+        if status != wanted_status:
+            fail("%s: status %d, not %d:\n%s" % (name, status, wanted_status, stderr))
+        for pattern in wanted:
+            if not any(re.search(pattern, line) for line in stderr.splitlines()):
+                fail("%s: no line %r in:\n%s" % (name, pattern, stderr))
+        for pattern in unwanted:
+            if re.search(pattern, stderr):
+                fail("%s: %r in:\n%s" % (name, pattern, stderr))
+        if selections is not None and status == 0:
+            if read_bytes(output) != reference_file(tools, directory, ["names.h"], selections):
+                fail("%s: the file is not vx's with %s" % (name, selections))
+        elif os.path.exists(output):
+            fail("%s: a failed run wrote the file" % name)
+
+
+# --raw: vx on the header as it is, its messages at the header's lines:
+# (arguments, status, a line wanted in standard error).
+RAW_CASES = [
+    (["--raw", "raw.h", "-o", "r.sdf"], 0, r"^raw.h:4: warning: Unknown member: DWORD dwSecond$"),
+    (["--raw", "raw.h", "-o", "r.sdf", "--werror"], 1, r"^raw.h:4: error: Unknown member: DWORD dwSecond$"),
+    (["--raw", "stop.h", "-o", "r.sdf"], 1, r"^vx-header: error: vx failed on stop.h: 1 Missing ;: .* at stop.h:2 "),
+    (["--raw", "-I", "inc", "raw.h", "-o", "r.sdf"], 2, r"--raw takes no options of the listing"),
+]
+
+
+def test_raw(tools, work):
+    directory = os.path.join(work, "front")
+    for args, wanted_status, wanted in RAW_CASES:
+        name = " ".join(args)
+        if os.path.exists(os.path.join(directory, "r.sdf")):
+            os.remove(os.path.join(directory, "r.sdf"))
+        status, _, stderr = run([tools["header"]] + args, directory)
+        if status != wanted_status or not any(re.search(wanted, line) for line in stderr.splitlines()):
+            fail("%s: status %d (not %d), or no line %r:\n%s" % (name, status, wanted_status, wanted, stderr))
+        if status == 0:
+            shutil.copy(os.path.join(directory, args[1]), os.path.join(directory, "copy.h"))
+            run([tools["vx"], "/f:copy.h"], directory)
+            if read_bytes(os.path.join(directory, "r.sdf")) != read_bytes(os.path.join(directory, "copy.sdf")):
+                fail("%s: the file is not vx's own on the header" % name)
+
+
+ESC = "\x1b["
+# Colours as clang gives them: (arguments, environment, standard error a
+# terminal, whether the lines are coloured).
+COLOUR_CASES = [
+    (["--color=always"], {}, False, True),
+    (["--color"], {}, False, True),
+    (["--color=never"], {}, True, False),
+    ([], {}, False, False),
+    ([], {}, True, True),
+    ([], {"NO_COLOR": "1"}, True, False),
+    (["--color=auto"], {"TERM": "dumb"}, True, False),
+    (["--color=always"], {"NO_COLOR": "1"}, False, True),
+]
+
+
+# Runs vx-header with standard error on a terminal; gives (status, standard error).
+def run_on_terminal(command, directory, environment):
+    main, side = pty.openpty()
+    process = subprocess.Popen(command, cwd=directory, env=environment, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=side)
+    os.close(side)
+    chunks = []
+    while True:
+        try:
+            chunk = os.read(main, 65536)
+        except OSError:
+            break
+        if not chunk:
+            break
+        chunks.append(chunk)
+    os.close(main)
+    return process.wait(), b"".join(chunks).decode(errors="replace").replace("\r\n", "\n")
+
+
+def test_manners(tools, work):
+    directory = os.path.join(work, "front")
+    base = [tools["header"], "absent.h", "-o", "m.sdf"]
+    for args, extra, terminal, coloured in COLOUR_CASES:
+        environment = {key: value for key, value in os.environ.items() if key != "NO_COLOR"}
+        environment["TERM"] = "xterm"
+        environment.update(extra)
+        if terminal:
+            _, stderr = run_on_terminal(base + args, directory, environment)
+        else:
+            stderr = subprocess.run(base + args, cwd=directory, env=environment, stdin=subprocess.DEVNULL,
+                                    capture_output=True).stderr.decode(errors="replace")
+        name = "colour %s %s%s" % (args, extra, " on a terminal" if terminal else "")
+        if (ESC in stderr) != coloured:
+            fail("%s: coloured %s, not %s:\n%r" % (name, ESC in stderr, coloured, stderr))
+        if coloured and (ESC + "1mabsent.h:4:5: " + ESC + "0m" + ESC + "0;1;31merror: " + ESC + "0m" + ESC +
+                         "1munknown type name 'HANDLE_ID'" + ESC + "0m") not in stderr:
+            fail("%s: the error is not coloured as clang colours it:\n%r" % (name, stderr))
+    # vx-listing colours its own the same way.
+    for when, coloured in (("always", True), ("never", False)):
+        _, _, stderr = run([tools["listing"], "--color=" + when, "absent.h"], directory)
+        if (ESC + "0;1;31merror: " in stderr) != coloured or (ESC in stderr) != coloured:
+            fail("vx-listing --color=%s: coloured %s, not %s:\n%r" % (when, ESC in stderr, coloured, stderr))
+    # The source line and a caret under the column; none with -fno-caret-diagnostics.
+    _, _, stderr = run(base, directory)
+    snippet = "absent.h:4:5: error: unknown type name 'HANDLE_ID'\n    HANDLE_ID hId;\n    ^\n"
+    if snippet not in stderr:
+        fail("caret: no source line with a caret under column 5:\n%s" % stderr)
+    _, _, stderr = run(base + ["-fno-caret-diagnostics"], directory)
+    if "    ^" in stderr:
+        fail("-fno-caret-diagnostics: a caret is shown:\n%s" % stderr)
+    # Plurals: one of each, and none.
+    _, _, stderr = run([tools["header"], "names.h", "--structs", "_MEASURE", "-o", "m.sdf"], directory)
+    if "vx-header: m.sdf: 1 structure (abi layout), 1 warning, 0 errors" not in stderr:
+        fail("plurals: no summary '1 structure (abi layout), 1 warning, 0 errors':\n%s" % stderr)
+    # --json: one object on standard output, nothing on standard error.
+    status, stdout, stderr = run(base + ["--json"], directory)
+    try:
+        report = json.loads(stdout)
+    except ValueError:
+        report = None
+        fail("--json: standard output is no JSON: %r" % stdout)
+    if report is not None:
+        wanted = {"file": "absent.h", "line": 4, "column": 5, "severity": "error", "text": "unknown type name 'HANDLE_ID'"}
+        summary = report.get("summary", {})
+        if wanted not in report.get("diagnostics", []) or not report.get("hints"):
+            fail("--json: no diagnostic %s, or no hint: %s" % (wanted, stdout))
+        if (summary.get("errors"), summary.get("warnings"), summary.get("written")) != (1, 2, False) or \
+                "clang reports 1 error" not in summary.get("reason", ""):
+            fail("--json: the summary is not 1 error, 2 warnings, not written, with the reason: %s" % summary)
+    if status != 1 or stderr:
+        fail("--json: status %d, or standard error not empty: %r" % (status, stderr))
+    status, stdout, _ = run([tools["header"], "point.h", "-o", "m.sdf", "--json", "--check"], directory)
+    summary = json.loads(stdout)["summary"] if status == 0 else {}
+    if summary.get("written") is not True or summary.get("structures") != 1 or "1 equal" not in summary.get("check", ""):
+        fail("--json on a clean header: status %d: %s" % (status, stdout))
+
+
+# The records of system headers: (arguments before "-- -isystem sysdir", the
+# structures of the file). A system header's records are written when the
+# header's own need them, with --all-records, or when HEADER is one itself;
+# the check finds none missing.
+SYSTEM_CASES = [
+    (["alone.h"], ["_ALONE"]),
+    (["uses.h"], ["_BASE_ID", "_USES"]),
+    (["--all-records", "alone.h"], ["_ALONE", "_BASE_ID", "_BASE_OTHER"]),
+    (["sysdir/top.h"], ["_BASE_ID", "_BASE_OTHER", "_TOP"]),
+]
+
+
+def test_system(tools, work):
+    directory = os.path.join(work, "system")
+    for args, wanted in SYSTEM_CASES:
+        name = " ".join(args)
+        command = [tools["header"]] + args + ["-o", "s.sdf", "--check", "--", "-isystem", "sysdir"]
+        status, _, stderr = run(command, directory)
+        diagnostic_places(name, stderr)
+        _, dump, _ = run([tools["sdfdump"], "s.sdf"], directory)
+        structures = sorted(re.findall(r'^struct "([^"]+)"', dump, re.M))
+        if status != 0 or structures != wanted:
+            fail("system %s: status %d, structures %s, not %s:\n%s" % (name, status, structures, wanted, stderr))
+        if not re.search(r"; 0 missing(; abi layout of .*)?$", stderr.splitlines()[-1] if stderr else ""):
+            fail("system %s: the check finds records missing:\n%s" % (name, stderr))
 
 
 def test_wrong(tools, work):
@@ -425,7 +665,7 @@ def test_messages(tools, work):
             stream.write("struct %sONE { int a; };\nstruct %sTWO { int b; };\n" % (long_name, long_name))
         status, _, stderr = run([tools["header"], os.path.join(name, "h.h"), "-o", "h.sdf"], directory)
         placed = [line for line in stderr.splitlines() if line.startswith(name + "/h.h:2: warning: the name ")]
-        if status != 0 or not placed or " 1 warnings, 0 errors" not in stderr:
+        if status != 0 or not placed or " 1 warning, 0 errors" not in stderr:
             fail("a listing warning in %r: status %d, not placed at h.h:2 as a warning: %s" % (name, status, stderr))
     # A record the listing leaves out (600 members, vx holds 500): vx on the header itself
     # would say "Table full", but vx-header's vx never saw the record.
@@ -470,13 +710,18 @@ def main(argv):
         print("clang or clang-format is not installed: skipped")
         return 77
     with tempfile.TemporaryDirectory() as work:
-        for name in ("clean", "errors", "wrong", "aligned"):
+        for name in ("clean", "errors", "wrong", "aligned", "front", "system"):
             shutil.copytree(os.path.join(HERE, name), os.path.join(work, name))
         reference = test_clean(tools, work)
         test_layouts(tools, work)
         test_errors(tools, work, reference)
         test_wrong(tools, work)
         test_aligned(tools, work)
+        test_causes(tools, work)
+        test_names(tools, work)
+        test_system(tools, work)
+        test_raw(tools, work)
+        test_manners(tools, work)
         test_arguments(tools, work)
         test_signal(tools, work)
         test_unreadable_and_streamed_headers(tools, work, reference)

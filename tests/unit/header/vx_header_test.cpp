@@ -83,6 +83,36 @@ TEST(VxHeaderLineMap, FileNamesComeBackFromTheirEscapesAndLinesTakeTenDigits) {
   }
 }
 
+TEST(VxHeaderDiagnostics, LinesOfTheProgramsReadAsCompilersWriteThem) {
+  struct Case {
+    const char* line;
+    bool read;
+    const char* file;
+    int lineNumber;
+    int column;
+    const char* formatted;  // formatDiagnostic of what was read, without the newline
+  } cases[] = {
+      {"a.h:3: warning: text", true, "a.h", 3, 0, "a.h:3: warning: text"},
+      {"inc/a b.h:4:5: error: unknown type name 'X'", true, "inc/a b.h", 4, 5, "inc/a b.h:4:5: error: unknown type name 'X'"},
+      {"a.h:1:2: fatal error: 'x.h' file not found", true, "a.h", 1, 2, "a.h:1:2: fatal error: 'x.h' file not found"},
+      {"a.h:7: note: here", true, "a.h", 7, 0, "a.h:7: note: here"},
+      {"f:1: error: a:2: warning: b", true, "f", 1, 0, "f:1: error: a:2: warning: b"},
+      {"c:\\x.h:9: warning: t", true, "c:\\x.h", 9, 0, "c:\\x.h:9: warning: t"},
+      {"vx-header: error: text", false, "", 0, 0, ""},
+      {":3: warning: no file", false, "", 0, 0, ""},
+      {"    ULONG a;", false, "", 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    Diagnostic diagnostic;
+    ASSERT_EQ(parseDiagnosticLine(c.line, diagnostic), c.read) << c.line;
+    if (!c.read) continue;
+    EXPECT_EQ(diagnostic.file, c.file) << c.line;
+    EXPECT_EQ(diagnostic.line, c.lineNumber) << c.line;
+    EXPECT_EQ(diagnostic.column, c.column) << c.line;
+    EXPECT_EQ(formatDiagnostic(diagnostic), std::string(c.formatted) + "\n") << c.line;
+  }
+}
+
 TEST(VxHeaderCheck, RecordLinesAndCountsOfTheReport) {
   std::string counts;
   std::vector<CheckLine> lines = parseCheckReport(
@@ -192,6 +222,10 @@ TEST(VxHeaderOptions, WrongCommandLinesSayWhatIsWrong) {
       {{"top.h", "-o", "x.sdf", "-o", "y.sdf"}, "option -o is given twice"},
       {{"top.h", "-o", "x.sdf", "-MD", "-MF", "x.d", "-MF", "y.d"}, "option -MF is given twice"},
       {{"top.h", "-o", "x\n.sdf", "-MD", "-MF", "x.d"}, "-MD cannot name x\n.sdf in a make rule: it holds a line end"},
+      {{"top.h", "-o", "x.sdf", "--color=blue"}, "option --color takes auto, always or never, not 'blue'"},
+      {{"top.h", "-o", "x.sdf", "--structs", "a.h"}, "option --structs needs at least one structure name"},
+      {{"--raw", "-I", "inc", "top.h", "-o", "x.sdf"},
+       "--raw takes no options of the listing (-I, -D, -U, --target, --model-rules, --all-records, --)"},
   };
   for (const auto& [args, error] : cases) {
     HeaderOptions options;

@@ -61,7 +61,9 @@ TEST(ListingChains, TypedefChainsOfAnyLengthAreWalkedWithoutRecursion) {
     Listing listing = listingOf(entry.header);
     EXPECT_TRUE(hasLine(listing, entry.member)) << entry.what;
     EXPECT_FALSE(listing.incomplete) << entry.what;
-    if (&entry == &cases[0]) EXPECT_TRUE(hasLine(listing, "typedef T9999 T10000;"));
+    if (&entry == &cases[0]) {
+      EXPECT_TRUE(hasLine(listing, "typedef T9999 T10000;"));
+    }
   }
 }
 

@@ -1,0 +1,26 @@
+/* More errors than vx-listing shows. */
+struct _R1 { missing_1 m; ULONG n; };
+struct _R2 { missing_2 m; ULONG n; };
+struct _R3 { missing_3 m; ULONG n; };
+struct _R4 { missing_4 m; ULONG n; };
+struct _R5 { missing_5 m; ULONG n; };
+struct _R6 { missing_6 m; ULONG n; };
+struct _R7 { missing_7 m; ULONG n; };
+struct _R8 { missing_8 m; ULONG n; };
+struct _R9 { missing_9 m; ULONG n; };
+struct _R10 { missing_10 m; ULONG n; };
+struct _R11 { missing_11 m; ULONG n; };
+struct _R12 { missing_12 m; ULONG n; };
+struct _R13 { missing_13 m; ULONG n; };
+struct _R14 { missing_14 m; ULONG n; };
+struct _R15 { missing_15 m; ULONG n; };
+struct _R16 { missing_16 m; ULONG n; };
+struct _R17 { missing_17 m; ULONG n; };
+struct _R18 { missing_18 m; ULONG n; };
+struct _R19 { missing_19 m; ULONG n; };
+struct _R20 { missing_20 m; ULONG n; };
+struct _R21 { missing_21 m; ULONG n; };
+struct _R22 { missing_22 m; ULONG n; };
+struct _R23 { missing_23 m; ULONG n; };
+struct _R24 { missing_24 m; ULONG n; };
+struct _R25 { missing_25 m; ULONG n; };

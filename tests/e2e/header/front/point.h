@@ -1,0 +1,4 @@
+struct _POINT {
+    ULONG x;
+    ULONG y;
+};

@@ -1,0 +1,3 @@
+struct _STOP {
+    ULONG *pNext
+};
