@@ -44,7 +44,8 @@ struct Options {
 
 const char* kUsage =
     "usage: vx-listing [-I DIR]... [-D NAME[=V]]... [-U NAME]... [--target T] [--layout abi|packed]\n"
-    "                  [--model-rules] [-MF DEPFILE [-MT TARGET]] HEADER|- [-o OUT.lst] [-- COMPILER OPTIONS]\n";
+    "                  [--model-rules] [-MF DEPFILE [-MT TARGET]] HEADER|- [-o OUT.lst]\n"
+    "                  [-- COMPILER OPTIONS]\n";
 
 void printHelp() {
   std::printf("%s", kUsage);
