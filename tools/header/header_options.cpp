@@ -3,9 +3,10 @@
 #include <cstddef>
 
 const char kHeaderUsage[] =
-    "usage: vx-header [-I DIR]... [-D NAME[=V]]... [-U NAME]... [--target T] [--layout abi|packed]\n"
-    "                 [--model-rules] HEADER -o OUT.sdf [--check] [--structs NAME...] [--16] [--l]\n"
-    "                 [-MD -MF DEPFILE] [--werror] [-q] [-- COMPILER OPTIONS]\n"
+    "usage: vx-header [-I DIR]... [-D NAME[=V]]... [-U NAME]... [--target T]\n"
+    "                 [--layout abi|packed] [--model-rules] HEADER -o OUT.sdf [--check]\n"
+    "                 [--structs NAME...] [--16] [--l] [-MD -MF DEPFILE] [--werror] [-q]\n"
+    "                 [-- COMPILER OPTIONS]\n"
     "       vx-header --help | --version\n";
 
 const char kHeaderHelp[] =

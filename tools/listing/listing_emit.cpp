@@ -515,7 +515,7 @@ class Emitter {
     if (!body.problem.empty()) {
       warn(record.cursor, std::string(record.isUnion ? "the union " : "the structure ") + body.owner +
                               " is left out: " + body.problem + "; members of its type are written as bytes");
-      ++out_.unexpressed;
+      out_.incomplete = true;  // vx's model cannot hold the target's layout of it
       return;
     }
     if (body.members == 0) return;
@@ -661,7 +661,7 @@ class Emitter {
     writeFields(record, nested);
     if (!nested.problem.empty()) {
       warn(field.cursor, "the member " + field.name + " of " + body.owner + " is written as bytes: " + nested.problem);
-      ++out_.unexpressed;
+      out_.incomplete = true;  // vx's model cannot hold the target's layout of it
       body.lines.push_back(placed(body.indent + "char " + field.name + "[" + std::to_string(record.size) + "];", field.cursor));
       ++body.members;
       ++body.records;

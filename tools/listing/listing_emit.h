@@ -29,9 +29,7 @@ struct ListingRules {
 struct Listing {
   std::vector<ListingLine> lines;
   std::vector<std::string> warnings;  // "FILE:LINE: TEXT"
-  // Records left out and members written as bytes because vx's model cannot
-  // hold the layout the target gives them (a warning says which).
-  int unexpressed = 0;
+  bool incomplete = false;            // a warning says of something vx's file needs and lacks: the run fails
 };
 
 // The listing of the declarations the walk of a parsed unit found.

@@ -44,7 +44,8 @@ struct Options {
 
 const char* kUsage =
     "usage: vx-listing [-I DIR]... [-D NAME[=V]]... [-U NAME]... [--target T] [--layout abi|packed]\n"
-    "                  [--model-rules] [-MF DEPFILE [-MT TARGET]] HEADER|- [-o OUT.lst] [-- COMPILER OPTIONS]\n";
+    "                  [--model-rules] [-MF DEPFILE [-MT TARGET]] HEADER|- [-o OUT.lst]\n"
+    "                  [-- COMPILER OPTIONS]\n";
 
 void printHelp() {
   std::printf("%s", kUsage);
@@ -432,5 +433,5 @@ int main(int argc, char** argv) {
     std::string target = options.depTarget.empty() ? options.output : options.depTarget;
     if (!writeFile(options.depFile, dependencyText(parsed, target, parse.standIns()))) return 1;
   }
-  return parse.errors().empty() && listing.unexpressed == 0 ? 0 : 1;
+  return parse.errors().empty() && !listing.incomplete ? 0 : 1;
 }

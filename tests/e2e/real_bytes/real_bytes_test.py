@@ -90,6 +90,12 @@ def flatten_value(member, value, path, into):
         into[path] = value
 
 
+# True when the decoded member name is the member path or one of its elements
+# (an array of characters that holds no text is shown element by element).
+def covered(path, name):
+    return name == path or name.startswith(path + "[")
+
+
 # True when a decoded value is the value text of expected.txt.
 def same_value(decoded, wanted):
     if wanted == "*":
@@ -132,11 +138,13 @@ def test_target(target, tools, expected, work):
         decoded = {}
         flatten(record["members"], "", decoded)
         for path, wanted in values:
+            if wanted == "*" and any(covered(path, name) for name in decoded):
+                continue
             if path not in decoded:
                 fail("%s: %s.%s is not in the decoded record (it has %s)" % (target, symbol, path, sorted(decoded)))
             elif not same_value(decoded[path], wanted):
                 fail("%s: %s.%s decodes as %r, the program holds %s" % (target, symbol, path, decoded[path], wanted))
-        unexpected = sorted(set(decoded) - {path for path, _ in values})
+        unexpected = sorted(name for name in decoded if not any(covered(path, name) for path, _ in values))
         if unexpected:
             fail("%s: %s: decoded members that the program's record lacks: %s" % (target, symbol, unexpected))
 
