@@ -251,6 +251,8 @@ class Checker {
       if (!defined || record.size == 0 || present[at] || (holder >= 0 && !present[holder])) continue;
       // Nor of a record C gives no name and no member holds (the type of an object alone).
       if (holder < 0 && record.tag.empty() && record.typedefNames.empty()) continue;
+      // Nor of a body without a member to name (unnamed bit-fields only): it holds no data.
+      if (std::all_of(record.fields.begin(), record.fields.end(), [](const CField& f) { return f.padding; })) continue;
       StructCheck entry = missingEntry(at, holder, field);
       if (!selects(selection, entry.name)) continue;
       out.push_back(std::move(entry));

@@ -5,9 +5,10 @@
 #include "programs/diagnostic_style.h"
 
 const char kHeaderUsage[] =
-    "usage: vx-header [-I DIR]... [-D NAME[=V]]... [-U NAME]... [--target T] [--layout abi|packed]\n"
-    "                 [--model-rules] [--all-records] HEADER -o OUT.sdf [--check] [--structs NAME,...]\n"
-    "                 [--16] [--l] [-MD -MF DEPFILE] [--werror] [-q] [--color[=WHEN]] [--json]\n"
+    "usage: vx-header [-I DIR]... [-D NAME[=V]]... [-U NAME]... [--target T]\n"
+    "                 [--layout abi|packed] [--model-rules] [--all-records]\n"
+    "                 HEADER -o OUT.sdf [--check] [--structs NAME,...] [--16] [--l]\n"
+    "                 [-MD -MF DEPFILE] [--werror] [-q] [--color[=WHEN]] [--json]\n"
     "                 [-fno-caret-diagnostics] [-- COMPILER OPTIONS]\n"
     "       vx-header --raw HEADER -o OUT.sdf [--structs NAME,...] [--16] [--l]\n"
     "                 [-MD -MF DEPFILE] [--werror] [-q]\n"

@@ -76,8 +76,9 @@ void printDiagnostic(const std::string& line, bool clangError = false) {
 
 const char* kUsage =
     "usage: vx-listing [-I DIR]... [-D NAME[=V]]... [-U NAME]... [--target T] [--layout abi|packed]\n"
-    "                  [--model-rules] [--all-records] [--color[=WHEN]] [-fno-caret-diagnostics]\n"
-    "                  [-MF DEPFILE [-MT TARGET]] HEADER|- [-o OUT.lst] [-- COMPILER OPTIONS]\n";
+    "                  [--model-rules] [--all-records] [--color[=WHEN]]\n"
+    "                  [-fno-caret-diagnostics] [-MF DEPFILE [-MT TARGET]] HEADER|-\n"
+    "                  [-o OUT.lst] [-- COMPILER OPTIONS]\n";
 
 void printHelp() {
   std::printf("%s", kUsage);

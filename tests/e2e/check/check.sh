@@ -99,6 +99,7 @@ zero_width_ms    zerowidth_mingw   zerowidth.h   abi    $mingw
 extern           extern            extern.h      abi
 empty_union      emptyunion_linux  emptyunion.h  abi
 empty_union_ms   emptyunion_mingw  emptyunion.h  abi    $mingw
+empty_union_byte emptyunion_bytes  emptyunion.h  abi    $mingw
 prerequisite     uses              uses.h        abi    -include abi/prereq.h
 prerequisite_pk  uses_packed       uses.h        packed -include abi/prereq.h
 proc_mem         procmem           procmem.h     abi

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "test_support.h"
 
@@ -87,6 +88,68 @@ TEST_F(CReaderTest, AFlexibleArrayTakesNoBytes) {
   const CRecord& record = tagged("v");
   EXPECT_EQ(record.fields.at(1).size, 0);
   EXPECT_EQ(record.size, 4);
+}
+
+// The two layout modes on one header: what each lays out, and what the abi
+// one tells of the target.
+TEST_F(CReaderTest, ReadsTheHeaderAsItIsInTheAbiLayout) {
+  writeFile("modes.h",
+            "struct gaps { char c; int i; };\n"
+            "#pragma pack(push, 2)\nstruct two { char c; int i; };\n#pragma pack(pop)\n"
+            "struct wide { char c; } __attribute__((aligned(8)));\n"
+            "struct bits { char c; int a : 3; };\n");
+  struct Case {
+    std::vector<std::string> options;
+    LayoutMode mode;
+    int64_t gaps, two, wide, bits, bitOffset;  // sizes, and the first bit of bits.a
+    bool wideCheckable;
+    std::string target;
+  };
+  const Case cases[] = {
+      {{}, LayoutMode::packed, 5, 5, 8, 5, 8, false, "i686-unknown-linux-gnu"},
+      {{}, LayoutMode::abi, 8, 6, 8, 4, 8, true, "i686-unknown-linux-gnu"},
+      {{"-target", "i686-w64-mingw32"}, LayoutMode::abi, 8, 6, 8, 8, 32, true, "i686-w64-windows-gnu"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(layoutModeName(c.mode)) + " " + c.target);
+    ASSERT_EQ(readCLayouts("modes.h", c.options, layouts, c.mode), "");
+    EXPECT_EQ(layouts.mode, c.mode);
+    EXPECT_EQ(layouts.target, c.target);
+    EXPECT_EQ(layouts.pointerBytes, 4);
+    EXPECT_EQ(tagged("gaps").size, c.gaps);
+    EXPECT_EQ(tagged("two").size, c.two);
+    EXPECT_EQ(tagged("wide").size, c.wide);
+    EXPECT_EQ(tagged("wide").problem.empty(), c.wideCheckable);
+    EXPECT_EQ(tagged("bits").size, c.bits);
+    EXPECT_EQ(tagged("bits").fields.at(1).bitOffset, c.bitOffset);
+  }
+}
+
+TEST_F(CReaderTest, RefusesTheAbiLayoutOfATargetWithoutFourBytePointers) {
+  writeFile("modes.h", "struct p { void *q; };\n");
+  EXPECT_NE(readCLayouts("modes.h", {"-target", "x86_64-linux-gnu"}, layouts, LayoutMode::abi).find("pointers of 8 bytes"),
+            std::string::npos);
+  EXPECT_EQ(readCLayouts("modes.h", {"-target", "x86_64-linux-gnu"}, layouts, LayoutMode::packed), "");
+}
+
+TEST_F(CReaderTest, ReadsTheFilesOfIncludeOptionsAsTheHeaderIs) {
+  writeFile("base.h", "typedef struct { short a; int b; } PAIR;\n");
+  writeFile("uses.h", "struct user { char c; PAIR p; };\n");
+  for (LayoutMode mode : {LayoutMode::packed, LayoutMode::abi}) {
+    ASSERT_EQ(readCLayouts("uses.h", {"-include", "base.h"}, layouts, mode), "");
+    ASSERT_TRUE(layouts.errors.empty()) << layouts.errors.front();
+    const CRecord& user = tagged("user");
+    EXPECT_TRUE(user.problem.empty()) << user.problem;
+    EXPECT_EQ(user.size, mode == LayoutMode::packed ? 7 : 12);
+  }
+}
+
+TEST_F(CReaderTest, NamesTheHeadersMacrosWhenAsked) {
+  writeFile("macros.h", "struct port { int SetPort; };\n#define SetPort SetPortA\n");
+  ASSERT_EQ(readCLayouts("macros.h", {}, layouts, LayoutMode::abi, true), "");
+  EXPECT_EQ(layouts.macros.count("SetPort"), 1u);
+  ASSERT_EQ(readCLayouts("macros.h", {}, layouts, LayoutMode::abi), "");
+  EXPECT_TRUE(layouts.macros.empty());
 }
 
 }  // namespace
