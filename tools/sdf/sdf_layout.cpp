@@ -238,6 +238,28 @@ SdfValueForm memberFormOf(const SdfFile& file, std::size_t at, const SdfMember& 
   return formOf(type, size);
 }
 
+// What the values of every type are: a pointer type's a pointer; a type named
+// by a built-in name or a record is that; else the type its own base name
+// resolves to, worked out once for each base name (a large file has many types
+// of few base names).
+void deriveTypeForms(SdfFile& file) {
+  std::unordered_map<std::string, SdfResolvedType> byBaseName;
+  std::size_t before = file.structs.size();
+  for (SdfType& type : file.types) {
+    SdfResolvedType resolved;
+    if (type.pointerDepth != 0) {
+      resolved.kind = SdfResolvedType::Kind::pointer;
+    } else if (isBuiltinTypeName(type.name) || isSizedSpelling(type.name) || file.structIndex.count(type.name) != 0) {
+      resolved = resolveType(file, type.name, before);
+    } else if (!type.baseName.empty() && type.baseName != type.name) {
+      auto [entry, added] = byBaseName.try_emplace(type.baseName);
+      if (added) entry->second = resolveType(file, type.baseName, before);
+      resolved = entry->second;
+    }
+    type.form = formOf(resolved, type.size);
+  }
+}
+
 }  // namespace
 
 bool isSignedBuiltinName(const std::string& name) {
@@ -352,10 +374,7 @@ void deriveLayoutFacts(SdfFile& file) {
       member.form = memberFormOf(file, at, member);
     }
   }
-  for (SdfType& type : file.types) {
-    type.form = type.pointerDepth != 0 ? formOf({SdfResolvedType::Kind::pointer, {}, 0}, type.size)
-                                        : formOf(resolveType(file, type.name, file.structs.size()), type.size);
-  }
+  deriveTypeForms(file);
 }
 
 bool isTypedefCopy(const SdfFile& file, std::size_t at) { return file.structs[at].typedefCopy; }
