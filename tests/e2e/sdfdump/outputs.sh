@@ -83,6 +83,7 @@ check shapes_long.diff --diff shapes.sdf long/shapes.sdf
 check layout_seg16.diff.json --json --diff v1/layout.sdf seg16/layout.sdf
 check layout_equal.diff.json --json --diff v1/layout.sdf v1/layout.sdf
 check diff_missing_file.txt --diff v1/layout.sdf v3/layout.sdf
+check not_sdf.txt shapes.h
 check c_missing_file.txt --c v3/layout.sdf
 check c_missing_header.txt --c shapes.sdf v3/layout.h
 
