@@ -432,7 +432,9 @@ int runCheck(const Options& options) {
 int runWithClang(const Options& options, int troubleStatus) {
   std::string helper = findHelperProgram("sdfdump-clang");
   if (helper.empty()) {
-    std::fprintf(stderr, "sdfdump: %s reads C through sdfdump-clang, which is not installed beside sdfdump\n",
+    std::fprintf(stderr,
+                 "sdfdump: %s reads C through sdfdump-clang, which is neither beside sdfdump nor in the libexec/vx "
+                 "directory of its installation\n",
                  options.rule->flag);
     return troubleStatus;
   }

@@ -150,6 +150,18 @@ CASES
 cat "$work/err" "$work/status" >"$work/result"
 compare full_output.txt "sdfdump shapes.sdf >/dev/full"
 
+# sdfdump alone, without the sdfdump-clang it runs for the modes that read C:
+# those say so; the others need it not.
+mkdir "$work/alone"
+cp "$sdfdump" "$work/alone/sdfdump"
+for args in "--check shapes.sdf shapes.h" "--c shapes.sdf shapes.h" "--c shapes.sdf"; do
+  echo "\$ sdfdump $args"
+  # shellcheck disable=SC2086
+  (cd "$work" && alone/sdfdump $args >out 2>err </dev/null; echo $? >status)
+  results
+done >"$work/result"
+compare no_clang.txt "sdfdump without sdfdump-clang"
+
 # The layout pages: a file that cannot be read (the options --html does not take
 # are in the transcript above).
 check html_missing_file.txt --html v3/layout.sdf
