@@ -27,7 +27,7 @@ std::vector<unsigned char> typesOnlyFile(int32_t types) {
 void writeFile(const char* path, const std::vector<unsigned char>& bytes) {
   FILE* out = std::fopen(path, "wb");
   ASSERT_NE(out, nullptr);
-  std::fwrite(bytes.data(), 1, bytes.size(), out);
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), out);
   std::fclose(out);
 }
 
