@@ -97,7 +97,9 @@ SdfMemberPlan memberPlan(const SdfFile& file, std::size_t at, const SdfMember& m
   plan.unsignedCharacters = builtin && plan.type.builtin == "UCHAR";
   if (member.padding) {
     plan.shape = SdfMemberPlan::Shape::padding;
-  } else if (member.bitField) {
+    return plan;
+  }
+  if (member.bitField) {
     plan.shape = SdfMemberPlan::Shape::bitField;
     for (const SdfBitPart& part : bitFieldParts(member)) {
       plan.parts.push_back({memberTextHead(part.name, typeName), memberJsonHead(part.name, typeName), part.bit,
@@ -107,7 +109,7 @@ SdfMemberPlan memberPlan(const SdfFile& file, std::size_t at, const SdfMember& m
   }
   if (isPointerMember(member)) plan.type.kind = SdfResolvedType::Kind::pointer;
   bool text = plan.type.kind == SdfResolvedType::Kind::builtin && plan.characters;
-  if (plan.shape == SdfMemberPlan::Shape::value && member.elements > 1 && !text) {
+  if (member.elements > 1 && !text) {
     plan.shape = SdfMemberPlan::Shape::array;
     plan.elements = member.elements;
     plan.elementSize = elementSizeOf(file, at, member);
