@@ -134,8 +134,9 @@ const SdfStruct* recordNamed(const SdfFile& file, const std::string& name, std::
   return &file.structs[index];
 }
 
-// Indexes the types and the structure records by name, and the typedef names by base name.
-void indexNames(SdfFile& file) {
+}  // namespace
+
+void indexSdfNames(SdfFile& file) {
   file.typeIndex.clear();
   file.structIndex.clear();
   file.typedefIndex.clear();
@@ -148,6 +149,18 @@ void indexNames(SdfFile& file) {
   }
   for (std::size_t at = 0; at < file.structs.size(); ++at) file.structIndex[file.structs[at].name].push_back(at);
 }
+
+SdfFile::SdfFile(const SdfFile& other)
+    : numStructs(other.numStructs), numTypes(other.numTypes), structs(other.structs), types(other.types) {
+  if (!other.typeIndex.empty() || !other.structIndex.empty()) indexSdfNames(*this);
+}
+
+SdfFile& SdfFile::operator=(const SdfFile& other) {
+  if (this != &other) *this = SdfFile(other);
+  return *this;
+}
+
+namespace {
 
 // True for the member that holds a nested aggregate: its name and type name are the same.
 bool holdsNested(const SdfMember& member) { return member.name == member.typeName; }
@@ -361,7 +374,7 @@ std::vector<SdfBitPart> bitFieldParts(const SdfMember& member) {
 }
 
 void deriveLayoutFacts(SdfFile& file) {
-  indexNames(file);
+  indexSdfNames(file);
   markNestedRecords(file);
   markTypedefCopies(file);
   for (std::size_t at = 0; at < file.structs.size(); ++at) {
