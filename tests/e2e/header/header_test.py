@@ -358,12 +358,14 @@ def test_dependency_paths(tools, work):
                                  "geometry.d"], base)
         with open(os.path.join(base, "Makefile"), "w") as stream:
             stream.write("include geometry.d\ngeometry.sdf:\n\ttouch geometry.sdf\n")
-        later = time.time() + 100
-        os.utime(os.path.join(directory, "geometry.h"), (later, later))
-        question = subprocess.run(["make", "-q", "geometry.sdf"], cwd=base, capture_output=True)
-        if status != 0 or question.returncode != 1:
-            fail("dependency file in %r: status %d, make -q %d (1: out of date): %s %s" %
-                 (name, status, question.returncode, stderr, question.stderr))
+        # Up to date while OUT is newer than the header; out of date once the header is newer.
+        answers = []
+        for touched, seconds in (("geometry.sdf", 100), (os.path.join(name, "geometry.h"), 200)):
+            later = time.time() + seconds
+            os.utime(os.path.join(base, touched), (later, later))
+            answers.append(subprocess.run(["make", "-q", "geometry.sdf"], cwd=base, capture_output=True).returncode)
+        if status != 0 or answers != [0, 1]:
+            fail("dependency file in %r: status %d, make -q %s (0 then 1): %s" % (name, status, answers, stderr))
     evil = os.path.join(base, "evil\n%:;touch PWNED;true")
     os.makedirs(evil)
     shutil.copy(os.path.join(work, "clean", "inc", "units.h"), evil)
