@@ -413,9 +413,9 @@ def test_messages(tools, work):
     if status != 1 or not missing or "Table full" in stderr:
         fail("a record the listing left out: status %d, or a note of vx on the header itself: %s" % (status, stderr))
     with open(os.path.join(directory, "big.h"), "w") as stream:
-        stream.write("#line 1000000000 \"far away.h\"\nstruct FAR { int a; };\n")
+        stream.write("#line 1000000000 \"far away.h\"\nstruct DISTANT { int a; };\n")
     status, _, stderr = run([tools["header"], "big.h", "-o", "big.sdf"], directory)
-    if status != 0:
+    if status != 0 or ": 1 structures," not in stderr:
         fail("#line 1000000000: status %d: %s" % (status, stderr))
 
 
