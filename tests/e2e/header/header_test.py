@@ -412,6 +412,14 @@ def test_messages(tools, work):
     missing = [line for line in stderr.splitlines() if line.startswith("wide.h:1: error: check: missing \"WIDE\"")]
     if status != 1 or not missing or "Table full" in stderr:
         fail("a record the listing left out: status %d, or a note of vx on the header itself: %s" % (status, stderr))
+    # A line end and a carriage return in the header's path: the line map keeps one line per listing line.
+    odd = os.path.join(directory, "line\nend\rdir")
+    os.makedirs(odd)
+    with open(os.path.join(odd, "h.h"), "w") as stream:
+        stream.write("struct ODD { int a; };\n")
+    status, _, stderr = run([tools["header"], os.path.join(odd, "h.h"), "-o", "odd.sdf"], directory)
+    if status != 0 or ": 1 structures," not in stderr:
+        fail("a header path with a line end: status %d: %s" % (status, stderr))
     with open(os.path.join(directory, "big.h"), "w") as stream:
         stream.write("#line 1000000000 \"far away.h\"\nstruct DISTANT { int a; };\n")
     status, _, stderr = run([tools["header"], "big.h", "-o", "big.sdf"], directory)
