@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -465,6 +466,9 @@ void finish(HeaderRun& run) {
   // An error reported fails the run even when every program ended with 0.
   if (run.promoted > 0) fail(run, kFailed, std::to_string(run.promoted) + " warning(s) made errors by --werror");
   if (run.errors > 0) fail(run, kFailed, std::to_string(run.errors) + " error(s) reported");
+  // One run at a time puts an OUT and its dependency file in place.
+  std::optional<DirectoryLock> lock;
+  if (run.reason.empty()) lock.emplace(fs::path(run.options.output).parent_path());
   if (run.reason.empty()) {
     std::string error = replaceWhole(run.scratch.path() / "header.sdf", run.options.output);
     if (!error.empty()) fail(run, kFailed, "cannot write " + run.options.output + ": " + error);

@@ -343,6 +343,28 @@ def test_files_replaced(tools, work):
         fail("a failed run with -MD: status %d, or the dependency file written" % status)
 
 
+# Runs at once on one OUT, each of another header: the dependency file names
+# the header of the OUT that won.
+def test_concurrent_runs(tools, work):
+    directory = os.path.join(work, "concurrent")
+    os.makedirs(directory)
+    for number in range(6):
+        with open(os.path.join(directory, "h%d.h" % number), "w") as stream:
+            stream.write("struct S%d { char a[%d]; };\n" % (number, number + 1))
+    for _ in range(5):
+        processes = [subprocess.Popen([tools["header"], "h%d.h" % number, "-o", "out.sdf", "-MD", "-MF", "out.d"],
+                                      cwd=directory, stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                     for number in range(6)]
+        statuses = [process.wait(timeout=60) for process in processes]
+        names = [record for record in re.findall(rb"S\d", read_bytes(os.path.join(directory, "out.sdf")))]
+        with open(os.path.join(directory, "out.d")) as stream:
+            _, files = rule_files(stream.read(), directory)
+        if statuses != [0] * 6 or len(set(names)) != 1 or \
+                files != {os.path.realpath(os.path.join(directory, "h%s.h" % names[0].decode()[1:]))}:
+            fail("concurrent runs: statuses %s, OUT of %s, the dependency file of %s" % (statuses, set(names), files))
+            break
+
+
 # Paths that make reads only escaped, and paths it cannot read: the dependency
 # file of a header in such a directory makes make rebuild OUT when the header
 # changes; one with a line end in a path is refused.
@@ -466,6 +488,7 @@ def main(argv):
         test_unreadable_and_streamed_headers(tools, work, reference)
         test_files_replaced(tools, work)
         test_dependency_paths(tools, work)
+        test_concurrent_runs(tools, work)
         test_messages(tools, work)
         test_listing_signal(tools, work)
     if failures:
