@@ -13,6 +13,8 @@
 #include <set>
 #include <sstream>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "c/c_offsets.h"
@@ -660,6 +662,76 @@ struct ParsePlan {
   bool withPrelude = true;
   std::string includes;
   bool macros = false;
+  bool headerUnsaved = false;  // the header's text is given from memory (also in the abi mode)
+};
+
+// True when a path cannot stand between the quotes of an #include line.
+bool unincludable(const std::string& path) { return path.find_first_of("\"\n\r") != std::string::npos; }
+
+// The name under which the check's main text includes a header whose real
+// path cannot stand in an #include line: its directory, held open, through
+// /proc/self/fd (so that the header's own quoted includes resolve beside it
+// as they do on the disk), and a plain name for the header itself when its
+// own name is the one at fault (its text then comes from memory). Nothing
+// is made on the disk, so nothing is left behind on any exit.
+class IncludedHeader {
+ public:
+  IncludedHeader() = default;
+  IncludedHeader(const IncludedHeader&) = delete;
+  IncludedHeader& operator=(const IncludedHeader&) = delete;
+  ~IncludedHeader() {
+    if (directory_ >= 0) close(directory_);
+  }
+
+  // Opens the alias of the header at the real path; false when it cannot.
+  bool open(const std::string& realPath) {
+    std::filesystem::path header(realPath);
+    realDirectory_ = header.parent_path().string();
+    directory_ = ::open(realDirectory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory_ < 0) return false;
+    aliasDirectory_ = "/proc/self/fd/" + std::to_string(directory_);
+    struct stat seen, opened;
+    if (stat(aliasDirectory_.c_str(), &seen) != 0 || fstat(directory_, &opened) != 0 || seen.st_ino != opened.st_ino ||
+        seen.st_dev != opened.st_dev)
+      return false;
+    std::string name = header.filename().string();
+    ownName_ = !unincludable(name);
+    realPath_ = realPath;
+    path_ = aliasDirectory_ + "/" + (ownName_ ? name : std::string("sdfdump-check-header.h"));
+    return true;
+  }
+
+  // The name the main text includes.
+  const std::string& path() const { return path_; }
+  // True when the header's text must come from memory under that name.
+  bool needsText() const { return !ownName_; }
+
+  // The names of the files clang saw through the alias as the disk has them,
+  // in the places a walk wrote them down.
+  void restoreNames(CLayouts& layouts) const {
+    if (path_.empty()) return;
+    for (std::string& error : layouts.errors) restore(error);
+    for (CRecord& record : layouts.records) {
+      restore(record.file);
+      restore(record.problem);
+    }
+  }
+
+ private:
+  // Each name of a file seen through the alias in text, put back.
+  void restore(std::string& text) const {
+    for (std::size_t at = text.find(path_); at != std::string::npos; at = text.find(path_, at + realPath_.size())) {
+      text.replace(at, path_.size(), realPath_);
+    }
+    std::string prefix = aliasDirectory_ + "/";
+    for (std::size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + realDirectory_.size() + 1)) {
+      text.replace(at, prefix.size(), realDirectory_ + "/");
+    }
+  }
+
+  int directory_ = -1;
+  bool ownName_ = true;
+  std::string realDirectory_, aliasDirectory_, realPath_, path_;
 };
 
 // The parsed unit of the header as plan says, pack(1) holding for the
@@ -672,7 +744,7 @@ std::string parseForCheck(const std::string& path, const std::string& headerText
   std::string text = std::string(packed ? "#pragma pack(1)\n" : "") + (plan.withPrelude ? kCheckPrelude : "") + "\n" +
                      plan.includes + "#include \"" + path + "\"\n";
   std::vector<CUnsaved> files{{mainName, text}};
-  if (packed) files.push_back({path, headerText});
+  if (packed || plan.headerUnsaved) files.push_back({path, headerText});
   unsigned flags = plan.macros ? CXTranslationUnit_DetailedPreprocessingRecord : 0;
   std::string error = parseCUnit(mainName, files, arguments, first, flags);
   parsed = &first;
@@ -735,22 +807,31 @@ std::string readCLayouts(const std::string& header, const std::vector<std::strin
   if (resolved == nullptr) return std::strerror(errno);
   std::string path = resolved;
   std::free(resolved);
-  if (path.find_first_of("\"\n") != std::string::npos) return "a path with a quote or a line end cannot be included";
+  IncludedHeader alias;
+  std::string included = path;
+  if (unincludable(path)) {
+    if (!alias.open(path)) return "a path with a quote or a line end cannot be included (no /proc/self/fd to name it through)";
+    included = alias.path();
+  }
   ParsePlan plan;
   plan.mode = mode;
   plan.macros = macros;
+  plan.headerUnsaved = alias.needsText();
   std::vector<std::string> arguments = checkArguments(options, mode, plan.includes);
   std::string headerText;
   if (mode == LayoutMode::packed && !readWithoutPackPragmas(path, headerText)) return "cannot read file";
-  std::string error = layoutsOf(path, header, headerText, arguments, plan, layouts);
+  if (mode != LayoutMode::packed && plan.headerUnsaved && !readWholeFile(path, headerText)) return "cannot read file";
+  std::string error = layoutsOf(included, header, headerText, arguments, plan, layouts);
   if (error.empty()) error = refusedTarget(layouts);
-  if (!error.empty() || layouts.errors.empty()) return error;
-  // A header that gives vx's built-in names meanings of its own clashes with
-  // the prelude: without it, as the listing reads it then, when that is clean.
-  CLayouts plain;
-  plan.withPrelude = false;
-  if (layoutsOf(path, header, headerText, arguments, plan, plain).empty() && plain.errors.empty()) layouts = std::move(plain);
-  return {};
+  if (error.empty() && !layouts.errors.empty()) {
+    // A header that gives vx's built-in names meanings of its own clashes with
+    // the prelude: without it, as the listing reads it then, when that is clean.
+    CLayouts plain;
+    plan.withPrelude = false;
+    if (layoutsOf(included, header, headerText, arguments, plan, plain).empty() && plain.errors.empty()) layouts = std::move(plain);
+  }
+  alias.restoreNames(layouts);
+  return error;
 }
 
 bool inSystemHeader(CXCursor cursor) { return clang_Location_isInSystemHeader(clang_getCursorLocation(cursor)) != 0; }

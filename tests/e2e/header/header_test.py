@@ -736,6 +736,50 @@ def test_listing_signal(tools, work):
             fail("vx-listing ended by %s: status %d, left %s" % (ending.name, status, os.listdir(os.path.join(directory, "tmp"))))
 
 
+# The check of headers whose paths cannot stand in an #include line: a quote,
+# a carriage return or a line end in the header's directory or its own name,
+# and a quote in TMPDIR for a header from standard input; through vx-header in
+# both layouts and through sdfdump --check, whose messages name the files as
+# the disk has them.
+def test_check_odd_paths(tools, work):
+    directory = os.path.join(work, "odd-check")
+    os.makedirs(os.path.join(directory, 'tmp"dir'))
+    headers = []
+    for folder, name in (('quote"dir', "h.h"), ("cr\rdir", "h.h"), ("line\nend", "h.h"), ("plain", 'q"uote.h')):
+        os.makedirs(os.path.join(directory, folder), exist_ok=True)
+        with open(os.path.join(directory, folder, name), "w") as stream:
+            stream.write('#include "inc.h"\nstruct S { char c; int a; struct I i; };\n')
+        with open(os.path.join(directory, folder, "inc.h"), "w") as stream:
+            stream.write("struct I { short s; };\n")
+        headers.append(os.path.join(folder, name))
+    with open(os.path.join(directory, "alone.h"), "w") as stream:
+        stream.write("struct I { short s; };\nstruct S { char c; int a; struct I i; };\n")
+    quoted_tmp = dict(os.environ, TMPDIR=os.path.join(directory, 'tmp"dir'))
+    cases = [(header, [header], None, None) for header in headers] + [("- with a quote in TMPDIR", ["-"], "alone.h", quoted_tmp)]
+    for name, given, stdin, environment in cases:
+        for layout in (["--layout", "abi"], PACKED):
+            command = [tools["header"]] + given + ["-o", "odd.sdf", "--check"] + layout
+            status, _, stderr = run(command, directory, stdin=stdin and os.path.join(directory, stdin), env=environment)
+            if status != 0 or "2 equal, 0 differs" not in stderr or "/proc/" in stderr:
+                fail("--check of %r %s: status %d: %s" % (name, layout, status, stderr))
+            if given != ["-"]:
+                status, stdout, stderr = run([tools["sdfdump"], "--check", "odd.sdf", given[0]] + layout, directory)
+                if status != 0 or "2 equal, 0 differs" not in stdout or "/proc/" in stdout + stderr:
+                    fail("sdfdump --check of %r %s: status %d: %s%s" % (name, layout, status, stdout, stderr))
+    if os.listdir(os.path.join(directory, 'tmp"dir')):
+        fail("--check with a quote in TMPDIR left %s" % os.listdir(os.path.join(directory, 'tmp"dir')))
+    # An error in a file the header includes is placed in that file by its own path.
+    folder = os.path.join(directory, 'quote"dir')
+    with open(os.path.join(folder, "bad.h"), "w") as stream:
+        stream.write("struct B { int a; undefined_t b; };\n")
+    with open(os.path.join(folder, "e.h"), "w") as stream:
+        stream.write('#include "bad.h"\nstruct S { int a; };\n')
+    status, _, stderr = run([tools["sdfdump"], "--check", "odd.sdf", os.path.join(folder, "e.h")], directory)
+    wanted = "  %s:1: unknown type name 'undefined_t'" % os.path.join(os.path.realpath(folder), "bad.h")
+    if status != 2 or wanted not in stderr.splitlines():
+        fail("an error in a file included from %r: status %d: %s" % (folder, status, stderr))
+
+
 def main(argv):
     tools = dict(zip(("header", "vx", "listing", "sdfdump"), (os.path.realpath(path) for path in argv[1:5])))
     if shutil.which("clang") is None or shutil.which("clang-format") is None:
@@ -762,6 +806,7 @@ def main(argv):
         test_concurrent_runs(tools, work)
         test_messages(tools, work)
         test_listing_signal(tools, work)
+        test_check_odd_paths(tools, work)
     if failures:
         return 1
     print("PASS")
