@@ -1,9 +1,13 @@
 #include "header/vx_header.h"
 
+#include <algorithm>
+
 #include <cctype>
 #include <charconv>
 #include <cstring>
 #include <sstream>
+
+#include "programs/programs.h"
 
 namespace {
 
@@ -128,27 +132,7 @@ std::vector<std::string> wordsOf(const std::string& line) {
 
 // The file name of a line map's field, its C escapes undone (\\, \n, \r,
 // \t, \xHH); false for an escape the listing never writes.
-bool unescapeMapField(const std::string& field, std::string& file) {
-  for (std::size_t at = 0; at < field.size(); ++at) {
-    if (field[at] != '\\') {
-      file += field[at];
-      continue;
-    }
-    char next = ++at < field.size() ? field[at] : '\0';
-    if (next == '\\') file += '\\';
-    else if (next == 'n') file += '\n';
-    else if (next == 'r') file += '\r';
-    else if (next == 't') file += '\t';
-    else if (next == 'x' && at + 2 < field.size() && std::isxdigit(static_cast<unsigned char>(field[at + 1])) &&
-             std::isxdigit(static_cast<unsigned char>(field[at + 2]))) {
-      file += static_cast<char>(std::stoi(field.substr(at + 1, 2), nullptr, 16));
-      at += 2;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
+bool unescapeMapField(const std::string& field, std::string& file) { return unescapeFileName(field, file); }
 
 }  // namespace
 
@@ -191,9 +175,14 @@ Diagnostic placeOf(const LineMap& map, int listingLine, const std::string& heade
 }
 
 std::string formatDiagnostic(const Diagnostic& diagnostic) {
-  std::string column = diagnostic.column > 0 ? ":" + std::to_string(diagnostic.column) : "";
+  std::string column;
+  if (diagnostic.column > 0) column.append(":").append(std::to_string(diagnostic.column));
   std::string kind = !diagnostic.kind.empty() ? diagnostic.kind : diagnostic.error ? "error" : "warning";
-  return diagnostic.file + ":" + std::to_string(diagnostic.line) + column + ": " + kind + ": " + diagnostic.text + "\n";
+  bool control = std::any_of(diagnostic.file.begin(), diagnostic.file.end(),
+                             [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+  std::string text = control ? escapedFileName(diagnostic.file) : diagnostic.file;
+  text.append(":").append(std::to_string(diagnostic.line)).append(column).append(": ").append(kind).append(": ");
+  return text.append(diagnostic.text).append("\n");
 }
 
 bool parseDiagnosticLine(const std::string& line, Diagnostic& diagnostic) {

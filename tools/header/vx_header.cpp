@@ -134,19 +134,31 @@ void emit(HeaderRun& run, Diagnostic diagnostic) {
   if (diagnostic.error || !run.options.quiet) printDiagnostic(run, diagnostic);
 }
 
+// A file name as a program's line spells it: escaped (see escapedFileName) or as it is.
+std::string spelledIn(const std::string& file, bool escaped) { return escaped ? escapedFileName(file) : file; }
+
+// Reads a diagnostic line whose file name is spelled as escaped says; false when it is none.
+bool readDiagnostic(const std::string& line, bool escaped, Diagnostic& diagnostic) {
+  if (!parseDiagnosticLine(line, diagnostic)) return false;
+  std::string file;
+  if (escaped && unescapeFileName(diagnostic.file, file)) diagnostic.file = file;
+  return true;
+}
+
 // A line of a program's standard error with its place as vx-header gives
 // places: "PROGRAM: warning: FILE:LINE:COL: TEXT" becomes "FILE:LINE:COL:
 // warning: TEXT", "PROGRAM: FILE: warning: TEXT" "FILE:0: warning: TEXT",
 // "PROGRAM: warning: TEXT" "HEADER:0: warning: PROGRAM: TEXT", and the files
 // are named as in vx's diagnostics. std::regex recurses per character, so a
 // line longer than any diagnostic (a source snippet) is left as it is.
-std::string placedLine(const HeaderRun& run, std::string line) {
+std::string placedLine(const HeaderRun& run, std::string line, bool escaped) {
   static const std::regex placedLater(R"(^[\w.+-]+: (warning|error): ([^ ].*?:\d+(?::\d+)?): (.*)$)");
   static const std::regex fileFirst(R"(^[\w.+-]+: ([^ :][^:]*): (warning|error): (.*)$)");
   static const std::regex unplaced(R"(^([\w.+-]+): (warning|error): (.*)$)");
   static const std::regex placed(R"(^([^ :][^:]*)(:\d+(?::\d+)?: (?:warning|error|fatal error|note): .*)$)");
-  for (std::size_t at; !run.stdinCopy.empty() && (at = line.find(run.stdinCopy)) != std::string::npos;)
-    line.replace(at, run.stdinCopy.size(), run.copyShownAs);
+  std::string copy = spelledIn(run.stdinCopy, escaped), shownAs = spelledIn(run.copyShownAs, escaped);
+  for (std::size_t at = 0; !copy.empty() && (at = line.find(copy, at)) != std::string::npos; at += shownAs.size())
+    line.replace(at, copy.size(), shownAs);
   if (line.size() > kLongestRewrittenLine) return line;
   std::smatch part;
   if (std::regex_match(line, part, placedLater))
@@ -154,7 +166,7 @@ std::string placedLine(const HeaderRun& run, std::string line) {
   else if (std::regex_match(line, part, fileFirst))
     line = displayFile(run, part[1].str()) + ":0: " + part[2].str() + ": " + part[3].str();
   else if (std::regex_match(line, part, unplaced))
-    line = displayFile(run, run.headerPath) + ":0: " + part[2].str() + ": " + part[1].str() + ": " + part[3].str();
+    line = spelledIn(displayFile(run, run.headerPath), escaped) + ":0: " + part[2].str() + ": " + part[1].str() + ": " + part[3].str();
   if (std::regex_match(line, part, placed)) line = displayFile(run, part[1].str()) + part[2].str();
   return line;
 }
@@ -164,7 +176,7 @@ std::string placedLine(const HeaderRun& run, std::string line) {
 // of the errors it did not show is counted, and its word on why the listing
 // is not whole (clang's errors, a parse that failed) becomes the reason of the
 // run's failure. False for any other line.
-bool listingStatement(HeaderRun& run, std::string line) {
+bool listingStatement(HeaderRun& run, std::string line, bool escaped) {
   static const std::regex hint(R"(^[\w.+-]+: hint: (.*)$)");
   static const std::regex moreErrors(R"(^vx-listing: \.\.\. and (\d+) more errors?$)");
   std::smatch part;
@@ -181,8 +193,8 @@ bool listingStatement(HeaderRun& run, std::string line) {
     run.errors += std::stoi(part[1].str().substr(0, 6));
     return true;
   }
-  for (std::size_t at; !run.stdinCopy.empty() && (at = line.find(run.stdinCopy)) != std::string::npos;)
-    line.replace(at, run.stdinCopy.size(), kStdinName);
+  std::string copy = spelledIn(run.stdinCopy, escaped);
+  for (std::size_t at; !copy.empty() && (at = line.find(copy)) != std::string::npos;) line.replace(at, copy.size(), kStdinName);
   run.listingCause = line;
   if (line.find(": clang reports ") == std::string::npos) ++run.errors;
   return true;
@@ -204,9 +216,9 @@ bool namesRequested(const HeaderRun& run, const std::string& text) {
 // With --structs, false for a warning about what was not asked for: one at a
 // FILE:LINE within the lines of another record, or outside every record
 // unless it names a name of --structs or an include that was skipped.
-bool askedFor(const HeaderRun& run, const std::string& line) {
+bool askedFor(const HeaderRun& run, const std::string& line, bool escaped) {
   Diagnostic warning;
-  if (run.options.structs.empty() || !parseDiagnosticLine(line, warning) || warning.error || !warning.kind.empty()) return true;
+  if (run.options.structs.empty() || !readDiagnostic(line, escaped, warning) || warning.error || !warning.kind.empty()) return true;
   int number = warning.line;
   for (const RecordSpan& span : run.spans) {
     Diagnostic first = placeOf(run.map, span.first, run.headerPath), last = placeOf(run.map, span.last, run.headerPath);
@@ -220,17 +232,19 @@ bool askedFor(const HeaderRun& run, const std::string& line) {
 }
 
 // Passes a child's standard error on, each line placed: errors counted,
-// warnings counted (errors under --werror) and dropped under -q.
-void passOnErrors(HeaderRun& run, const std::string& text) {
+// warnings counted (errors under --werror) and dropped under -q. With
+// escaped, the file names of the places are written by escapedFileName (as
+// vx-listing writes them, so that a line end in a path ends no line).
+void passOnErrors(HeaderRun& run, const std::string& text, bool escaped = false) {
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
     // libclang's own word of a crash; vx-listing says which step it ended.
     if (line.rfind("libclang: crash detected", 0) == 0) continue;
-    if (listingStatement(run, line)) continue;
-    line = placedLine(run, line);
-    if (!askedFor(run, line)) continue;
+    if (listingStatement(run, line, escaped)) continue;
+    line = placedLine(run, line, escaped);
+    if (!askedFor(run, line, escaped)) continue;
     Diagnostic diagnostic;
-    if (!parseDiagnosticLine(line, diagnostic)) {
+    if (!readDiagnostic(line, escaped, diagnostic)) {
       if (run.options.json) run.json.push_back(diagnosticJson({"", 0, false, line, 0, "note"}));
       else if (!run.options.quiet) std::fprintf(stderr, "%s\n", line.c_str());
     } else if (diagnostic.kind == "note") {
@@ -361,7 +375,7 @@ bool makeListing(HeaderRun& run, const std::string& program) {
   args.insert(args.end(), extra.begin(), extra.end());
   ChildRun child = runProgram(program, args, {});
   run.listingErrors = child.err;
-  if (!child.started || child.status != 0) passOnErrors(run, child.err);
+  if (!child.started || child.status != 0) passOnErrors(run, child.err, true);
   if (!child.started) return fail(run, kWrongInput, child.error), false;
   if (child.signal != 0)
     return fail(run, kFailed, endedBy("vx-listing", child, "making the listing of " + displayFile(run, run.headerPath))), false;
@@ -375,7 +389,7 @@ bool makeListing(HeaderRun& run, const std::string& program) {
   std::string error = readWholeFile(listing, run.listing);
   if (error.empty()) error = readWholeFile(listing.string() + ".map", mapText);
   if (error.empty()) error = parseLineMap(mapText, run.map);
-  if (!error.empty()) return passOnErrors(run, child.err), fail(run, kFailed, "the listing or its line map cannot be read: " + error), false;
+  if (!error.empty()) return passOnErrors(run, child.err, true), fail(run, kFailed, "the listing or its line map cannot be read: " + error), false;
   run.spans = recordSpans(run.listing);
   return true;
 }
@@ -695,7 +709,7 @@ int runHeader(HeaderRun& run) {
   if (run.reason.empty() && (run.options.raw ? takeHeaderAsListing(run) : makeListing(run, listing))) {
     bool dependencies = !run.options.dependencies || makeDependencies(run);
     bool selected = dependencies && selectStructures(run, vx);
-    passOnErrors(run, run.listingErrors);
+    passOnErrors(run, run.listingErrors, true);
     if (selected && compileListing(run, vx) && checkStructures(run) && run.options.check) checkLayouts(run, sdfdump);
   }
   finish(run);

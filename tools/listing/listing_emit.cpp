@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "programs/programs.h"
 #include "sdf/sdf_file.h"
 
 namespace {
@@ -102,7 +103,7 @@ class Emitter {
 
   void warn(CXCursor cursor, const std::string& text) {
     ListingLine at = placed("", cursor);
-    out_.warnings.push_back(at.file + ":" + std::to_string(at.line) + ": " + text);
+    out_.warnings.push_back(escapedFileName(at.file) + ":" + std::to_string(at.line) + ": " + text);
   }
 
   // A warning of what the listing leaves out although vx's file needs it: the run fails.

@@ -28,6 +28,7 @@
 #include "listing/listing_emit.h"
 #include "programs/make_rules.h"
 #include "programs/diagnostic_style.h"
+#include "programs/programs.h"
 
 namespace {
 
@@ -71,7 +72,9 @@ void printDiagnostic(const std::string& line, bool clangError = false) {
   if (third == std::string::npos) return;
   int number = std::atoi(line.substr(first + 1, second - first - 1).c_str());
   int column = std::atoi(line.substr(second + 1, third - second - 1).c_str());
-  std::fputs(sourceSnippet(line.substr(0, first), number, column, colourErrors).c_str(), stderr);
+  std::string file;
+  if (!unescapeFileName(line.substr(0, first), file)) return;
+  std::fputs(sourceSnippet(file, number, column, colourErrors).c_str(), stderr);
 }
 
 const char* kUsage =
@@ -212,7 +215,7 @@ std::string placeOf(CXDiagnostic diagnostic, bool withColumn) {
   CXString file;
   unsigned line = 0, column = 0;
   clang_getPresumedLocation(clang_getDiagnosticLocation(diagnostic), &file, &line, &column);
-  std::string place = take(file) + ":" + std::to_string(line);
+  std::string place = escapedFileName(take(file)) + ":" + std::to_string(line);
   if (withColumn) place += ":" + std::to_string(column);
   return place;
 }
@@ -497,7 +500,7 @@ void reportErrors(const Options& options, const std::vector<std::string>& errors
                  errors.size() - kErrorsShown == 1 ? "" : "s");
   std::fprintf(stderr,
                "%s: %s: clang reports %zu error%s: the listing holds only the declarations they do not touch\n",
-               kProgram, options.header.c_str(), errors.size(), errors.size() == 1 ? "" : "s");
+               kProgram, escapedFileName(options.header).c_str(), errors.size(), errors.size() == 1 ? "" : "s");
   if (options.header != "-") hintAtPrerequisites(kProgram, options.header, errors, notFound);
 }
 
@@ -513,24 +516,7 @@ void hintAtTarget(const Options& options, const std::vector<std::string>& notFou
 // A file name as the line map writes it: a backslash, a line end, a carriage
 // return, a tab and every other control character escaped as in C (\\, \n,
 // \r, \t, \xHH), so that each map line is one LINE<TAB>FILE.
-std::string mapField(const std::string& file) {
-  std::string field;
-  for (char c : file) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    if (c == '\\') field += "\\\\";
-    else if (c == '\n') field += "\\n";
-    else if (c == '\r') field += "\\r";
-    else if (c == '\t') field += "\\t";
-    else if (byte < 0x20 || byte == 0x7f) {
-      char escape[5];
-      std::snprintf(escape, sizeof escape, "\\x%02x", byte);
-      field += escape;
-    } else {
-      field += c;
-    }
-  }
-  return field;
-}
+std::string mapField(const std::string& file) { return escapedFileName(file); }
 
 // Where the listing goes as it is made: the listing file (or standard
 // output) and with -o its line map, "LINE<TAB>FILE" per listing line of the

@@ -76,3 +76,54 @@ std::string findHelperProgram(const std::string& name) {
   }
   return {};
 }
+
+std::string escapedFileName(const std::string& file) {
+  std::string field;
+  for (char c : file) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (c == '\\') field += "\\\\";
+    else if (c == '\n') field += "\\n";
+    else if (c == '\r') field += "\\r";
+    else if (c == '\t') field += "\\t";
+    else if (byte < 0x20 || byte == 0x7f) {
+      static const char kDigits[] = "0123456789abcdef";
+      field += {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 15]};
+    } else {
+      field += c;
+    }
+  }
+  return field;
+}
+
+namespace {
+
+// The value of a hexadecimal digit, or -1.
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+bool unescapeFileName(const std::string& field, std::string& file) {
+  for (std::size_t at = 0; at < field.size(); ++at) {
+    if (field[at] != '\\') {
+      file += field[at];
+      continue;
+    }
+    char next = ++at < field.size() ? field[at] : '\0';
+    if (next == '\\') file += '\\';
+    else if (next == 'n') file += '\n';
+    else if (next == 'r') file += '\r';
+    else if (next == 't') file += '\t';
+    else if (next == 'x' && at + 2 < field.size() && hexDigit(field[at + 1]) >= 0 && hexDigit(field[at + 2]) >= 0) {
+      file += static_cast<char>(hexDigit(field[at + 1]) * 16 + hexDigit(field[at + 2]));
+      at += 2;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}

@@ -21,3 +21,13 @@ std::string findProgram(const std::string& name);
 // belongs to (PREFIX/bin/sdfdump finds PREFIX/libexec/vx/NAME); empty when
 // there is none.
 std::string findHelperProgram(const std::string& name);
+
+// A file name as the programs write it into a line of text (the line map,
+// vx-listing's diagnostics): a backslash, a line end, a carriage return, a tab
+// and every other control character escaped as in C (\\, \n, \r, \t, \xHH),
+// so that the name holds no line end and reads back as it was.
+std::string escapedFileName(const std::string& file);
+
+// A file name written by escapedFileName, its escapes undone, into file; false
+// for an escape it never writes.
+bool unescapeFileName(const std::string& field, std::string& file);

@@ -683,14 +683,32 @@ def test_messages(tools, work):
     if status == 0 or wanted not in stderr:
         fail("TMPDIR that does not exist: status %d: %s" % (status, stderr))
     long_name = "A_NAME_OF_MORE_THAN_THIRTY_TWO_CHARACTERS_"
-    for name in ("My Headers", "x: error: y"):
+    # Paths with a space, a diagnostic's words, a line end, a carriage return
+    # and a backslash, as vx-header shows them: a line end or a carriage
+    # return escaped as in C (and then a backslash too), so that each
+    # diagnostic stays one line; vx-listing writes every such path escaped.
+    odd_names = [("My Headers", "My Headers"), ("x: error: y", "x: error: y"), ("line\nend", "line\\nend"),
+                 ("cr\rdir", "cr\\rdir"), ("back\\slash", "back\\slash"), ("both\\and\n", "both\\\\and\\n")]
+    for name, shown in odd_names:
         os.makedirs(os.path.join(directory, name))
         with open(os.path.join(directory, name, "h.h"), "w") as stream:
             stream.write("struct %sONE { int a; };\nstruct %sTWO { int b; };\n" % (long_name, long_name))
         status, _, stderr = run([tools["header"], os.path.join(name, "h.h"), "-o", "h.sdf"], directory)
-        placed = [line for line in stderr.splitlines() if line.startswith(name + "/h.h:2: warning: the name ")]
-        if status != 0 or not placed or " 1 warning, 0 errors" not in stderr:
-            fail("a listing warning in %r: status %d, not placed at h.h:2 as a warning: %s" % (name, status, stderr))
+        placed = [line for line in stderr.split("\n") if line.startswith(shown + "/h.h:2: warning: the name ")]
+        if status != 0 or len(placed) != 1 or len(stderr.split("\n")) != 3 or " 1 warning, 0 errors" not in stderr:
+            fail("a listing warning in %r: status %d, not placed at h.h:2 as one warning: %r" % (name, status, stderr))
+        status, _, stderr = run([tools["listing"], os.path.join(name, "h.h"), "-o", "h.lst"], directory)
+        escaped = name.replace("\\", "\\\\").replace("\n", "\\n").replace("\r", "\\r")
+        wanted = "vx-listing: warning: %s/h.h:2: the name " % escaped
+        if status != 0 or len(stderr.split("\n")) != 2 or not stderr.startswith(wanted):
+            fail("vx-listing's warning in %r: status %d: %r" % (name, status, stderr))
+    # A clang error in such a directory is one error, placed, with its source line.
+    with open(os.path.join(directory, "line\nend", "e.h"), "w") as stream:
+        stream.write("struct E { int a; unknown_t b; };\n")
+    status, _, stderr = run([tools["header"], os.path.join("line\nend", "e.h"), "-o", "e.sdf"], directory)
+    if status != 1 or not stderr.startswith("line\\nend/e.h:1:19: error: unknown type name") or "unknown_t b;" not in stderr \
+            or " 1 error" not in stderr:
+        fail("a clang error in a directory with a line end: status %d: %r" % (status, stderr))
     # A record the listing leaves out (600 members, vx holds 500): vx on the header itself
     # would say "Table full", but vx-header's vx never saw the record.
     with open(os.path.join(directory, "wide.h"), "w") as stream:
