@@ -306,6 +306,7 @@ CRecord layoutOf(Walk& walk, CXCursor definition) {
         "the header sets its own packing or alignment for it (alignment " + std::to_string(alignment) + ")";
   }
   FieldVisit visit{&walk, &record.fields, fieldOffsetsOf(definition)};
+  record.fields.reserve(visit.offsets.size());
   clang_Type_visitFields(type, visitField, &visit);
   record.fields.shrink_to_fit();
   return record;

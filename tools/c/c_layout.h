@@ -22,7 +22,7 @@
 
 // What a field's type is made of, as vx would size it: a count of elements of
 // a float, a structure or union, or anything else of a fixed C size.
-enum class CElementKind { plain, floating, record };
+enum class CElementKind : uint8_t { plain, floating, record };
 
 // The name the C reader gives the n-th anonymous structure or union member of
 // a record (counted from 1): C has none, and the listing writes the member
@@ -43,21 +43,23 @@ bool forEachError(CXTranslationUnit unit, const std::function<bool(CXDiagnostic)
 bool isFillerName(const std::string& name);
 
 struct CField {
+  // In order of size, so that a field takes no padding: a header of a
+  // million fields holds a million of these.
   std::string name;  // an anonymous member gets anonymousMemberName; empty for an unnamed bit-field
-  bool anonymous = false;  // a structure or union member without a name of its own
-  bool padding = false;    // an unnamed bit-field: it only moves the bits after it
-  CXCursor cursor{};       // the field's declaration, valid while the parsed unit lives
   std::string tag;   // the tag of the field's structure or union type, if it has one
-  bool bitField = false;
+  CXCursor cursor{};       // the field's declaration, valid while the parsed unit lives
   int64_t bitOffset = 0;  // from the start of the record
-  int64_t bitWidth = 0;   // bit-fields only
   int64_t size = 0;       // bytes of the field's type (of the declared type for a bit-field; 0 for a flexible [])
-  int firstLine = 0;      // lines of the header the declaration spans; 0 when it lies elsewhere
-  int lastLine = 0;
-  CElementKind element = CElementKind::plain;
   int64_t elementCount = 1;       // the dimensions written with the field and its array types
   int64_t elementSize = 0;        // C's size of one element
+  int32_t bitWidth = 0;   // bit-fields only
+  int firstLine = 0;      // lines of the header the declaration spans; 0 when it lies elsewhere
+  int lastLine = 0;
   int record = -1;                // index of the element's record, for CElementKind::record
+  CElementKind element = CElementKind::plain;
+  bool anonymous = false;  // a structure or union member without a name of its own
+  bool padding = false;    // an unnamed bit-field: it only moves the bits after it
+  bool bitField = false;
   bool typedefDimension = false;  // a typedef of an array type hides a dimension vx drops
 };
 
