@@ -113,7 +113,7 @@ std::vector<Slot> fileSlots(const SdfStruct& record, bool isUnion, const std::ve
 std::vector<Slot> cSlots(const CRecord& record) {
   std::vector<Slot> slots;
   for (const CField& field : record.fields) {
-    Slot slot;
+    Slot slot{};
     slot.padding = field.padding;
     slot.name = field.name;
     slot.anonymous = field.anonymous;
