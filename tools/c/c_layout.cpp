@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "c/c_offsets.h"
@@ -437,16 +438,26 @@ bool namesTarget(const std::vector<std::string>& options) {
 std::vector<std::string> errorsOf(CXTranslationUnit unit, CXFile header, const std::string& headerName) {
   std::vector<std::string> errors;
   forEachError(unit, [&](CXDiagnostic diagnostic) {
-    CXFile file = nullptr;
-    unsigned line = 0;
-    clang_getSpellingLocation(clang_getDiagnosticLocation(diagnostic), &file, &line, nullptr, nullptr);
-    std::string where = file == nullptr ? "(prelude)" : take(clang_getFileName(file));
-    if (file != nullptr && header != nullptr && clang_File_isEqual(file, header)) where = headerName;
-    if (where == kMainName) where = "(prelude)";
-    errors.push_back(where + ":" + std::to_string(line) + ": " + take(clang_getDiagnosticSpelling(diagnostic)));
+    errors.push_back(cErrorText(diagnostic, header, headerName));
     return true;
   });
   return errors;
+}
+
+// The parses made in this process.
+int parseCount = 0;
+
+// Adds "PROGRAM: parse of MAINFILE" to the file VX_TRACE_PARSES names, if any,
+// in one write, so that the lines of programs run at once do not mix.
+void traceParse(const std::string& mainFile) {
+  const char* trace = std::getenv("VX_TRACE_PARSES");
+  if (trace == nullptr || *trace == '\0') return;
+  std::string line = std::string(program_invocation_short_name) + ": parse of " + mainFile + "\n";
+  int descriptor = open(trace, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (descriptor < 0) return;
+  ssize_t written = write(descriptor, line.data(), line.size());
+  (void)written;  // a trace that cannot be written is no failure of the run
+  close(descriptor);
 }
 
 // The directory of the clang command on PATH (its link, not its target), or
@@ -562,8 +573,22 @@ CUnit::~CUnit() {
   if (index != nullptr) clang_disposeIndex(index);
 }
 
+std::string cErrorText(CXDiagnostic diagnostic, CXFile header, const std::string& headerName) {
+  CXFile file = nullptr;
+  unsigned line = 0;
+  clang_getSpellingLocation(clang_getDiagnosticLocation(diagnostic), &file, &line, nullptr, nullptr);
+  std::string where = file == nullptr ? "(prelude)" : take(clang_getFileName(file));
+  if (file != nullptr && header != nullptr && clang_File_isEqual(file, header)) where = headerName;
+  if (where == kMainName) where = "(prelude)";
+  return where + ":" + std::to_string(line) + ": " + take(clang_getDiagnosticSpelling(diagnostic));
+}
+
+int cParseCount() { return parseCount; }
+
 std::string parseCUnit(const std::string& mainFile, const std::vector<CUnsaved>& unsaved,
                        const std::vector<std::string>& arguments, CUnit& parsed, unsigned flags) {
+  ++parseCount;
+  traceParse(mainFile);
   static const std::string clangDirectory = clangCommandDirectory();
   static const std::string resources = clangDirectory.empty() ? "" : clangResourceDirectory(clangDirectory);
   std::vector<const char*> argv;
@@ -592,6 +617,24 @@ void walkCUnit(const CUnit& parsed, const std::string& header, CLayouts& layouts
   clang_visitChildren(clang_getTranslationUnitCursor(parsed.unit), visitDeclaration, &walk);
   nameForVx(layouts);
   layouts.headerIsSystem = !header.empty() && isSystemHeaderFile(parsed.unit, header);
+}
+
+void readCTarget(const CUnit& parsed, CLayouts& layouts) {
+  CXTargetInfo info = clang_getTranslationUnitTargetInfo(parsed.unit);
+  if (info == nullptr) return;
+  layouts.target = take(clang_TargetInfo_getTriple(info));
+  layouts.pointerBytes = clang_TargetInfo_getPointerWidth(info) / 8;
+  clang_TargetInfo_dispose(info);
+}
+
+void detachCursors(CLayouts& layouts) {
+  layouts.declarations.clear();
+  layouts.declarations.shrink_to_fit();
+  layouts.recordsByHash.clear();
+  for (CRecord& record : layouts.records) {
+    record.cursor = clang_getNullCursor();
+    for (CField& field : record.fields) field.cursor = clang_getNullCursor();
+  }
 }
 
 int recordIndexOf(const CLayouts& layouts, CXCursor definition) {
@@ -630,15 +673,6 @@ std::string forcedIncludes(std::vector<std::string>& arguments) {
   }
   arguments = std::move(kept);
   return lines;
-}
-
-// The target a parsed unit is laid out for and the size of its pointers in bytes.
-void readTarget(const CUnit& parsed, CLayouts& layouts) {
-  CXTargetInfo info = clang_getTranslationUnitTargetInfo(parsed.unit);
-  if (info == nullptr) return;
-  layouts.target = take(clang_TargetInfo_getTriple(info));
-  layouts.pointerBytes = clang_TargetInfo_getPointerWidth(info) / 8;
-  clang_TargetInfo_dispose(info);
 }
 
 // The names of the macros a unit parsed with its preprocessing record defines.
@@ -693,15 +727,9 @@ std::string layoutsOf(const std::string& path, const std::string& shownAs, const
   if (!error.empty()) return error;
   layouts.mode = plan.mode;
   walkCUnit(*parsed, path, layouts, shownAs);
-  readTarget(*parsed, layouts);
+  readCTarget(*parsed, layouts);
   if (plan.macros) readMacros(*parsed, layouts);
-  // The cursors die with the unit.
-  layouts.declarations.clear();
-  layouts.recordsByHash.clear();
-  for (CRecord& record : layouts.records) {
-    record.cursor = clang_getNullCursor();
-    for (CField& field : record.fields) field.cursor = clang_getNullCursor();
-  }
+  detachCursors(layouts);  // they die with the unit
   return {};
 }
 

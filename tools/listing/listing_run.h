@@ -1,0 +1,52 @@
+// The run of vx-listing as a library, which vx-listing and vx-header both
+// link: a real C header parsed by libclang for a 32-bit target and written
+// out as the listing vx reads, with its line map and its dependency file.
+// vx-header runs it in process and keeps the layouts of the same parse for
+// the check of the file vx makes of the listing.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "c/c_layout.h"
+#include "programs/diagnostic_style.h"
+
+// The target the listing parses for when none is given.
+constexpr const char* kListingDefaultTarget = "i686-linux-gnu";
+
+// What vx-listing's command line asks for.
+struct ListingOptions {
+  std::vector<std::string> includes;
+  std::vector<std::string> macros;  // -DNAME=V and -UNAME in the order given
+  std::string target = kListingDefaultTarget;
+  std::string output;  // -o OUT.lst; empty: standard output
+  std::string header;  // "-": standard input
+  std::string depFile;
+  std::string depTarget;
+  std::vector<std::string> extra;  // after --
+  bool modelRules = false;
+  LayoutMode layout = LayoutMode::abi;
+  bool allRecords = false;                    // --all-records
+  ColourMode colour = ColourMode::automatic;  // --color
+  bool snippets = true;                       // -fno-caret-diagnostics turns them off
+};
+
+// What a run keeps of its parse for the check of vx's file, besides the
+// listing: the layouts of the header as it is, as the check reads a header in
+// the abi layout (lines counted in the header, the target), without cursors
+// (the parse is released before the run returns), and as clang's errors
+// those of the includes the listing stood in for, which the check's own
+// parse would report.
+struct ListingParse {
+  bool made = false;  // false: the run wrote no listing, and layouts is empty
+  CLayouts layouts;
+};
+
+// Runs vx-listing on its arguments (those after the program name), its
+// messages written to messages as to its standard error (the help and the
+// version go to standard output); with kept, the layouts of its parse go
+// there. Returns vx-listing's exit status: 0; 1 when the listing is not whole
+// or a file cannot be written; 2 for a wrong command line, a header that
+// cannot be read or a target refused.
+int runListingCommand(const std::vector<std::string>& args, std::FILE* messages, ListingParse* kept = nullptr);
