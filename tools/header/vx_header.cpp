@@ -6,6 +6,7 @@
 // diagnostics of the header's own files and lines, and the definition file is
 // put in place only when the whole run succeeded.
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -374,6 +375,7 @@ bool makeListing(HeaderRun& run) {
   CapturedText messages;
   bool keep = run.options.check && run.options.layout == "abi";
   int status = runListingCommand(listingArguments(run), messages.file(), keep ? &run.listed : nullptr);
+  malloc_trim(0);  // the parse's memory, freed, goes back to the system before vx runs
   run.listingErrors = messages.text();
   if (status != 0) passOnErrors(run, run.listingErrors);
   if (status == 2) return fail(run, kWrongInput, "vx-listing refused the arguments (status 2)"), false;
