@@ -403,25 +403,51 @@ bool readWholeFile(const std::string& path, std::string& text) {
   return !stream.bad();
 }
 
-// Keeps a copy of an included file that holds a #pragma pack line, with those lines left empty.
-void visitInclusion(CXFile file, CXSourceLocation*, unsigned, CXClientData data) {
-  auto* visit = static_cast<InclusionVisit*>(data);
-  std::string name = take(clang_getFileName(file));
-  if (name.empty() || !visit->seen->insert(name).second) return;
+// A file's real path, or its name when it has none (a file read from memory):
+// one name for every spelling of a file.
+std::string realName(const std::string& name) {
+  char* resolved = realpath(name.c_str(), nullptr);
+  if (resolved == nullptr) return name;
+  std::string real = resolved;
+  std::free(resolved);
+  return real;
+}
+
+// Keeps a copy of a file not seen yet (by its real path) that holds a
+// #pragma pack line, with those lines left empty, under its real path.
+void keepPackFreeCopy(const std::string& name, InclusionVisit& visit) {
+  if (name.empty()) return;
+  std::string real = realName(name);
+  if (!visit.seen->insert(real).second) return;
   std::string original;
-  if (!readWholeFile(name, original) || original.find("pack") == std::string::npos) return;
+  if (!readWholeFile(real, original) || original.find("pack") == std::string::npos) return;
   std::string text;
-  if (readWithoutPackPragmas(name, text) && text.size() != original.size() + (original.empty() || original.back() == '\n' ? 0 : 1))
-    visit->copies->push_back({name, text});
+  if (readWithoutPackPragmas(real, text) && text.size() != original.size() + (original.empty() || original.back() == '\n' ? 0 : 1))
+    visit.copies->push_back({real, text});
+}
+
+// Keeps a copy of an included file that holds a #pragma pack line.
+void visitInclusion(CXFile file, CXSourceLocation*, unsigned, CXClientData data) {
+  keepPackFreeCopy(take(clang_getFileName(file)), *static_cast<InclusionVisit*>(data));
 }
 
 // The files of a parse, besides those given, whose #pragma pack lines are to go.
 std::vector<CUnsaved> packFreeCopies(CXTranslationUnit unit, const std::vector<CUnsaved>& given) {
   std::set<std::string> seen;
-  for (const CUnsaved& file : given) seen.insert(file.path);
+  for (const CUnsaved& file : given) seen.insert(realName(file.path));
   std::vector<CUnsaved> copies;
   InclusionVisit visit{&seen, &copies};
   clang_getInclusions(unit, visitInclusion, &visit);
+  return copies;
+}
+
+// The files of names, besides those given, whose #pragma pack lines are to go.
+std::vector<CUnsaved> packFreeCopiesOf(const std::vector<std::string>& names, const std::vector<CUnsaved>& given) {
+  std::set<std::string> seen;
+  for (const CUnsaved& file : given) seen.insert(realName(file.path));
+  std::vector<CUnsaved> copies;
+  InclusionVisit visit{&seen, &copies};
+  for (const std::string& name : names) keepPackFreeCopy(name, visit);
   return copies;
 }
 
@@ -688,16 +714,20 @@ void readMacros(const CUnit& parsed, CLayouts& layouts) {
 }
 
 // How one parse of the header for the check goes: the layout mode, the
-// prelude or none, the lines of the forced includes, the macros wanted.
+// prelude or none, the lines of the forced includes, the macros wanted, and
+// the files the header is known to include.
 struct ParsePlan {
   LayoutMode mode = LayoutMode::packed;
   bool withPrelude = true;
   std::string includes;
   bool macros = false;
+  std::vector<std::string> knownFiles;
 };
 
 // The parsed unit of the header as plan says, pack(1) holding for the
-// included files too in the packed mode (a second parse without their pack lines).
+// included files too in the packed mode: the known files that have pack lines
+// are read without them from the first parse on, and a second parse leaves
+// out those of the files the first one met that still have some.
 std::string parseForCheck(const std::string& path, const std::string& headerText,
                           const std::vector<std::string>& arguments, const ParsePlan& plan, CUnit& first,
                           CUnit& second, const CUnit*& parsed) {
@@ -707,6 +737,10 @@ std::string parseForCheck(const std::string& path, const std::string& headerText
                      plan.includes + "#include \"" + path + "\"\n";
   std::vector<CUnsaved> files{{mainName, text}};
   if (packed) files.push_back({path, headerText});
+  if (packed) {
+    std::vector<CUnsaved> known = packFreeCopiesOf(plan.knownFiles, files);
+    files.insert(files.end(), known.begin(), known.end());
+  }
   unsigned flags = plan.macros ? CXTranslationUnit_DetailedPreprocessingRecord : 0;
   std::string error = parseCUnit(mainName, files, arguments, first, flags);
   parsed = &first;
@@ -757,7 +791,7 @@ std::string refusedTarget(const CLayouts& layouts) {
 }  // namespace
 
 std::string readCLayouts(const std::string& header, const std::vector<std::string>& options, CLayouts& layouts,
-                         LayoutMode mode, bool macros) {
+                         LayoutMode mode, bool macros, const std::vector<std::string>& knownFiles) {
   layouts = CLayouts{};
   char* resolved = realpath(header.c_str(), nullptr);
   if (resolved == nullptr) return std::strerror(errno);
@@ -767,6 +801,7 @@ std::string readCLayouts(const std::string& header, const std::vector<std::strin
   ParsePlan plan;
   plan.mode = mode;
   plan.macros = macros;
+  plan.knownFiles = knownFiles;
   std::vector<std::string> arguments = checkArguments(options, mode, plan.includes);
   std::string headerText;
   if (mode == LayoutMode::packed && !readWithoutPackPragmas(path, headerText)) return "cannot read file";

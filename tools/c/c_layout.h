@@ -179,10 +179,14 @@ bool isSystemHeaderFile(CXTranslationUnit unit, const std::string& header);
 // out, bit-fields in the platform's units (-mms-bitfields). abi: the prelude,
 // the files of -include options and the header as it is, laid out by the
 // target's own rules; a target whose pointers are not 4 bytes is refused.
-// With macros, also the names of the macros the parse defines. Returns an
-// empty text on success, else why it could not run.
+// With macros, also the names of the macros the parse defines. knownFiles
+// are files the header is known to include (another parse of it read them):
+// in the packed mode those with pack lines are read without them from the
+// first parse on, which spares the second parse when they are all there.
+// Returns an empty text on success, else why it could not run.
 std::string readCLayouts(const std::string& header, const std::vector<std::string>& options, CLayouts& layouts,
-                         LayoutMode mode = LayoutMode::packed, bool macros = false);
+                         LayoutMode mode = LayoutMode::packed, bool macros = false,
+                         const std::vector<std::string>& knownFiles = {});
 
 // ---- Names as C spells them ----
 

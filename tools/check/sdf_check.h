@@ -90,6 +90,9 @@ struct CheckCommand {
   CheckSelection selection;
   std::vector<std::string> compilerOptions;
   LayoutMode layout = LayoutMode::abi;  // C's layout the file is compared with
+  // Files the header is known to include (another parse of it read them):
+  // the packed parse reads those with pack lines without them from the start.
+  std::vector<std::string> knownFiles;
 };
 
 // sdfdump --check [--json] FILE.sdf HEADER [-- OPTIONS]: prints the check of

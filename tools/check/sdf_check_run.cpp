@@ -49,11 +49,12 @@ bool isRegularHeader(const char* path, std::FILE* messages) {
   return false;
 }
 
-// Parses the header with clang; false, after saying why on messages, when it cannot.
+// Parses the header with clang (knownFiles as readCLayouts takes them); false,
+// after saying why on messages, when it cannot.
 bool parseHeader(const char* path, const std::vector<std::string>& options, CLayouts& layouts, LayoutMode mode,
-                 bool macros, std::FILE* messages) {
+                 bool macros, std::FILE* messages, const std::vector<std::string>& knownFiles = {}) {
   if (!isRegularHeader(path, messages)) return false;
-  std::string error = readCLayouts(path, options, layouts, mode, macros);
+  std::string error = readCLayouts(path, options, layouts, mode, macros, knownFiles);
   if (error.empty()) return true;
   std::fprintf(messages, "sdfdump: %s: %s\n", path, error.c_str());
   return false;
@@ -93,7 +94,7 @@ bool loadHeaderLayouts(const char* path, const std::vector<std::string>& options
 }
 
 bool readCheckLayouts(const char* headerPath, const CheckCommand& command, CLayouts& layouts, std::FILE* messages) {
-  return parseHeader(headerPath, command.compilerOptions, layouts, command.layout, false, messages);
+  return parseHeader(headerPath, command.compilerOptions, layouts, command.layout, false, messages, command.knownFiles);
 }
 
 bool admitHeaderErrors(const char* headerPath, const CLayouts& layouts, const CheckCommand& command, std::FILE* messages) {

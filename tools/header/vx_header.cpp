@@ -52,7 +52,7 @@ struct HeaderRun {
   std::string copyShownAs;    // the name diagnostics give that copy: <stdin>, or HEADER as given
   std::string listing;        // the listing's text
   LineMap map;                // and its line map
-  ListingParse listed;        // the layouts of the listing's parse, kept for the check in the abi layout
+  ListingParse listed;        // what the check takes of the listing's parse (with --check)
   std::vector<ConsoleMessage> vxMessages;  // vx's messages on the listing
   std::string vxConsole;      // and its console text as vx wrote it
   int warnings = 0;
@@ -367,14 +367,13 @@ std::vector<std::string> listingArguments(const HeaderRun& run) {
 
 // Makes the listing of the header in process, as vx-listing would, into the
 // scratch directory (its messages read as vx-listing's standard error); with
-// --check in the abi layout the layouts of its parse are kept for the check,
-// and the parse itself is released before vx runs. False (the run failed)
+// --check what the check needs of its parse is kept (in the abi layout its
+// layouts), and the parse itself is released before vx runs. False (the run failed)
 // when it did not write the listing or wrote one of a header with errors (it
 // then lacks what they touch).
 bool makeListing(HeaderRun& run) {
   CapturedText messages;
-  bool keep = run.options.check && run.options.layout == "abi";
-  int status = runListingCommand(listingArguments(run), messages.file(), keep ? &run.listed : nullptr);
+  int status = runListingCommand(listingArguments(run), messages.file(), run.options.check ? &run.listed : nullptr);
   malloc_trim(0);  // the parse's memory, freed, goes back to the system before vx runs
   run.listingErrors = messages.text();
   if (status != 0) passOnErrors(run, run.listingErrors);
@@ -616,17 +615,19 @@ CheckCommand checkCommand(const HeaderRun& run) {
   for (const std::string& value : run.selected) command.selection.names.push_back(selectionName(value));
   command.compilerOptions = checkCompilerOptions(run);
   parseLayoutMode(run.options.layout, command.layout);
+  command.knownFiles = run.listed.files;
   return command;
 }
 
 // The layouts vx's file is checked against: in the abi layout those of the
 // listing's parse, which read the header as it is; in the packed one (and
 // with --raw, where no listing read the header) the header parsed for the
-// check, as sdfdump --check parses it: under #pragma pack(1), once more
-// without the pack lines of the files it includes when some have them. False
-// when it cannot be parsed (said on messages).
+// check, as sdfdump --check parses it: under #pragma pack(1), the files the
+// listing's parse read without their pack lines (and once more without those
+// of other files it includes, when some have them). False when it cannot be
+// parsed (said on messages).
 bool checkedLayouts(HeaderRun& run, const CheckCommand& command, CLayouts& layouts, std::FILE* messages) {
-  if (run.listed.made) {
+  if (run.listed.hasLayouts) {
     layouts = std::move(run.listed.layouts);
     return true;
   }

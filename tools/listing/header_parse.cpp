@@ -89,9 +89,15 @@ void removeContents(int directory) {
   }
 }
 
-// A signal that ends the program: the stand-ins go, then the signal takes the
-// course it had before (by default the end of the program; in vx-header its
-// own handler, which clears up its scratch directory too).
+// True for the signal of a crash, which ends the program by default whatever handled it before.
+bool isCrash(int signal) {
+  return signal == SIGSEGV || signal == SIGBUS || signal == SIGILL || signal == SIGFPE || signal == SIGABRT;
+}
+
+// A signal that ends the program: the stand-ins go, then the signal takes its
+// default course after a crash, else the course it had before (by default
+// the end of the program; in vx-header its own handler, which clears up its
+// scratch directory too).
 void endOnSignal(int signal) {
   int directory = open(standInsPath, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
   if (directory >= 0) {
@@ -99,8 +105,11 @@ void endOnSignal(int signal) {
     close(directory);
     rmdir(standInsPath);
   }
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
   for (std::size_t at = 0; at < kEndingSignalCount; ++at)
-    if (kEndingSignals[at] == signal) sigaction(signal, &previousActions[at], nullptr);
+    if (kEndingSignals[at] == signal) sigaction(signal, isCrash(signal) ? &fallback : &previousActions[at], nullptr);
   raise(signal);  // held until this handler returns
 }
 

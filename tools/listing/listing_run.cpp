@@ -143,13 +143,19 @@ void visitInclusion(CXFile file, CXSourceLocation*, unsigned, CXClientData data)
   if (visit->seen->insert(name).second) visit->files->push_back(name);
 }
 
-// The make rule of every file the parse read into text; empty on success,
-// else why make could not read it.
-std::string dependencyText(const CUnit& parsed, const std::string& target, const std::string& standIns, std::string& text) {
+// The files the parse read, the header first, each once: neither the prelude nor the stand-ins.
+std::vector<std::string> filesRead(const CUnit& parsed, const std::string& standIns) {
   std::vector<std::string> files;
   std::set<std::string> seen;
   InclusionVisit visit{&files, &seen, &standIns};
   clang_getInclusions(parsed.unit, visitInclusion, &visit);
+  return files;
+}
+
+// The make rule of every file the parse read into text; empty on success,
+// else why make could not read it.
+std::string dependencyText(const CUnit& parsed, const std::string& target, const std::string& standIns, std::string& text) {
+  std::vector<std::string> files = filesRead(parsed, standIns);
   files.insert(files.begin(), target);
   for (const std::string& file : files)
     if (std::string why = makeCannotRead(file); !why.empty()) return "make cannot read the path " + file + " in a rule: " + why;
@@ -215,15 +221,21 @@ bool writeDependencies(const ListingOptions& options, const HeaderParse& parse, 
   return writeFile(options.depFile, rule, messages);
 }
 
-// Keeps the layouts of the parse for a check: without cursors (the unit goes
-// when the run returns), and with the errors of the includes stood in for
-// first, as a parse without stand-ins reports them.
-void keepLayouts(const HeaderParse& parse, CLayouts& layouts, ListingParse& kept) {
+// Keeps what a check needs of the parse: the files it read but the header,
+// and in the abi layout the layouts, without cursors (the unit goes when the
+// run returns) and with the errors of the includes stood in for first, as a
+// parse without stand-ins reports them.
+void keepParse(const ListingOptions& options, const HeaderParse& parse, const CUnit& parsed, CLayouts& layouts,
+               ListingParse& kept) {
+  kept.made = true;
+  kept.files = filesRead(parsed, parse.standIns());
+  if (!kept.files.empty() && kept.files.front() == parse.mainPath()) kept.files.erase(kept.files.begin());
+  if (options.layout != LayoutMode::abi) return;
   const std::vector<std::string>& notFound = parse.notFoundErrors();
   layouts.errors.insert(layouts.errors.begin(), notFound.begin(), notFound.end());
   detachCursors(layouts);
   kept.layouts = std::move(layouts);
-  kept.made = true;
+  kept.hasLayouts = true;
 }
 
 // The steps of a run; step names the one it is in, for a message when memory runs out.
@@ -244,7 +256,7 @@ int runListing(const ListingOptions& options, std::FILE* messages, ListingParse*
   if (!writeListing(options, console, parse, layouts, listing)) return 1;
   step = "writing the dependency file";
   if (!options.depFile.empty() && !writeDependencies(options, parse, parsed, messages)) return 1;
-  if (kept != nullptr) keepLayouts(parse, layouts, *kept);
+  if (kept != nullptr) keepParse(options, parse, parsed, layouts, *kept);
   return parse.errors().empty() && !listing.incomplete ? 0 : 1;
 }
 

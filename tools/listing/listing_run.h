@@ -33,14 +33,17 @@ struct ListingOptions {
 };
 
 // What a run keeps of its parse for the check of vx's file, besides the
-// listing: the layouts of the header as it is, as the check reads a header in
-// the abi layout (lines counted in the header, the target), without cursors
-// (the parse is released before the run returns), and as clang's errors
-// those of the includes the listing stood in for, which the check's own
-// parse would report.
+// listing. In the abi layout the layouts of the header as it is, as the check
+// reads a header in that layout (lines counted in the header, the target),
+// without cursors (the parse is released before the run returns), and as
+// clang's errors those of the includes the listing stood in for, which the
+// check's own parse would report; in the packed one none (the check parses
+// the header under #pragma pack(1)). And the files the parse read.
 struct ListingParse {
-  bool made = false;  // false: the run wrote no listing, and layouts is empty
+  bool made = false;         // false: the run wrote no listing, and the rest is empty
+  bool hasLayouts = false;   // layouts holds the abi layouts
   CLayouts layouts;
+  std::vector<std::string> files;  // the files the parse read besides the header, as clang names them
 };
 
 // Runs vx-listing on its arguments (those after the program name), its

@@ -709,9 +709,9 @@ def test_listing_signal(tools, work):
 # to (VX_TRACE_PARSES), in vx-header and in any program it runs: (program,
 # arguments, the parses). vx-header parses the header once: the listing and,
 # in the abi layout, the check read the same parse. The packed check reads
-# the header again under #pragma pack(1), and once more when a file it
-# includes has pack lines of its own (they are left out then); vx-listing
-# and sdfdump --check, run alone, parse it as often as for vx-header.
+# the header again under #pragma pack(1), the files the listing's parse read
+# without their pack lines from the start; sdfdump --check --layout packed
+# alone finds them in a first parse and parses once more without them.
 PARSE_CASES = [
     ("header", ["-I", "inc", "layout.h", "-o", "p.sdf"], 1),
     ("sdfdump", ["--check", "p.sdf", "layout.h", "--", "-I", "inc"], 1),
@@ -721,7 +721,8 @@ PARSE_CASES = [
     ("header", ["-I", "inc", "layout.h", "-o", "p.sdf", "--check", "--json", "-MD", "-MF", "p.d"], 1),
     ("header", ["--layout", "packed", "-I", "inc", "layout.h", "-o", "p.sdf", "--check"], 2),
     ("header", ["packs.h", "-o", "p.sdf", "--check"], 1),
-    ("header", ["--layout", "packed", "packs.h", "-o", "p.sdf", "--check"], 3),
+    ("header", ["--layout", "packed", "packs.h", "-o", "p.sdf", "--check"], 2),
+    ("sdfdump", ["--check", "--layout", "packed", "p.sdf", "packs.h"], 2),
 ]
 
 
