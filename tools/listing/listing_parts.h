@@ -10,6 +10,7 @@
 
 #include "c/c_layout.h"
 #include "listing/listing_run.h"
+#include "programs/diagnostic_style.h"
 
 constexpr const char* kListingProgram = "vx-listing";
 // The main file's name for a header read from standard input.
@@ -18,6 +19,26 @@ constexpr const char* kListingStandardInput = "<stdin>";
 constexpr const char* kListingPrelude = "/vx-listing/prelude.h";
 
 // ---- listing_options.cpp ----
+
+// The target the listing parses for when none is given.
+constexpr const char* kListingDefaultTarget = "i686-linux-gnu";
+
+// What vx-listing's command line asks for.
+struct ListingOptions {
+  std::vector<std::string> includes;
+  std::vector<std::string> macros;  // -DNAME=V and -UNAME in the order given
+  std::string target = kListingDefaultTarget;
+  std::string output;  // -o OUT.lst; empty: standard output
+  std::string header;  // "-": standard input
+  std::string depFile;
+  std::string depTarget;
+  std::vector<std::string> extra;  // after --
+  bool modelRules = false;
+  LayoutMode layout = LayoutMode::abi;
+  bool allRecords = false;                    // --all-records
+  ColourMode colour = ColourMode::automatic;  // --color
+  bool snippets = true;                       // -fno-caret-diagnostics turns them off
+};
 
 // Reads the command line (without the program name) into options. Returns -1
 // to go on, else the exit status: 0 after the help or the version on standard

@@ -10,27 +10,6 @@
 #include <vector>
 
 #include "c/c_layout.h"
-#include "programs/diagnostic_style.h"
-
-// The target the listing parses for when none is given.
-constexpr const char* kListingDefaultTarget = "i686-linux-gnu";
-
-// What vx-listing's command line asks for.
-struct ListingOptions {
-  std::vector<std::string> includes;
-  std::vector<std::string> macros;  // -DNAME=V and -UNAME in the order given
-  std::string target = kListingDefaultTarget;
-  std::string output;  // -o OUT.lst; empty: standard output
-  std::string header;  // "-": standard input
-  std::string depFile;
-  std::string depTarget;
-  std::vector<std::string> extra;  // after --
-  bool modelRules = false;
-  LayoutMode layout = LayoutMode::abi;
-  bool allRecords = false;                    // --all-records
-  ColourMode colour = ColourMode::automatic;  // --color
-  bool snippets = true;                       // -fno-caret-diagnostics turns them off
-};
 
 // What a run keeps of its parse for the check of vx's file, besides the
 // listing. In the abi layout the layouts of the header as it is, as the check
@@ -48,8 +27,8 @@ struct ListingParse {
 
 // Runs vx-listing on its arguments (those after the program name), its
 // messages written to messages as to its standard error (the help and the
-// version go to standard output); with kept, the layouts of its parse go
-// there. Returns vx-listing's exit status: 0; 1 when the listing is not whole
+// version go to standard output); with kept, what a check needs of its
+// parse goes there. Returns vx-listing's exit status: 0; 1 when the listing is not whole
 // or a file cannot be written; 2 for a wrong command line, a header that
 // cannot be read or a target refused.
 int runListingCommand(const std::vector<std::string>& args, std::FILE* messages, ListingParse* kept = nullptr);
