@@ -64,6 +64,7 @@ import sys
 
 # vx keeps names of up to this many characters; a name of that length may be a longer one cut.
 NAME_LIMIT = 32
+# The listing text of a header of which vx wrote no file: a missing record's cause is that.
 NO_FILE = object()
 IDENTIFIER = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
 SPELLING = re.compile(r"^(?:(?:struct|union) )?[A-Za-z_][A-Za-z0-9_]*$")
@@ -751,7 +752,10 @@ def audit_header(args, file_json, check_json, listing_text):
     lines = [assertions(index, spelling, record) for index, (_, spelling, record) in enumerate(structures)]
     errors = lay_out(records, text, lines, args.target, args.option, args.layout)
     result.update(judge_structures(structures, errors))
-    result["sizes"] = compare_sizes(records, file_json, listing_text, check_json, args.layout)
+    try:
+        result["sizes"] = compare_sizes(records, file_json, listing_text, check_json, args.layout)
+    except (KeyError, TypeError, ValueError, IndexError) as fault:  # the verdicts on the equal ones still stand
+        result["problems"].append(f"the sizes cannot be compared: {type(fault).__name__}: {fault}")
     return result
 
 
@@ -795,12 +799,15 @@ def read_json(path):
         return None, str(problem)
 
 
-# The listing's text, or None when no --listing is given.
+# The listing's text, or None when no --listing is given or it cannot be read.
 def read_listing(path):
     if not path:
         return None
-    with open(path, encoding="utf-8", errors="replace") as source:
-        return source.read()
+    try:
+        with open(path, encoding="utf-8", errors="replace") as source:
+            return source.read()
+    except OSError:
+        return None
 
 
 # --- the report ----------------------------------------------------------------------------
@@ -919,6 +926,7 @@ def report(args, result):
     return 1 if args.assert_check and check_is_wrong(result) else 0
 
 
+# Audits the header given on the command line; gives the exit status.
 def main(argv):
     args = parse_arguments(argv)
     if shutil.which("clang") is None:

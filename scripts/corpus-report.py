@@ -533,6 +533,7 @@ def print_report(arguments, rows, summary, log, missed):
         print("MISSED: " + line)
 
 
+# Reports the run of the work directory; exits 1 with --assert when a target is missed.
 def main():
     signal.signal(signal.SIGPIPE, signal.SIG_DFL)  # a reader that stops early (| head) ends the report quietly
     arguments = parse_arguments()
