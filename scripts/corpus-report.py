@@ -317,8 +317,14 @@ def size_statuses(sizes):
     return statuses
 
 
+# The number of distinct names of the entries under KEY of each of LISTS, but those EXCLUDED.
+def distinct(lists, key, excluded):
+    return len({entry["name"] for items in lists for entry in items.get(key, [])} - excluded)
+
+
 # The audit's sizes of one family out of its AUDITS: each record of C counted once by its C
-# name, with its worst result over the headers; EXCLUDED: C names left out (windows.h's, for mingw).
+# name, with its worst result over the headers, and each finding once by its name; EXCLUDED:
+# the C names and the structure names left out (windows.h's, for mingw).
 def size_figures(headers, audits, excluded):
     rank = {"equal": 0, "missing": 1, "different": 2}
     worst = {}
@@ -332,10 +338,20 @@ def size_figures(headers, audits, excluded):
     return {"headers": headers, "audited": len(sizes), "structures": total, "equal": counted["equal"],
             "different": counted["different"], "missing": counted["missing"],
             "equal_percent": round(100.0 * counted["equal"] / total, 1) if total else 0.0,
-            "unconfirmed": sum(len(audit.get("unconfirmed", [])) for audit in audits),
-            "check_blind_spots": sum(len(item["check_blind_spots"]) for item in sizes),
-            "check_c_sizes": sum(len(item["check_c_sizes"]) for item in sizes),
-            "check_silent_missing": sum(len(item.get("check_silent_missing", [])) for item in sizes)}
+            "unconfirmed": distinct(audits, "unconfirmed", excluded),
+            "check_blind_spots": distinct(sizes, "check_blind_spots", excluded),
+            "check_c_sizes": distinct(sizes, "check_c_sizes", excluded),
+            "check_silent_missing": distinct(sizes, "check_silent_missing", excluded)}
+
+
+# The C names and structure names of the windows family's audits, which mingw's figures leave out.
+def windows_names(audits):
+    names = set()
+    for audit in audits:
+        names.update(size_statuses(audit.get("sizes")))
+        for key in ("confirmed_names", "wrong", "unconfirmed"):
+            names.update(item if isinstance(item, str) else item["name"] for item in audit.get(key, []))
+    return names
 
 
 # The audit's sizes of every family, in the order of the run, and the audits by family.
@@ -344,10 +360,10 @@ def all_size_figures(rows):
     for row in rows:
         by_family.setdefault(row["family"], []).append(row)
     audits = collections.OrderedDict((name, size_audits(family_rows)) for name, family_rows in by_family.items())
-    windows_names = {name for audit in audits.get("windows", []) for name in size_statuses(audit.get("sizes"))}
+    left_out = windows_names(audits.get("windows", []))
     figures = collections.OrderedDict()
     for name, family_audits in audits.items():
-        excluded = windows_names if name == "mingw" else set()
+        excluded = left_out if name == "mingw" else set()
         figures[name] = size_figures(len(by_family[name]), family_audits, excluded)
     return figures, audits
 
@@ -356,7 +372,8 @@ def all_size_figures(rows):
 def audit_report(figures, audits):
     out = ["# The audit of the sizes", "",
            "Per family, every record of C with a tag or typedef name (counted once by its C name, its "
-           "worst result) against vx's record of its name, sizes by clang alone; and what the audit "
+           "worst result) against vx's record of its name, sizes by clang alone; the structures the check "
+           "calls equal that clang's assertions cannot reach; and what the audit "
            "finds of the check: structures it calls equal that clang's assertions refute or whose sizes "
            "differ, records whose C size in the check is not clang's, records missing from vx's file "
            "that it does not name.", "",
@@ -364,10 +381,10 @@ def audit_report(figures, audits):
            "check says equal, sizes differ | check's C size not clang's | missing, not named by the check |",
            "|---|---|---|---|---|---|---|---|---|---|---|"]
     for name, f in figures.items():
-        out.append("| %s | %d | %d | %s | %s (%.1f %%) | %s | %s | %s | %d | %d | %d |" % (
+        out.append("| %s | %d | %d | %s | %s (%.1f %%) | %s | %s | %s | %s | %s | %s |" % (
             name, f["headers"], f["audited"], grouped(f["structures"]), grouped(f["equal"]), f["equal_percent"],
-            grouped(f["different"]), grouped(f["missing"]), grouped(f["unconfirmed"]), f["check_blind_spots"],
-            f["check_c_sizes"], f["check_silent_missing"]))
+            grouped(f["different"]), grouped(f["missing"]), grouped(f["unconfirmed"]),
+            grouped(f["check_blind_spots"]), grouped(f["check_c_sizes"]), grouped(f["check_silent_missing"])))
     out.append("")
     return "\n".join(out) + "\n" + "".join(details_text(name, family_audits) for name, family_audits in audits.items())
 
