@@ -24,10 +24,11 @@ while IFS= read -r -d '' header; do
   length=$(stat -c %s "$scratch/in.sdf")
   [ "$length" -le 65535 ] || continue
   # A seed: the definition file's length in two little-endian bytes, the file,
-  # the decoder's count (3, or 0 with the data widened, every other seed), seek
-  # and flags, then the header's first bytes as the data to decode.
+  # the decoder's count (3, or 0 with the data widened and the padding shown,
+  # every other seed), seek and flags, then the header's first bytes as the
+  # data to decode.
   steer='\003\000\000\000\000\000\000'
-  [ $((index % 2)) -eq 1 ] && steer='\000\000\000\000\007\000\001'
+  [ $((index % 2)) -eq 1 ] && steer='\000\000\000\000\007\000\003'
   { printf "\\$(printf '%03o' $((length % 256)))\\$(printf '%03o' $((length / 256)))"
     cat "$scratch/in.sdf"; printf "$steer"; head -c 512 "$header"; } > "$seeds/seed$index"
   index=$((index + 1))

@@ -3,19 +3,23 @@
 // layout pages and the decoder. An input is a 2-byte little-endian length N, N
 // bytes of a definition file, 7 bytes that steer the decoder (a 4-byte count, a
 // 2-byte seek and a byte of flags, all little-endian), then the data to decode.
-// A file the reader accepts is dumped, diffed against itself (which must find
-// no difference) and against an empty file, drawn as a page and as a diff page
-// (whose elements no text of the file may end); every structure record is
-// decoded over the data from a few starting points, and a few are decoded
-// `count` times from the seek on, as text and as JSON, which must parse and
-// stay within the bounds. Flag 1 repeats the data to 256 KiB, so that wide
-// members find their bytes there.
+// A file the reader accepts is dumped (its JSON must parse, and the dumps
+// written piece by piece must be the same text), diffed against itself (which
+// must find no difference), against the file without its padding members
+// (which must name no padding member) and against an empty file, drawn as a
+// page and as a diff page (whose elements no text of the file may end); every
+// structure record is decoded over the data from a few starting points, and a
+// few are decoded `count` times from the seek on, as text and as JSON, which
+// must parse and stay within the bounds. Flag 1 repeats the data to 256 KiB,
+// so that wide members find their bytes there; flag 2 shows the bytes of
+// padding members.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cchecks/sdf_c_checks.h"
@@ -45,13 +49,14 @@ constexpr std::size_t kBoundSlack = 8 * 64;
 
 // One record decoded at offset over view, as text and as JSON; the JSON must
 // parse and neither may pass the bytes bound by more than the closing brackets.
-void decodeOnce(const SdfFile& file, std::size_t at, uint64_t offset, const SdfDataView& view) {
+void decodeOnce(const SdfFile& file, std::size_t at, uint64_t offset, const SdfDataView& view, bool showPadding) {
   for (bool json : {false, true}) {
     SdfDecodeBudget budget;
     budget.valueLimit = kValueLimit;
     budget.byteLimit = kByteLimit;
     SdfDecodeOutput out;
-    decodeRecord(file, at, offset, view, json, budget, out);
+    SdfDecodePlans plans(file, json, showPadding);
+    decodeRecord(plans, at, offset, view, budget, out);
     if (out.text.size() != budget.bytes || out.text.size() > kByteLimit + kBoundSlack) {
       fail("a record wrote " + std::to_string(out.text.size()) + " bytes, counted " + std::to_string(budget.bytes));
     }
@@ -60,19 +65,19 @@ void decodeOnce(const SdfFile& file, std::size_t at, uint64_t offset, const SdfD
 }
 
 // Decodes record `at` over the data at a few offsets.
-void decodeEverywhere(const SdfFile& file, std::size_t at, const std::vector<unsigned char>& data) {
+void decodeEverywhere(const SdfFile& file, std::size_t at, const std::vector<unsigned char>& data, bool showPadding) {
   SdfDataView view{data.data(), data.size(), 0};
   const uint64_t offsets[] = {0, 1, data.size() / 2, data.size(), uint64_t{1} << 40};
-  for (uint64_t offset : offsets) decodeOnce(file, at, offset, view);
+  for (uint64_t offset : offsets) decodeOnce(file, at, offset, view, showPadding);
   // A view whose bytes begin later in the data, as after a seek.
   SdfDataView later{data.data() + data.size() / 3, data.size() - data.size() / 3, data.size() / 3};
-  decodeOnce(file, at, 0, later);
+  decodeOnce(file, at, 0, later, showPadding);
 }
 
 // Decodes record `at` count times from seek on, as sdfdump does, as text and
 // as JSON: a record of size 0 once, else no more records than the data holds.
 void decodeRecordsOf(const SdfFile& file, std::size_t at, uint64_t count, uint64_t seek,
-                     const std::vector<unsigned char>& data) {
+                     const std::vector<unsigned char>& data, bool showPadding) {
   uint64_t start = std::min<uint64_t>(seek, data.size());
   SdfDataView view{data.data() + start, std::min<std::size_t>(data.size() - start, kRunDataLimit), start};
   int32_t size = file.structs[at].size;
@@ -82,6 +87,7 @@ void decodeRecordsOf(const SdfFile& file, std::size_t at, uint64_t count, uint64
     request.record = at;
     request.count = count;
     request.json = json;
+    request.showPadding = showPadding;
     request.valueLimit = kRunValueLimit;
     request.byteLimit = kByteLimit;
     SdfDecodeOutput out;
@@ -116,6 +122,35 @@ void checkPage(const std::string& page) {
   std::abort();
 }
 
+// The dumps as one text and piece by piece are the same; the JSON parses.
+void checkDumps(const SdfFile& file) {
+  std::string json = formatSdfJson(file);
+  if (!nlohmann::json::accept(json)) fail("the dump's JSON does not parse:\n" + json);
+  std::string pieces;
+  forEachSdfJsonPiece(file, [&pieces](const std::string& piece) { pieces += piece; });
+  if (pieces != json) fail("the dump's JSON piece by piece differs from the whole");
+}
+
+// The file against itself without its padding members: the diff names no
+// padding member (a gap is no member), whatever else it finds.
+void checkPaddingDiff(const SdfFile& file) {
+  SdfFile bare = file;
+  for (SdfStruct& record : bare.structs) {
+    std::erase_if(record.members, [](const SdfMember& member) { return member.padding; });
+    record.memberCount = static_cast<int32_t>(record.members.size());
+  }
+  deriveLayoutFacts(bare);
+  const SdfFile& stripped = bare;
+  for (const auto& [from, to] : {std::pair{&file, &stripped}, std::pair{&stripped, &file}}) {
+    SdfDiff diff = diffSdf(*from, *to);
+    for (const SdfStructChange& change : diff.structs) {
+      for (const SdfMemberChange& member : change.members) {
+        if (member.record.padding) fail("the diff names the padding member " + member.name);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
@@ -132,12 +167,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   uint64_t count = littleEndian(steer, 4);
   uint64_t seek = littleEndian(steer + 4, 2);
   if (steer[6] & 1) data = widened(data);
+  bool showPadding = (steer[6] & 2) != 0;
 
   SdfFile file;
   if (!parseSdf(image, file).empty()) return 0;
   formatSdfText(file);
-  formatSdfJson(file);
+  checkDumps(file);
   formatCChecks(file);
+  checkPaddingDiff(file);
   SdfDiff same = diffSdf(file, file);
   if (!sdfLayoutsEqual(same)) {
     std::fprintf(stderr, "a file differs from itself:\n%s", formatDiffText(same).c_str());
@@ -148,7 +185,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   formatDiffJson(fromEmpty);
   checkPage(formatLayoutPage(file, "fuzz.sdf"));
   checkPage(formatDiffPage(SdfFile{}, "empty.sdf", file, "fuzz.sdf", formatDiffJson(fromEmpty)));
-  for (std::size_t at = 0; at < file.structs.size() && at < 64; ++at) decodeEverywhere(file, at, data);
-  for (std::size_t at = 0; at < file.structs.size() && at < 4; ++at) decodeRecordsOf(file, at, count, seek, data);
+  for (std::size_t at = 0; at < file.structs.size() && at < 64; ++at) decodeEverywhere(file, at, data, showPadding);
+  for (std::size_t at = 0; at < file.structs.size() && at < 4; ++at) {
+    decodeRecordsOf(file, at, count, seek, data, showPadding);
+  }
   return 0;
 }

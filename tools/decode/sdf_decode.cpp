@@ -29,6 +29,7 @@ struct SdfMemberPlan {
   SdfResolvedType type;
   SdfScalar scalar = SdfScalar::other;  // of a built-in type
   bool characters = false;              // a built-in char type: an array of it is a string or bytes
+  bool unsignedCharacters = false;      // UCHAR: an array of it is a string only when it holds some text
   int64_t elements = 0;
   int64_t elementSize = 0;
   std::vector<SdfPartPlan> parts;  // of a bit-field member that joins several declarators
@@ -93,9 +94,12 @@ SdfMemberPlan memberPlan(const SdfFile& file, std::size_t at, const SdfMember& m
   bool builtin = plan.type.kind == SdfResolvedType::Kind::builtin;
   plan.scalar = builtin ? scalarOf(plan.type.builtin) : SdfScalar::other;
   plan.characters = builtin && isCharBuiltin(plan.type.builtin);
+  plan.unsignedCharacters = builtin && plan.type.builtin == "UCHAR";
   if (member.padding) {
     plan.shape = SdfMemberPlan::Shape::padding;
-  } else if (member.bitField) {
+    return plan;
+  }
+  if (member.bitField) {
     plan.shape = SdfMemberPlan::Shape::bitField;
     for (const SdfBitPart& part : bitFieldParts(member)) {
       plan.parts.push_back({memberTextHead(part.name, typeName), memberJsonHead(part.name, typeName), part.bit,
@@ -105,7 +109,7 @@ SdfMemberPlan memberPlan(const SdfFile& file, std::size_t at, const SdfMember& m
   }
   if (isPointerMember(member)) plan.type.kind = SdfResolvedType::Kind::pointer;
   bool text = plan.type.kind == SdfResolvedType::Kind::builtin && plan.characters;
-  if (plan.shape == SdfMemberPlan::Shape::value && member.elements > 1 && !text) {
+  if (member.elements > 1 && !text) {
     plan.shape = SdfMemberPlan::Shape::array;
     plan.elements = member.elements;
     plan.elementSize = elementSizeOf(file, at, member);
@@ -250,16 +254,18 @@ SdfLeaf scalarLeaf(const Decoder& decoder, SdfScalar scalar, const SdfPlace& pla
 bool isTextByte(unsigned char c) { return (c >= 0x20 && c < 0x7f) || c == '\t' || c == '\n' || c == '\r'; }
 
 // True when a character array holds text: characters up to its first NUL (or
-// its end), and either some of them or nothing but zero bytes. Else (a GUID's
-// bytes, a MAC address, a long double kept as bytes) it is shown as bytes.
-bool holdsText(const unsigned char* bytes, std::size_t length, std::size_t textLength) {
+// its end), and either some of them or (for a char array, not a byte array)
+// nothing but zero bytes. Else (a GUID's bytes, a MAC address, a long double
+// kept as bytes) it is shown as bytes.
+bool holdsText(const unsigned char* bytes, std::size_t length, std::size_t textLength, bool byteArray) {
   if (!std::all_of(bytes, bytes + textLength, isTextByte)) return false;
-  return textLength > 0 || std::all_of(bytes, bytes + length, [](unsigned char c) { return c == 0; });
+  if (textLength > 0) return true;
+  return !byteArray && std::all_of(bytes, bytes + length, [](unsigned char c) { return c == 0; });
 }
 
 // A character array: a string (the characters up to the first NUL, and all
 // its bytes) when it holds text, else its bytes.
-SdfLeaf textLeaf(const Decoder& decoder, const SdfPlace& place) {
+SdfLeaf textLeaf(const Decoder& decoder, const SdfPlace& place, bool byteArray) {
   const unsigned char* bytes = bytesAt(decoder.data, place.offset, place.size);
   if (bytes == nullptr) return missingLeaf();
   SdfLeaf leaf;
@@ -267,7 +273,7 @@ SdfLeaf textLeaf(const Decoder& decoder, const SdfPlace& place) {
   leaf.length = static_cast<std::size_t>(place.size);
   const void* nul = std::memchr(bytes, 0, leaf.length);
   leaf.textLength = nul ? static_cast<const unsigned char*>(nul) - bytes : leaf.length;
-  leaf.form = holdsText(bytes, leaf.length, leaf.textLength) ? SdfLeaf::Form::text : SdfLeaf::Form::bytes;
+  leaf.form = holdsText(bytes, leaf.length, leaf.textLength, byteArray) ? SdfLeaf::Form::text : SdfLeaf::Form::bytes;
   return leaf;
 }
 
@@ -382,7 +388,8 @@ void writeValue(Decoder& decoder, const SdfMemberPlan& plan, const SdfPlace& pla
       return;
     case SdfResolvedType::Kind::builtin:
       writeLeaf(decoder, place,
-                place.size > 1 && plan.characters ? textLeaf(decoder, place) : scalarLeaf(decoder, plan.scalar, place),
+                place.size > 1 && plan.characters ? textLeaf(decoder, place, plan.unsignedCharacters)
+                                                  : scalarLeaf(decoder, plan.scalar, place),
                 depth, lead);
       return;
     case SdfResolvedType::Kind::unknown:

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <cstdio>
 #include <cstring>
 
@@ -98,16 +99,9 @@ int closeInput(const char* path, FILE* stream) {
   return readError;
 }
 
-// The bytes of a stream to its end. A regular file is read into room of its
-// size, so that a large file is not copied as its buffer grows.
+// The bytes of a stream to its end.
 std::vector<unsigned char> readAll(FILE* stream) {
   std::vector<unsigned char> bytes;
-  struct stat info {};
-  if (fstat(fileno(stream), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    bytes.resize(static_cast<std::size_t>(info.st_size));
-    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), stream));
-    if (std::ferror(stream) || std::feof(stream)) return bytes;
-  }
   unsigned char chunk[65536];
   std::size_t count;
   while ((count = std::fread(chunk, 1, sizeof chunk, stream)) > 0) bytes.insert(bytes.end(), chunk, chunk + count);
@@ -201,42 +195,93 @@ void jsonPieces(const SdfFile& file, Sink sink) {
 }  // namespace
 
 namespace {
-std::string parseRecords(const std::vector<unsigned char>& bytes, SdfFile& file);
-}  // namespace
 
-std::string parseSdf(const std::vector<unsigned char>& bytes, SdfFile& file) {
-  std::string error = parseRecords(bytes, file);
-  if (error.empty()) deriveLayoutFacts(file);
-  return error;
-}
+// The bytes of a definition file as the parser reads them: its length, then
+// its records in order.
+class RecordInput {
+ public:
+  virtual ~RecordInput() = default;
+  virtual std::size_t total() const = 0;
+  // The next `length` bytes, which the caller has checked lie inside total;
+  // valid until the next call. nullptr when they cannot be read after all.
+  virtual const unsigned char* next(std::size_t length) = 0;
+};
 
-namespace {
+// A whole file image in memory.
+class MemoryInput : public RecordInput {
+ public:
+  explicit MemoryInput(const std::vector<unsigned char>& bytes) : bytes_(bytes) {}
+  std::size_t total() const override { return bytes_.size(); }
+  const unsigned char* next(std::size_t length) override {
+    const unsigned char* at = bytes_.data() + position_;
+    position_ += length;
+    return at;
+  }
 
-// Reads the records of a whole file image into file, without the derived facts.
-std::string parseRecords(const std::vector<unsigned char>& bytes, SdfFile& file) {
+ private:
+  const std::vector<unsigned char>& bytes_;
+  std::size_t position_ = 0;
+};
+
+// A regular file of known length read a chunk at a time, so that its image is
+// never held whole beside the records made of it.
+class StreamInput : public RecordInput {
+ public:
+  StreamInput(FILE* stream, std::size_t total) : stream_(stream), total_(total), buffer_(std::size_t{1} << 20) {}
+  std::size_t total() const override { return total_; }
+  const unsigned char* next(std::size_t length) override {
+    if (end_ - start_ < length) refill(length);
+    if (end_ - start_ < length) return nullptr;
+    const unsigned char* at = buffer_.data() + start_;
+    start_ += length;
+    return at;
+  }
+
+ private:
+  // Moves what is left to the front and reads on behind it.
+  void refill(std::size_t length) {
+    std::memmove(buffer_.data(), buffer_.data() + start_, end_ - start_);
+    end_ -= start_;
+    start_ = 0;
+    while (end_ < length) {
+      std::size_t count = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, stream_);
+      if (count == 0) return;
+      end_ += count;
+    }
+  }
+
+  FILE* stream_;
+  std::size_t total_;
+  std::vector<unsigned char> buffer_;
+  std::size_t start_ = 0;
+  std::size_t end_ = 0;
+};
+
+// Reads the records of a file into file, without the derived facts; an empty
+// text, else what is wrong.
+std::string parseRecords(RecordInput& input, SdfFile& file) {
   file = SdfFile{};
-  const std::size_t total = bytes.size();
+  const std::size_t total = input.total();
   if (total < kHeaderBytes) return "file shorter than its header";
-  const unsigned char* data = bytes.data();
-  file.numStructs = getInt32(data);
-  file.numTypes = getInt32(data + 4);
+  const unsigned char* data = input.next(kHeaderBytes);
+  if (data == nullptr) return "file ends inside its header";
   if (std::string error = checkHeader(data, file.numStructs, file.numTypes); !error.empty()) return error;
   std::size_t position = kHeaderBytes;
   file.structs.reserve(std::min<std::size_t>(file.numStructs, (total - position) / kStructEntryBytes));
   for (int32_t index = 0; index < file.numStructs; ++index) {
     if (total - position < kStructEntryBytes) return at("file ends inside structure record", position);
     SdfStruct structure;
-    if (std::string error = parseStruct(data + position, position, structure); !error.empty()) return error;
+    if (!(data = input.next(kStructEntryBytes))) return at("file ends inside structure record", position);
+    if (std::string error = parseStruct(data, position, structure); !error.empty()) return error;
     position += kStructEntryBytes;
     if (structure.memberCount < 0 ||
         static_cast<std::size_t>(structure.memberCount) > (total - position) / kMemberEntryBytes) {
       return at("member count beyond the end of the file", position - kStructEntryBytes);
     }
-    structure.members.reserve(static_cast<std::size_t>(structure.memberCount));
-    for (int32_t member = 0; member < structure.memberCount; ++member) {
-      SdfMember record;
-      if (std::string error = parseMember(data + position, position, record); !error.empty()) return error;
-      structure.members.push_back(record);
+    structure.members.resize(static_cast<std::size_t>(structure.memberCount));
+    for (SdfMember& member : structure.members) {
+      if (!(data = input.next(kMemberEntryBytes))) return at("file ends inside member record", position);
+      if (std::string error = parseMember(data, position, member); !error.empty()) return error;
       position += kMemberEntryBytes;
     }
     file.structs.push_back(std::move(structure));
@@ -246,26 +291,52 @@ std::string parseRecords(const std::vector<unsigned char>& bytes, SdfFile& file)
     return "file length " + std::to_string(total) + " does not match its counts (type table of " +
            std::to_string(file.numTypes) + " types expected at byte " + std::to_string(position) + ")";
   }
-  file.types.reserve(static_cast<std::size_t>(file.numTypes));
-  for (int32_t index = 0; index < file.numTypes; ++index) {
-    SdfType type;
-    if (std::string error = parseType(data + position, position, type); !error.empty()) return error;
-    file.types.push_back(type);
+  file.types.resize(static_cast<std::size_t>(file.numTypes));
+  for (SdfType& type : file.types) {
+    if (!(data = input.next(kTypeEntryBytes))) return at("file ends inside type record", position);
+    if (std::string error = parseType(data, position, type); !error.empty()) return error;
     position += kTypeEntryBytes;
   }
-  if (!allZero(data + position, kTypeEntryBytes)) return at("closing type record is not all zero", position);
+  if (!(data = input.next(kTypeEntryBytes))) return at("file ends inside type record", position);
+  if (!allZero(data, kTypeEntryBytes)) return at("closing type record is not all zero", position);
   return {};
+}
+
+// The length of a regular file, or nullopt for anything else (a pipe, a terminal).
+std::optional<std::size_t> regularLength(FILE* stream) {
+  struct stat info {};
+  if (fstat(fileno(stream), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  off_t here = ftello(stream);
+  if (here < 0 || info.st_size < here) return std::nullopt;
+  return static_cast<std::size_t>(info.st_size - here);
+}
+
+// Reads the records of an open file: a regular file a chunk at a time, anything
+// else whole first.
+std::string readRecords(FILE* stream, SdfFile& file) {
+  if (std::optional<std::size_t> length = regularLength(stream)) {
+    StreamInput input(stream, *length);
+    return parseRecords(input, file);
+  }
+  std::vector<unsigned char> bytes = readAll(stream);
+  MemoryInput input(bytes);
+  return parseRecords(input, file);
 }
 
 }  // namespace
 
+std::string parseSdf(const std::vector<unsigned char>& bytes, SdfFile& file) {
+  MemoryInput input(bytes);
+  std::string error = parseRecords(input, file);
+  if (error.empty()) deriveLayoutFacts(file);
+  return error;
+}
+
 std::string readSdf(const char* path, SdfFile& file) {
   FILE* stream = openInput(path);
   if (stream == nullptr) return std::strerror(errno);
-  std::vector<unsigned char> bytes = readAll(stream);
+  std::string error = readRecords(stream, file);
   if (int readError = closeInput(path, stream); readError != 0) return std::strerror(readError);
-  std::string error = parseRecords(bytes, file);
-  bytes = {};  // the image is let go before the indexes of the derived facts are built
   if (error.empty()) deriveLayoutFacts(file);
   return error;
 }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -76,11 +77,22 @@ struct SdfFile {
   // Derived by deriveLayoutFacts (below): the index of the first type of
   // each name, the indexes of the structure records of each name in order,
   // and for a base name the first type without a pointer that has it (the
-  // typedef name of a structure).
-  std::unordered_map<std::string, std::size_t> typeIndex;
-  std::unordered_map<std::string, std::vector<std::size_t>> structIndex;
-  std::unordered_map<std::string, std::size_t> typedefIndex;
+  // typedef name of a structure). Their keys are views of the records' own
+  // names (a large file holds millions), so a copy of a file indexes its own.
+  std::unordered_map<std::string_view, std::size_t> typeIndex;
+  std::unordered_map<std::string_view, std::vector<std::size_t>> structIndex;
+  std::unordered_map<std::string_view, std::size_t> typedefIndex;
+
+  SdfFile() = default;
+  SdfFile(SdfFile&&) = default;
+  SdfFile& operator=(SdfFile&&) = default;
+  SdfFile(const SdfFile& other);
+  SdfFile& operator=(const SdfFile& other);
 };
+
+// Indexes the types and the structure records of file by name, and the typedef
+// names by base name (the indexes of SdfFile); deriveLayoutFacts does it first.
+void indexSdfNames(SdfFile& file);
 
 // Parses a whole file image into file. Returns an empty text when the image is
 // a valid definition file, else what is wrong with it.

@@ -134,8 +134,9 @@ const SdfStruct* recordNamed(const SdfFile& file, const std::string& name, std::
   return &file.structs[index];
 }
 
-// Indexes the types and the structure records by name, and the typedef names by base name.
-void indexNames(SdfFile& file) {
+}  // namespace
+
+void indexSdfNames(SdfFile& file) {
   file.typeIndex.clear();
   file.structIndex.clear();
   file.typedefIndex.clear();
@@ -148,6 +149,18 @@ void indexNames(SdfFile& file) {
   }
   for (std::size_t at = 0; at < file.structs.size(); ++at) file.structIndex[file.structs[at].name].push_back(at);
 }
+
+SdfFile::SdfFile(const SdfFile& other)
+    : numStructs(other.numStructs), numTypes(other.numTypes), structs(other.structs), types(other.types) {
+  if (!other.typeIndex.empty() || !other.structIndex.empty()) indexSdfNames(*this);
+}
+
+SdfFile& SdfFile::operator=(const SdfFile& other) {
+  if (this != &other) *this = SdfFile(other);
+  return *this;
+}
+
+namespace {
 
 // True for the member that holds a nested aggregate: its name and type name are the same.
 bool holdsNested(const SdfMember& member) { return member.name == member.typeName; }
@@ -236,6 +249,28 @@ SdfValueForm memberFormOf(const SdfFile& file, std::size_t at, const SdfMember& 
   if (isPointerMember(member)) type.kind = SdfResolvedType::Kind::pointer;
   int64_t size = member.elements > 1 ? member.size / member.elements : member.size;
   return formOf(type, size);
+}
+
+// What the values of every type are: a pointer type's a pointer; a type named
+// by a built-in name or a record is that; else the type its own base name
+// resolves to, worked out once for each base name (a large file has many types
+// of few base names).
+void deriveTypeForms(SdfFile& file) {
+  std::unordered_map<std::string, SdfResolvedType> byBaseName;
+  std::size_t before = file.structs.size();
+  for (SdfType& type : file.types) {
+    SdfResolvedType resolved;
+    if (type.pointerDepth != 0) {
+      resolved.kind = SdfResolvedType::Kind::pointer;
+    } else if (isBuiltinTypeName(type.name) || isSizedSpelling(type.name) || file.structIndex.count(type.name) != 0) {
+      resolved = resolveType(file, type.name, before);
+    } else if (!type.baseName.empty() && type.baseName != type.name) {
+      auto [entry, added] = byBaseName.try_emplace(type.baseName);
+      if (added) entry->second = resolveType(file, type.baseName, before);
+      resolved = entry->second;
+    }
+    type.form = formOf(resolved, type.size);
+  }
 }
 
 }  // namespace
@@ -339,7 +374,7 @@ std::vector<SdfBitPart> bitFieldParts(const SdfMember& member) {
 }
 
 void deriveLayoutFacts(SdfFile& file) {
-  indexNames(file);
+  indexSdfNames(file);
   markNestedRecords(file);
   markTypedefCopies(file);
   for (std::size_t at = 0; at < file.structs.size(); ++at) {
@@ -352,10 +387,7 @@ void deriveLayoutFacts(SdfFile& file) {
       member.form = memberFormOf(file, at, member);
     }
   }
-  for (SdfType& type : file.types) {
-    type.form = type.pointerDepth != 0 ? formOf({SdfResolvedType::Kind::pointer, {}, 0}, type.size)
-                                        : formOf(resolveType(file, type.name, file.structs.size()), type.size);
-  }
+  deriveTypeForms(file);
 }
 
 bool isTypedefCopy(const SdfFile& file, std::size_t at) { return file.structs[at].typedefCopy; }

@@ -133,9 +133,10 @@ const char kHelp[] =
     "                 with --c and --check, those after the files are compiler options\n"
     "\n"
     "Exit status: 0 on success; 1 for a damaged or unreadable file, a structure\n"
-    "that is not in the file or a failed write of the output; 2 for wrong\n"
-    "arguments. With --diff (also --html --diff): 0 when the layouts are equal,\n"
-    "1 when they differ, 2 for wrong arguments, a bad file or a failed write.\n"
+    "that is not in the file, a failed write of the output or memory that ran\n"
+    "out; 2 for wrong arguments. With --diff (also --html --diff): 0 when the\n"
+    "layouts are equal, 1 when they differ, 2 for wrong arguments, a bad file, a\n"
+    "failed write or memory that ran out.\n"
     "With --check: 0 when every structure is equal or a model-difference, 1 when\n"
     "one differs, is missing or is not checkable, 2 when clang finds errors in the\n"
     "header, for wrong arguments, a file that cannot be read, or the abi layout of a\n"
@@ -143,7 +144,7 @@ const char kHelp[] =
     "With --decode: 0 when every record was whole, 1 when the data ends inside or\n"
     "before a record or a record passes a million values or 256 MiB of output, 2\n"
     "for wrong arguments, an unknown NAME, a malformed number, a seek past the end,\n"
-    "or a file that cannot be read or is damaged.\n";
+    "a file that cannot be read or is damaged, or memory that ran out.\n";
 
 // Says what is wrong with the arguments, then the usage, on standard error; false.
 bool argumentError(const std::string& message) {
@@ -453,7 +454,9 @@ int runCheck(const Options& options) {
 int runWithClang(const Options& options, int troubleStatus) {
   std::string helper = findHelperProgram("sdfdump-clang");
   if (helper.empty()) {
-    std::fprintf(stderr, "sdfdump: %s reads C through sdfdump-clang, which is not installed beside sdfdump\n",
+    std::fprintf(stderr,
+                 "sdfdump: %s reads C through sdfdump-clang, which is neither beside sdfdump nor in the libexec/vx "
+                 "directory of its installation\n",
                  options.rule->flag);
     return troubleStatus;
   }

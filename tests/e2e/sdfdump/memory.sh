@@ -14,43 +14,51 @@ trap 'rm -rf "$work"' EXIT
 failed=0
 cd "$work" || exit 1
 
-# 500,000 types: 54 MB, which sdfdump reads into about 170 MB.
+# 500,000 types: 54 MB, which sdfdump reads into about 100 MB; a second file
+# of one type more, for the diff.
 python3 "$tools/many_types.py" big.sdf 500000
-cp big.sdf big2.sdf
+python3 "$tools/many_types.py" big2.sdf 500001
 printf '\001\000\000\000' >data.bin
 bound=300000  # KiB
 
-# run WANT ARGS...: sdfdump ARGS under the bound; WANT is "finishes" (status 0)
-# or "may-run-out" (status 0, or the mode's status for trouble with a message).
+# run WANT DONE TROUBLE ARGS...: sdfdump ARGS under the bound; WANT is
+# "finishes" (status DONE with some output), "runs-out" (status TROUBLE with a
+# message that memory ran out) or "may-run-out" (either).
 run() {
-  local want=$1 trouble=$2
-  shift 2
+  local want=$1 done=$2 trouble=$3
+  shift 3
   (ulimit -v "$bound" && exec "$sdfdump" "$@" >out 2>err)
   local status=$?
   local said
   said=$(head -c 200 err)
-  if [ "$status" = 0 ] && [ ! -s out ]; then
-    echo "FAIL sdfdump $*: status 0 without output"; failed=1
-  elif [ "$status" = 0 ]; then
+  if [ "$want" = runs-out ] && [ "$status" = "$done" ]; then
+    echo "FAIL sdfdump $*: status $status, though it cannot have had the memory"; failed=1
+  elif [ "$status" = "$done" ] && [ ! -s out ]; then
+    echo "FAIL sdfdump $*: status $status without output"; failed=1
+  elif [ "$status" = "$done" ]; then
     return
-  elif [ "$want" = may-run-out ] && [ "$status" = "$trouble" ] && [[ $said == *": out of memory"* ]]; then
+  elif [ "$want" != finishes ] && [ "$status" = "$trouble" ] && [[ $said == *": out of memory"* ]]; then
     return
   else
     echo "FAIL sdfdump $*: status $status ($said)"; failed=1
   fi
 }
 
-run finishes 1 big.sdf
-run finishes 1 --json big.sdf
-run finishes 1 --types big.sdf
-run finishes 1 --types --json big.sdf
-run finishes 1 --struct _S big.sdf
-run finishes 1 --html big.sdf
-run finishes 1 --c big.sdf
-run finishes 2 --decode _S big.sdf data.bin
-run may-run-out 2 --diff big.sdf big2.sdf
-run may-run-out 2 --diff --json big.sdf big2.sdf
-run may-run-out 2 --html --diff big.sdf big2.sdf
+run finishes 0 1 big.sdf
+run finishes 0 1 --json big.sdf
+run finishes 0 1 --types big.sdf
+run finishes 0 1 --types --json big.sdf
+run finishes 0 1 --struct _S big.sdf
+run finishes 0 1 --html big.sdf
+run finishes 0 1 --c big.sdf
+run finishes 0 2 --decode _S big.sdf data.bin
+run may-run-out 1 2 --diff big.sdf big2.sdf
+run may-run-out 1 2 --diff --json big.sdf big2.sdf
+run may-run-out 1 2 --html --diff big.sdf big2.sdf
+# Under a bound that holds one file but not two, the diff says so.
+bound=150000
+run runs-out 1 2 --diff big.sdf big2.sdf
+run runs-out 1 2 --html --diff big.sdf big2.sdf
 
 [ "$failed" = 0 ] && echo PASS
 exit "$failed"

@@ -83,6 +83,7 @@ check shapes_long.diff --diff shapes.sdf long/shapes.sdf
 check layout_seg16.diff.json --json --diff v1/layout.sdf seg16/layout.sdf
 check layout_equal.diff.json --json --diff v1/layout.sdf v1/layout.sdf
 check diff_missing_file.txt --diff v1/layout.sdf v3/layout.sdf
+check not_sdf.txt shapes.h
 check c_missing_file.txt --c v3/layout.sdf
 check c_missing_header.txt --c shapes.sdf v3/layout.h
 
@@ -152,6 +153,18 @@ CASES
 (cd "$work" && "$sdfdump" shapes.sdf >/dev/full 2>err; echo "[status $?]" >status)
 cat "$work/err" "$work/status" >"$work/result"
 compare full_output.txt "sdfdump shapes.sdf >/dev/full"
+
+# sdfdump alone, without the sdfdump-clang it runs for the modes that read C:
+# those say so; the others need it not.
+mkdir "$work/alone"
+cp "$sdfdump" "$work/alone/sdfdump"
+for args in "--check shapes.sdf shapes.h" "--c shapes.sdf shapes.h" "--c shapes.sdf"; do
+  echo "\$ sdfdump $args"
+  # shellcheck disable=SC2086
+  (cd "$work" && alone/sdfdump $args >out 2>err </dev/null; echo $? >status)
+  results
+done >"$work/result"
+compare no_clang.txt "sdfdump without sdfdump-clang"
 
 # The layout pages: a file that cannot be read (the options --html does not take
 # are in the transcript above).

@@ -231,8 +231,9 @@ TEST(SdfDecodeTest, PaddingIsMarkedWithoutAValueUnlessAsked) {
   }
 }
 
-// A character array is a string only when it holds text; else its bytes, in
-// hex (a GUID's Data4, a MAC address, the bytes of a long double).
+// A character array is a string only when it holds text (a byte array some
+// text, a char array some or nothing but zeros); else its bytes, in hex (a
+// GUID's Data4, a MAC address, the bytes of a long double).
 TEST(SdfDecodeTest, CharacterArraysAreTextOnlyWhenTheyHoldText) {
   struct Case {
     const char* what;
@@ -242,7 +243,9 @@ TEST(SdfDecodeTest, CharacterArraysAreTextOnlyWhenTheyHoldText) {
   } cases[] = {
       {"a name", "CHAR", {'L', 'A', 'Y', 0, 0, 0, 0, 0}, "\"LAY\""},
       {"a name with old bytes after its NUL", "CHAR", {'A', 'B', 0, 'x', 0x91, 0, 0, 0}, "\"AB\""},
-      {"nothing but zeros", "UCHAR", {0, 0, 0, 0, 0, 0, 0, 0}, "\"\""},
+      {"an empty name", "CHAR", {0, 0, 0, 0, 0, 0, 0, 0}, "\"\""},
+      {"bytes that are all zero", "UCHAR", {0, 0, 0, 0, 0, 0, 0, 0}, "bytes 00 00 00 00 00 00 00 00"},
+      {"a name in bytes", "UCHAR", {'.', 't', 'e', 'x', 't', 0, 0, 0}, "\".text\""},
       {"a GUID's Data4", "UCHAR", {0x8b, 0x3c, 0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e}, "bytes 8b 3c 00 1a 2b 3c 4d 5e"},
       {"a MAC address and two more bytes", "UCHAR", {0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e, 0, 0}, "bytes 00 1a 2b 3c 4d 5e 00 00"},
       {"a long double 1.0 kept as chars", "char", {0, 0, 0, 0, 0, 0, 0, 0x80}, "bytes 00 00 00 00 00 00 00 80"},

@@ -908,11 +908,13 @@ function typesTable(changes) {
   return el('table', { class: 'members types' }, el('thead', {}, head), el('tbody', {}, ...rows));
 }
 
-// A structure's size or member count for the index of changes: "8→12" when it changed.
+// A structure's size or member count (its padding left out, as the diff counts
+// it) for the index of changes: "8→12" when it changed.
 function indexValue(data, change, field) {
   if (change.fields && change.fields[field]) return `${change.fields[field].old}→${change.fields[field].new}`;
   const side = change.change === 'removed' ? data.old : data.new;
-  return String(side.file.structs[nthIndex(side.file.structs, change.name, change.occurrence)][field]);
+  const record = side.file.structs[nthIndex(side.file.structs, change.name, change.occurrence)];
+  return String(field === 'memberCount' ? dataMemberCount(record) : record[field]);
 }
 
 // The diff page: the counts, a section per changed, added or removed
