@@ -323,10 +323,13 @@ def distinct(lists, key, excluded):
 
 
 # The audit's sizes of one family out of its AUDITS: each record of C counted once by its C
-# name, with its worst result over the headers, and each finding once by its name; EXCLUDED:
-# the C names and the structure names left out (windows.h's, for mingw).
+# name, different when it differs in any header, else equal when vx's file of any header has
+# it (the listing writes a record of a system header only where the header's records need it),
+# else missing; each finding once by its name (a missing one the check does not name only when no
+# file of the family has the record). EXCLUDED: the C names and the structure names
+# left out (windows.h's, for mingw).
 def size_figures(headers, audits, excluded):
-    rank = {"equal": 0, "missing": 1, "different": 2}
+    rank = {"missing": 0, "equal": 1, "different": 2}
     worst = {}
     for audit in audits:
         for name, status in size_statuses(audit.get("sizes")).items():
@@ -341,7 +344,8 @@ def size_figures(headers, audits, excluded):
             "unconfirmed": distinct(audits, "unconfirmed", excluded),
             "check_blind_spots": distinct(sizes, "check_blind_spots", excluded),
             "check_c_sizes": distinct(sizes, "check_c_sizes", excluded),
-            "check_silent_missing": distinct(sizes, "check_silent_missing", excluded)}
+            "check_silent_missing": distinct(sizes, "check_silent_missing",
+                                             excluded | {name for name, status in worst.items() if status != "missing"})}
 
 
 # The C names and structure names of the windows family's audits, which mingw's figures leave out.
