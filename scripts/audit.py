@@ -894,10 +894,12 @@ def check_is_wrong(result):
 # Reads the command line.
 def parse_arguments(argv):
     parser = argparse.ArgumentParser(prog="audit.py", description=__doc__.splitlines()[0])
-    parser.add_argument("header", metavar="HEADER")
+    parser.add_argument("header", metavar="HEADER", help="the C header vx's file was made of")
     parser.add_argument("file", metavar="FILE", help="vx's file of HEADER (FILE.sdf) or sdfdump --json's dump of it")
-    parser.add_argument("--layout", choices=["abi", "packed"], default="abi")
-    parser.add_argument("--target", default="i686-linux-gnu", metavar="T")
+    parser.add_argument("--layout", choices=["abi", "packed"], default="abi",
+                        help="the layout mode of the file (default abi)")
+    parser.add_argument("--target", default="i686-linux-gnu", metavar="T",
+                        help="clang's target (default i686-linux-gnu)")
     parser.add_argument("--option", action="append", default=[], help="an option of clang (repeatable)")
     parser.add_argument("--check", metavar="CHECK.json", help="sdfdump --check --json's output on the file (default: run it)")
     parser.add_argument("--listing", metavar="LISTING", help="the listing vx compiled, to tell why a record is missing")
