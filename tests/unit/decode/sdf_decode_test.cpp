@@ -227,7 +227,9 @@ TEST(SdfDecodeTest, PaddingIsMarkedWithoutAValueUnlessAsked) {
     SdfDecodeOutput out;
     EXPECT_TRUE(decodeRecord(plans, 0, 0, view, budget, out));
     EXPECT_NE(out.text.find(c.line), std::string::npos) << out.text;
-    if (c.json) EXPECT_TRUE(nlohmann::json::accept(out.text)) << out.text;
+    if (c.json) {
+      EXPECT_TRUE(nlohmann::json::accept(out.text)) << out.text;
+    }
   }
 }
 
@@ -259,7 +261,9 @@ TEST(SdfDecodeTest, CharacterArraysAreTextOnlyWhenTheyHoldText) {
     nlohmann::json member = decodeJson(file, c.bytes, budget)["members"][0];
     bool bytes = std::string(c.shown).rfind("bytes", 0) == 0;
     EXPECT_EQ(member.value("bytes", false), bytes) << c.what;
-    if (bytes) EXPECT_EQ(member["value"], nlohmann::json(c.bytes)) << c.what;
+    if (bytes) {
+      EXPECT_EQ(member["value"], nlohmann::json(c.bytes)) << c.what;
+    }
   }
 }
 
