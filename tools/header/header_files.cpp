@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -182,6 +183,18 @@ std::string replaceWhole(const fs::path& source, const fs::path& output) {
   if (!error.empty()) unlink(pattern.c_str());
   releaseTemporary();
   return error;
+}
+
+DirectoryLock::DirectoryLock(const fs::path& directory) {
+  descriptor_ = open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor_ >= 0) {
+    while (flock(descriptor_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+}
+
+DirectoryLock::~DirectoryLock() {
+  if (descriptor_ >= 0) close(descriptor_);  // closing releases the lock
 }
 
 std::string readDescriptor(int descriptor, std::string& text) {

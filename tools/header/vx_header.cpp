@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -654,6 +655,9 @@ void finish(HeaderRun& run) {
   if (run.promoted > 0)
     fail(run, kFailed, counted(run.promoted, "warning") + (run.promoted == 1 ? " made an error" : " made errors") + " by --werror");
   if (run.errors > 0) fail(run, kFailed, counted(run.errors, "error") + " reported");
+  // One run at a time puts an OUT and its dependency file in place.
+  std::optional<DirectoryLock> lock;
+  if (run.reason.empty()) lock.emplace(fs::path(run.options.output).parent_path());
   if (run.reason.empty()) {
     std::string error = replaceWhole(run.scratch.path() / "header.sdf", run.options.output);
     if (!error.empty()) fail(run, kFailed, "cannot write " + run.options.output + ": " + error);

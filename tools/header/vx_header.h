@@ -213,6 +213,20 @@ std::string makeRule(const std::string& target, const std::vector<std::string>& 
 // on success, else the system's reason.
 std::string replaceWhole(const std::filesystem::path& source, const std::filesystem::path& output);
 
+// An exclusive lock on a directory (flock) for the time the object lives:
+// runs that replace one OUT take it on OUT's directory, so that OUT and its
+// dependency file are put in place by one run at a time.
+class DirectoryLock {
+ public:
+  explicit DirectoryLock(const std::filesystem::path& directory);
+  ~DirectoryLock();
+  DirectoryLock(const DirectoryLock&) = delete;
+  DirectoryLock& operator=(const DirectoryLock&) = delete;
+
+ private:
+  int descriptor_ = -1;
+};
+
 // The whole of what an open file descriptor gives (a pipe, a FIFO, a
 // terminal) into text; empty on success, else the system's reason.
 std::string readDescriptor(int descriptor, std::string& text);

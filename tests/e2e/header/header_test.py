@@ -608,6 +608,28 @@ def test_files_replaced(tools, work):
         fail("a failed run with -MD: status %d, or the dependency file written" % status)
 
 
+# Runs at once on one OUT, each of another header: the dependency file names
+# the header of the OUT that won.
+def test_concurrent_runs(tools, work):
+    directory = os.path.join(work, "concurrent")
+    os.makedirs(directory)
+    for number in range(6):
+        with open(os.path.join(directory, "h%d.h" % number), "w") as stream:
+            stream.write("struct S%d { char a[%d]; };\n" % (number, number + 1))
+    for _ in range(5):
+        processes = [subprocess.Popen([tools["header"], "h%d.h" % number, "-o", "out.sdf", "-MD", "-MF", "out.d"],
+                                      cwd=directory, stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                     for number in range(6)]
+        statuses = [process.wait(timeout=60) for process in processes]
+        names = [record for record in re.findall(rb"S\d", read_bytes(os.path.join(directory, "out.sdf")))]
+        with open(os.path.join(directory, "out.d")) as stream:
+            _, files = rule_files(stream.read(), directory)
+        if statuses != [0] * 6 or len(set(names)) != 1 or \
+                files != {os.path.realpath(os.path.join(directory, "h%s.h" % names[0].decode()[1:]))}:
+            fail("concurrent runs: statuses %s, OUT of %s, the dependency file of %s" % (statuses, set(names), files))
+            break
+
+
 # Paths that make reads only escaped, and paths it cannot read: the dependency
 # file of a header in such a directory makes make rebuild OUT when the header
 # changes; one with a line end in a path is refused.
@@ -623,12 +645,14 @@ def test_dependency_paths(tools, work):
                                  "geometry.d"], base)
         with open(os.path.join(base, "Makefile"), "w") as stream:
             stream.write("include geometry.d\ngeometry.sdf:\n\ttouch geometry.sdf\n")
-        later = time.time() + 100
-        os.utime(os.path.join(directory, "geometry.h"), (later, later))
-        question = subprocess.run(["make", "-q", "geometry.sdf"], cwd=base, capture_output=True)
-        if status != 0 or question.returncode != 1:
-            fail("dependency file in %r: status %d, make -q %d (1: out of date): %s %s" %
-                 (name, status, question.returncode, stderr, question.stderr))
+        # Up to date while OUT is newer than the header; out of date once the header is newer.
+        answers = []
+        for touched, seconds in (("geometry.sdf", 100), (os.path.join(name, "geometry.h"), 200)):
+            later = time.time() + seconds
+            os.utime(os.path.join(base, touched), (later, later))
+            answers.append(subprocess.run(["make", "-q", "geometry.sdf"], cwd=base, capture_output=True).returncode)
+        if status != 0 or answers != [0, 1]:
+            fail("dependency file in %r: status %d, make -q %s (0 then 1): %s" % (name, status, answers, stderr))
     evil = os.path.join(base, "evil\n%:;touch PWNED;true")
     os.makedirs(evil)
     shutil.copy(os.path.join(work, "clean", "inc", "units.h"), evil)
@@ -675,10 +699,18 @@ def test_messages(tools, work):
     missing = [line for line in stderr.splitlines() if line.startswith("wide.h:1: error: check: missing \"WIDE\"")]
     if status != 1 or not missing or "Table full" in stderr:
         fail("a record the listing left out: status %d, or a note of vx on the header itself: %s" % (status, stderr))
+    # A line end and a carriage return in the header's path: the line map keeps one line per listing line.
+    odd = os.path.join(directory, "line\nend\rdir")
+    os.makedirs(odd)
+    with open(os.path.join(odd, "h.h"), "w") as stream:
+        stream.write("struct ODD { int a; };\n")
+    status, _, stderr = run([tools["header"], os.path.join(odd, "h.h"), "-o", "odd.sdf"], directory)
+    if status != 0 or ": 1 structure (abi layout)," not in stderr:
+        fail("a header path with a line end: status %d: %s" % (status, stderr))
     with open(os.path.join(directory, "big.h"), "w") as stream:
-        stream.write("#line 1000000000 \"far away.h\"\nstruct FAR { int a; };\n")
+        stream.write("#line 1000000000 \"far away.h\"\nstruct DISTANT { int a; };\n")
     status, _, stderr = run([tools["header"], "big.h", "-o", "big.sdf"], directory)
-    if status != 0:
+    if status != 0 or ": 1 structure (abi layout)," not in stderr:
         fail("#line 1000000000: status %d: %s" % (status, stderr))
 
 
@@ -727,6 +759,7 @@ def main(argv):
         test_unreadable_and_streamed_headers(tools, work, reference)
         test_files_replaced(tools, work)
         test_dependency_paths(tools, work)
+        test_concurrent_runs(tools, work)
         test_messages(tools, work)
         test_listing_signal(tools, work)
     if failures:
