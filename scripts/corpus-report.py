@@ -4,9 +4,10 @@
 Reads WORK/results.tsv (one line per header: family, header, its directory,
 then status and seconds of clang -fsyntax-only, vx-listing, vx and the check)
 and, in each header's directory, the check's JSON (check.json), vx's output
-(vx.out) and the dump of vx's file (file.json). Prints the table of figures
-per family, writes the JSON summary, the worst-offenders report and the log,
-and with --assert exits 1 when a target is missed.
+(vx.out), the dump of vx's file (file.json) and the audit (audit.json, by
+scripts/audit.py). Prints the table of figures per family, writes the JSON
+summary, the worst-offenders report, the audit's sizes per family (audit.md)
+and the log, and with --assert exits 1 when a target is missed.
 """
 
 import argparse
@@ -16,6 +17,8 @@ import os
 import re
 import signal
 import sys
+
+from audit import details_text
 
 COLUMNS = ["family", "clang_status", "clang_time", "listing_status", "listing_time",
            "vx_status", "vx_time", "check_status", "check_time"]
@@ -108,7 +111,7 @@ def check_entries(directory):
         return None
 
 
-# The audit of one header (corpus-audit.py), with the names it confirmed; None when there is none.
+# The audit of one header (audit.py), with the names it confirmed; None when there is none.
 def read_audit(directory):
     text = read_text(directory, "audit.json")
     try:
@@ -292,6 +295,104 @@ def family_figures(rows, excluded):
     return figures, offenders, log
 
 
+# The audits of a family's headers, in the order of its rows (one that could not compare
+# sizes, clang failing on the header, has none).
+def size_audits(rows):
+    audits = []
+    for row in rows:
+        audit = None if row.get("lost") else read_audit(row["dir"])
+        if audit is not None:
+            audit.setdefault("header", row["header"])
+            audits.append(audit)
+    return audits
+
+
+# {C name: equal | different | missing} for the named records of one header's audit ({} without sizes).
+def size_statuses(sizes):
+    if sizes is None:
+        return {}
+    statuses = {name: "equal" for name in sizes["equal_names"]}
+    statuses.update({entry["name"]: "missing" for entry in sizes["missing"]})
+    statuses.update({entry["name"]: "different" for entry in sizes["different"] if entry["named"]})
+    return statuses
+
+
+# The number of distinct names of the entries under KEY of each of LISTS, but those EXCLUDED.
+def distinct(lists, key, excluded):
+    return len({entry["name"] for items in lists for entry in items.get(key, [])} - excluded)
+
+
+# The audit's sizes of one family out of its AUDITS: each record of C counted once by its C
+# name, different when it differs in any header, else equal when vx's file of any header has
+# it (the listing writes a record of a system header only where the header's records need it),
+# else missing; each finding once by its name (a missing one the check does not name only when no
+# file of the family has the record). EXCLUDED: the C names and the structure names
+# left out (windows.h's, for mingw).
+def size_figures(headers, audits, excluded):
+    rank = {"missing": 0, "equal": 1, "different": 2}
+    worst = {}
+    for audit in audits:
+        for name, status in size_statuses(audit.get("sizes")).items():
+            if name not in excluded and (name not in worst or rank[status] > rank[worst[name]]):
+                worst[name] = status
+    counted = collections.Counter(worst.values())
+    total = len(worst)
+    sizes = [audit["sizes"] for audit in audits if audit.get("sizes") is not None]
+    return {"headers": headers, "audited": len(sizes), "structures": total, "equal": counted["equal"],
+            "different": counted["different"], "missing": counted["missing"],
+            "equal_percent": round(100.0 * counted["equal"] / total, 1) if total else 0.0,
+            "unconfirmed": distinct(audits, "unconfirmed", excluded),
+            "check_blind_spots": distinct(sizes, "check_blind_spots", excluded),
+            "check_c_sizes": distinct(sizes, "check_c_sizes", excluded),
+            "check_silent_missing": distinct(sizes, "check_silent_missing",
+                                             excluded | {name for name, status in worst.items() if status != "missing"})}
+
+
+# The C names and structure names of the windows family's audits, which mingw's figures leave out.
+def windows_names(audits):
+    names = set()
+    for audit in audits:
+        names.update(size_statuses(audit.get("sizes")))
+        for key in ("confirmed_names", "wrong", "unconfirmed"):
+            names.update(item if isinstance(item, str) else item["name"] for item in audit.get(key, []))
+    return names
+
+
+# The audit's sizes of every family, in the order of the run, and the audits by family.
+def all_size_figures(rows):
+    by_family = collections.OrderedDict()
+    for row in rows:
+        by_family.setdefault(row["family"], []).append(row)
+    audits = collections.OrderedDict((name, size_audits(family_rows)) for name, family_rows in by_family.items())
+    left_out = windows_names(audits.get("windows", []))
+    figures = collections.OrderedDict()
+    for name, family_audits in audits.items():
+        excluded = left_out if name == "mingw" else set()
+        figures[name] = size_figures(len(by_family[name]), family_audits, excluded)
+    return figures, audits
+
+
+# The audit's report: the table of sizes per family, then every difference of each family by likely cause.
+def audit_report(figures, audits):
+    out = ["# The audit of the sizes", "",
+           "Per family, every record of C with a tag or typedef name (counted once by its C name, its "
+           "worst result) against vx's record of its name, sizes by clang alone; the structures the check "
+           "calls equal that clang's assertions cannot reach; and what the audit "
+           "finds of the check: structures it calls equal that clang's assertions refute or whose sizes "
+           "differ, records whose C size in the check is not clang's, records missing from vx's file "
+           "that it does not name.", "",
+           "| family | headers | audited | structures | equal | different | not in vx | unconfirmed | "
+           "check says equal, sizes differ | check's C size not clang's | missing, not named by the check |",
+           "|---|---|---|---|---|---|---|---|---|---|---|"]
+    for name, f in figures.items():
+        out.append("| %s | %d | %d | %s | %s (%.1f %%) | %s | %s | %s | %s | %s | %s |" % (
+            name, f["headers"], f["audited"], grouped(f["structures"]), grouped(f["equal"]), f["equal_percent"],
+            grouped(f["different"]), grouped(f["missing"]), grouped(f["unconfirmed"]),
+            grouped(f["check_blind_spots"]), grouped(f["check_c_sizes"]), grouped(f["check_silent_missing"])))
+    out.append("")
+    return "\n".join(out) + "\n" + "".join(details_text(name, family_audits) for name, family_audits in audits.items())
+
+
 # The keys of every structure of the windows family, which mingw's figures leave out.
 def windows_keys(rows):
     keys = set()
@@ -414,15 +515,19 @@ def all_figures(rows, corpus, work):
     return summary, offenders_by_family, log
 
 
-# Writes the log, the worst-offenders report and the JSON summary.
+# Writes the log, the worst-offenders report, the audit's report and the JSON summary.
 def write_files(arguments, rows, summary, offenders_by_family, log, targets, missed):
     with open(os.path.join(arguments.work, "corpus.log"), "w", encoding="utf-8") as file:
         file.write("\n".join(log) + "\n")
     with open(arguments.offenders, "w", encoding="utf-8") as file:
         file.write(offenders_report(offenders_by_family, summary))
+    sizes, audits = all_size_figures(rows)
+    with open(os.path.join(arguments.work, "audit.md"), "w", encoding="utf-8") as file:
+        file.write(audit_report(sizes, audits))
     with open(arguments.json, "w", encoding="utf-8") as file:
         json.dump({"families": summary, "targets": targets, "missed": missed, "seconds": arguments.seconds,
-                   "jobs": arguments.jobs, "headers": len(rows), "top_causes": top_causes(offenders_by_family)},
+                   "jobs": arguments.jobs, "headers": len(rows), "top_causes": top_causes(offenders_by_family),
+                   "audit": sizes},
                   file, indent=1)
         file.write("\n")
 
@@ -443,11 +548,13 @@ def print_report(arguments, rows, summary, log, missed):
     if len(problems) > 40:
         print("  ... %d more in the log" % (len(problems) - 40))
     print("worst offenders: %s" % arguments.offenders)
+    print("audit of the sizes: %s" % os.path.join(arguments.work, "audit.md"))
     print("summary: %s" % arguments.json)
     for line in missed:
         print("MISSED: " + line)
 
 
+# Reports the run of the work directory; exits 1 with --assert when a target is missed.
 def main():
     signal.signal(signal.SIGPIPE, signal.SIG_DFL)  # a reader that stops early (| head) ends the report quietly
     arguments = parse_arguments()

@@ -5,14 +5,16 @@
 # `sdfdump --check --json` in the same mode compares every structure of the
 # file with clang's layout of the header itself (abi: the header as it is, as
 # the target lays it out; packed: under #pragma pack(1)); what the check calls
-# equal, scripts/corpus-audit.py confirms with clang alone (static assertions
-# of sizes and offsets after the header, as it is or packed). Per family: the
-# headers, those that gave a listing, the structures (each counted once per
-# family, by its record name in vx's file: not equal when it is not equal in
-# any of the family's headers), equal, differs, missing, not-checkable and
-# model-difference, the equal ones clang confirms and those it finds wrong,
-# vx's message lines, and the time of the listing against
-# `clang -fsyntax-only` of the same headers.
+# equal, scripts/audit.py confirms with clang alone (static assertions of
+# sizes and offsets after the header, as it is or packed), and it compares the
+# size of every record the header defines with vx's record of its name. Per
+# family: the headers, those that gave a listing, the structures (each counted
+# once per family, by its record name in vx's file: not equal when it is not
+# equal in any of the family's headers), equal, differs, missing,
+# not-checkable and model-difference, the equal ones clang confirms and those
+# it finds wrong, vx's message lines, and the time of the listing against
+# `clang -fsyntax-only` of the same headers; the audit's sizes per family go to
+# WORK/MODE/audit.md and the summary.
 #
 # usage: scripts/corpus.sh [--build DIR] [--work DIR] [--jobs N] [--family F]... [--quick]
 #                          [--layout abi|packed] [--assert] [--json FILE] [--offenders FILE]
@@ -176,8 +178,8 @@ one_header() {
       >check.json 2>check.err || check_status=$?
     check_time=$(elapsed "$start")
     "$build/sdfdump" --json listing.sdf >file.json 2>/dev/null || true
-    python3 "$repo/scripts/corpus-audit.py" --layout "$layout" --target "$target" "${option_list[@]/#/--option=}" "$header" \
-      check.json file.json audit.json 2>audit.err || true
+    python3 "$repo/scripts/audit.py" --layout "$layout" --target "$target" "${option_list[@]/#/--option=}" "$header" \
+      file.json --check check.json --listing listing.lst --json audit.json --quiet 2>audit.err || true
   fi
   printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$family" "$header" "$dir" "$clang_status" "$clang_time" \
     "$listing_status" "$listing_time" "$vx_status" "$vx_time" "$check_status" "$check_time"

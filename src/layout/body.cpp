@@ -9,9 +9,9 @@
 #include "declarators/declarators.h"
 #include "globals.h"
 #include "layout/layout.h"
+#include "lines/lines.h"
 #include "output/output.h"
 #include "run/run.h"
-#include "scanner/scanner.h"
 #include "text/text.h"
 
 using layout::wrapAdd;

@@ -10,6 +10,7 @@
 
 #include "globals.h"
 #include "layout/layout.h"
+#include "lines/lines.h"
 #include "run/run.h"
 #include "scanner/scanner.h"
 #include "tables/tables.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "lines/lines.h"
 #include "scanner/scanner.h"
 #include "sdf/sdf_file.h"
 #include "test_support.h"

@@ -146,7 +146,7 @@ bool windowsHeaderReaches(const std::string& directory, const std::string& wante
 // with the headers of its directory that define them (windows.h when it
 // includes them): the header likely needs one of them first.
 void hintAtPrerequisites(const char* program, const std::string& header, const std::vector<std::string>& errors,
-                         const std::vector<std::string>& notFound) {
+                         const std::vector<std::string>& notFound, std::FILE* out) {
   std::vector<std::string> unknown = unknownTypeNames(errors);
   std::vector<std::string> missing = includesNotFound(errors, notFound);
   std::string uses = "the header uses " + counted(unknown.size(), "type name") + " that nothing before it defines (" +
@@ -155,23 +155,23 @@ void hintAtPrerequisites(const char* program, const std::string& header, const s
     // What a missing include would have defined is unknown: its directory is what the parse needs.
     std::string used = unknown.empty() ? "" : uses + ", and ";
     std::string includes = counted(missing.size(), "include") + (missing.size() == 1 ? " was" : " were");
-    std::fprintf(stderr, "%s: hint: %s%s not found (%s): give the directory that holds %s with -I DIR\n", program,
+    std::fprintf(out, "%s: hint: %s%s not found (%s): give the directory that holds %s with -I DIR\n", program,
                  used.c_str(), includes.c_str(), someOf(missing, 5).c_str(), missing.size() == 1 ? "it" : "them");
     return;
   }
   if (unknown.empty()) return;
   std::vector<std::string> defining = headersDefining(header, unknown);
-  std::fprintf(stderr, "%s: hint: %s", program, uses.c_str());
+  std::fprintf(out, "%s: hint: %s", program, uses.c_str());
   std::size_t slash = header.rfind('/');
   std::string directory = slash == std::string::npos ? "./" : header.substr(0, slash + 1);
   std::string own = slash == std::string::npos ? header : header.substr(slash + 1);
   if (defining.empty()) {
-    std::fprintf(stderr, ": it may need another header first (-- -include HEADER)\n");
+    std::fprintf(out, ": it may need another header first (-- -include HEADER)\n");
   } else if (own != "windows.h" && windowsHeaderReaches(directory, defining.front())) {
-    std::fprintf(stderr, "; %s of its directory define%s some, and windows.h includes %s: it may need windows.h first (-- -include windows.h)\n",
+    std::fprintf(out, "; %s of its directory define%s some, and windows.h includes %s: it may need windows.h first (-- -include windows.h)\n",
                  someOf(defining, 3).c_str(), defining.size() == 1 ? "s" : "", defining.front().c_str());
   } else {
-    std::fprintf(stderr, "; %s of its directory define%s some: it may need %s first (-- -include %s)\n",
+    std::fprintf(out, "; %s of its directory define%s some: it may need %s first (-- -include %s)\n",
                  someOf(defining, 3).c_str(), defining.size() == 1 ? "s" : "", defining.size() == 1 ? "it" : "one",
                  defining.front().c_str());
   }

@@ -3,6 +3,7 @@
 // so the user can include the one it needs first.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,6 @@
 // header ("FILE:LINE:COL: error: unknown type name 'X'", ...) look like a
 // prerequisite header was not included, or includes were not found (those of
 // notFound, and the "'X' file not found" errors): then the hint is -I DIR.
-// Nothing otherwise.
+// Nothing otherwise. The hint goes to out (standard error unless given).
 void hintAtPrerequisites(const char* program, const std::string& header, const std::vector<std::string>& errors,
-                         const std::vector<std::string>& notFound = {});
+                         const std::vector<std::string>& notFound = {}, std::FILE* out = stderr);

@@ -405,25 +405,51 @@ bool readWholeFile(const std::string& path, std::string& text) {
   return !stream.bad();
 }
 
-// Keeps a copy of an included file that holds a #pragma pack line, with those lines left empty.
-void visitInclusion(CXFile file, CXSourceLocation*, unsigned, CXClientData data) {
-  auto* visit = static_cast<InclusionVisit*>(data);
-  std::string name = take(clang_getFileName(file));
-  if (name.empty() || !visit->seen->insert(name).second) return;
+// A file's real path, or its name when it has none (a file read from memory):
+// one name for every spelling of a file.
+std::string realName(const std::string& name) {
+  char* resolved = realpath(name.c_str(), nullptr);
+  if (resolved == nullptr) return name;
+  std::string real = resolved;
+  std::free(resolved);
+  return real;
+}
+
+// Keeps a copy of a file not seen yet (by its real path) that holds a
+// #pragma pack line, with those lines left empty, under its real path.
+void keepPackFreeCopy(const std::string& name, InclusionVisit& visit) {
+  if (name.empty()) return;
+  std::string real = realName(name);
+  if (!visit.seen->insert(real).second) return;
   std::string original;
-  if (!readWholeFile(name, original) || original.find("pack") == std::string::npos) return;
+  if (!readWholeFile(real, original) || original.find("pack") == std::string::npos) return;
   std::string text;
-  if (readWithoutPackPragmas(name, text) && text.size() != original.size() + (original.empty() || original.back() == '\n' ? 0 : 1))
-    visit->copies->push_back({name, text});
+  if (readWithoutPackPragmas(real, text) && text.size() != original.size() + (original.empty() || original.back() == '\n' ? 0 : 1))
+    visit.copies->push_back({real, text});
+}
+
+// Keeps a copy of an included file that holds a #pragma pack line.
+void visitInclusion(CXFile file, CXSourceLocation*, unsigned, CXClientData data) {
+  keepPackFreeCopy(take(clang_getFileName(file)), *static_cast<InclusionVisit*>(data));
 }
 
 // The files of a parse, besides those given, whose #pragma pack lines are to go.
 std::vector<CUnsaved> packFreeCopies(CXTranslationUnit unit, const std::vector<CUnsaved>& given) {
   std::set<std::string> seen;
-  for (const CUnsaved& file : given) seen.insert(file.path);
+  for (const CUnsaved& file : given) seen.insert(realName(file.path));
   std::vector<CUnsaved> copies;
   InclusionVisit visit{&seen, &copies};
   clang_getInclusions(unit, visitInclusion, &visit);
+  return copies;
+}
+
+// The files of names, besides those given, whose #pragma pack lines are to go.
+std::vector<CUnsaved> packFreeCopiesOf(const std::vector<std::string>& names, const std::vector<CUnsaved>& given) {
+  std::set<std::string> seen;
+  for (const CUnsaved& file : given) seen.insert(realName(file.path));
+  std::vector<CUnsaved> copies;
+  InclusionVisit visit{&seen, &copies};
+  for (const std::string& name : names) keepPackFreeCopy(name, visit);
   return copies;
 }
 
@@ -440,16 +466,26 @@ bool namesTarget(const std::vector<std::string>& options) {
 std::vector<std::string> errorsOf(CXTranslationUnit unit, CXFile header, const std::string& headerName) {
   std::vector<std::string> errors;
   forEachError(unit, [&](CXDiagnostic diagnostic) {
-    CXFile file = nullptr;
-    unsigned line = 0;
-    clang_getSpellingLocation(clang_getDiagnosticLocation(diagnostic), &file, &line, nullptr, nullptr);
-    std::string where = file == nullptr ? "(prelude)" : take(clang_getFileName(file));
-    if (file != nullptr && header != nullptr && clang_File_isEqual(file, header)) where = headerName;
-    if (where == kMainName) where = "(prelude)";
-    errors.push_back(where + ":" + std::to_string(line) + ": " + take(clang_getDiagnosticSpelling(diagnostic)));
+    errors.push_back(cErrorText(diagnostic, header, headerName));
     return true;
   });
   return errors;
+}
+
+// The parses made in this process.
+int parseCount = 0;
+
+// Adds "PROGRAM: parse of MAINFILE" to the file VX_TRACE_PARSES names, if any,
+// in one write, so that the lines of programs run at once do not mix.
+void traceParse(const std::string& mainFile) {
+  const char* trace = std::getenv("VX_TRACE_PARSES");
+  if (trace == nullptr || *trace == '\0') return;
+  std::string line = std::string(program_invocation_short_name) + ": parse of " + mainFile + "\n";
+  int descriptor = open(trace, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (descriptor < 0) return;
+  ssize_t written = write(descriptor, line.data(), line.size());
+  (void)written;  // a trace that cannot be written is no failure of the run
+  close(descriptor);
 }
 
 // The directory of the clang command on PATH (its link, not its target), or
@@ -565,8 +601,22 @@ CUnit::~CUnit() {
   if (index != nullptr) clang_disposeIndex(index);
 }
 
+std::string cErrorText(CXDiagnostic diagnostic, CXFile header, const std::string& headerName) {
+  CXFile file = nullptr;
+  unsigned line = 0;
+  clang_getSpellingLocation(clang_getDiagnosticLocation(diagnostic), &file, &line, nullptr, nullptr);
+  std::string where = file == nullptr ? "(prelude)" : take(clang_getFileName(file));
+  if (file != nullptr && header != nullptr && clang_File_isEqual(file, header)) where = headerName;
+  if (where == kMainName) where = "(prelude)";
+  return where + ":" + std::to_string(line) + ": " + take(clang_getDiagnosticSpelling(diagnostic));
+}
+
+int cParseCount() { return parseCount; }
+
 std::string parseCUnit(const std::string& mainFile, const std::vector<CUnsaved>& unsaved,
                        const std::vector<std::string>& arguments, CUnit& parsed, unsigned flags) {
+  ++parseCount;
+  traceParse(mainFile);
   static const std::string clangDirectory = clangCommandDirectory();
   static const std::string resources = clangDirectory.empty() ? "" : clangResourceDirectory(clangDirectory);
   std::vector<const char*> argv;
@@ -595,6 +645,24 @@ void walkCUnit(const CUnit& parsed, const std::string& header, CLayouts& layouts
   clang_visitChildren(clang_getTranslationUnitCursor(parsed.unit), visitDeclaration, &walk);
   nameForVx(layouts);
   layouts.headerIsSystem = !header.empty() && isSystemHeaderFile(parsed.unit, header);
+}
+
+void readCTarget(const CUnit& parsed, CLayouts& layouts) {
+  CXTargetInfo info = clang_getTranslationUnitTargetInfo(parsed.unit);
+  if (info == nullptr) return;
+  layouts.target = take(clang_TargetInfo_getTriple(info));
+  layouts.pointerBytes = clang_TargetInfo_getPointerWidth(info) / 8;
+  clang_TargetInfo_dispose(info);
+}
+
+void detachCursors(CLayouts& layouts) {
+  layouts.declarations.clear();
+  layouts.declarations.shrink_to_fit();
+  layouts.recordsByHash.clear();
+  for (CRecord& record : layouts.records) {
+    record.cursor = clang_getNullCursor();
+    for (CField& field : record.fields) field.cursor = clang_getNullCursor();
+  }
 }
 
 int recordIndexOf(const CLayouts& layouts, CXCursor definition) {
@@ -635,15 +703,6 @@ std::string forcedIncludes(std::vector<std::string>& arguments) {
   return lines;
 }
 
-// The target a parsed unit is laid out for and the size of its pointers in bytes.
-void readTarget(const CUnit& parsed, CLayouts& layouts) {
-  CXTargetInfo info = clang_getTranslationUnitTargetInfo(parsed.unit);
-  if (info == nullptr) return;
-  layouts.target = take(clang_TargetInfo_getTriple(info));
-  layouts.pointerBytes = clang_TargetInfo_getPointerWidth(info) / 8;
-  clang_TargetInfo_dispose(info);
-}
-
 // The names of the macros a unit parsed with its preprocessing record defines.
 void readMacros(const CUnit& parsed, CLayouts& layouts) {
   clang_visitChildren(
@@ -657,13 +716,15 @@ void readMacros(const CUnit& parsed, CLayouts& layouts) {
 }
 
 // How one parse of the header for the check goes: the layout mode, the
-// prelude or none, the lines of the forced includes, the macros wanted.
+// prelude or none, the lines of the forced includes, the macros wanted, and
+// the files the header is known to include.
 struct ParsePlan {
   LayoutMode mode = LayoutMode::packed;
   bool withPrelude = true;
   std::string includes;
   bool macros = false;
   bool headerUnsaved = false;  // the header's text is given from memory (also in the abi mode)
+  std::vector<std::string> knownFiles;
 };
 
 // True when a path cannot stand between the quotes of an #include line.
@@ -736,7 +797,9 @@ class IncludedHeader {
 };
 
 // The parsed unit of the header as plan says, pack(1) holding for the
-// included files too in the packed mode (a second parse without their pack lines).
+// included files too in the packed mode: the known files that have pack lines
+// are read without them from the first parse on, and a second parse leaves
+// out those of the files the first one met that still have some.
 std::string parseForCheck(const std::string& path, const std::string& headerText,
                           const std::vector<std::string>& arguments, const ParsePlan& plan, CUnit& first,
                           CUnit& second, const CUnit*& parsed) {
@@ -746,6 +809,10 @@ std::string parseForCheck(const std::string& path, const std::string& headerText
                      plan.includes + "#include \"" + path + "\"\n";
   std::vector<CUnsaved> files{{mainName, text}};
   if (packed || plan.headerUnsaved) files.push_back({path, headerText});
+  if (packed) {
+    std::vector<CUnsaved> known = packFreeCopiesOf(plan.knownFiles, files);
+    files.insert(files.end(), known.begin(), known.end());
+  }
   unsigned flags = plan.macros ? CXTranslationUnit_DetailedPreprocessingRecord : 0;
   std::string error = parseCUnit(mainName, files, arguments, first, flags);
   parsed = &first;
@@ -766,15 +833,9 @@ std::string layoutsOf(const std::string& path, const std::string& shownAs, const
   if (!error.empty()) return error;
   layouts.mode = plan.mode;
   walkCUnit(*parsed, path, layouts, shownAs);
-  readTarget(*parsed, layouts);
+  readCTarget(*parsed, layouts);
   if (plan.macros) readMacros(*parsed, layouts);
-  // The cursors die with the unit.
-  layouts.declarations.clear();
-  layouts.recordsByHash.clear();
-  for (CRecord& record : layouts.records) {
-    record.cursor = clang_getNullCursor();
-    for (CField& field : record.fields) field.cursor = clang_getNullCursor();
-  }
+  detachCursors(layouts);  // they die with the unit
   return {};
 }
 
@@ -802,7 +863,7 @@ std::string refusedTarget(const CLayouts& layouts) {
 }  // namespace
 
 std::string readCLayouts(const std::string& header, const std::vector<std::string>& options, CLayouts& layouts,
-                         LayoutMode mode, bool macros) {
+                         LayoutMode mode, bool macros, const std::vector<std::string>& knownFiles) {
   layouts = CLayouts{};
   char* resolved = realpath(header.c_str(), nullptr);
   if (resolved == nullptr) return std::strerror(errno);
@@ -818,6 +879,7 @@ std::string readCLayouts(const std::string& header, const std::vector<std::strin
   plan.mode = mode;
   plan.macros = macros;
   plan.headerUnsaved = alias.needsText();
+  plan.knownFiles = knownFiles;
   std::vector<std::string> arguments = checkArguments(options, mode, plan.includes);
   std::string headerText;
   if (mode == LayoutMode::packed && !readWithoutPackPragmas(path, headerText)) return "cannot read file";

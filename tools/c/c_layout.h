@@ -134,9 +134,27 @@ struct CUnsaved {
 
 // Parses mainFile as C with the arguments, functions bodies skipped and going
 // on after errors, and clang's parse flags added. Returns an empty text on
-// success, else why clang could not run.
+// success, else why clang could not run. Every parse is counted (cParseCount),
+// and with VX_TRACE_PARSES=FILE in the environment it adds the line
+// "PROGRAM: parse of MAINFILE" to FILE, so that a test can count the parses of
+// a run and of the programs it runs.
 std::string parseCUnit(const std::string& mainFile, const std::vector<CUnsaved>& unsaved,
                        const std::vector<std::string>& arguments, CUnit& parsed, unsigned flags = 0);
+
+// How many parses parseCUnit has made in this process.
+int cParseCount();
+
+// One of clang's errors as CLayouts::errors holds it, "FILE:LINE: message":
+// a file of header by headerName, the prelude and the options as "(prelude)".
+std::string cErrorText(CXDiagnostic diagnostic, CXFile header, const std::string& headerName);
+
+// The target a parsed unit is laid out for and the size of its pointers in
+// bytes, into layouts.target and layouts.pointerBytes.
+void readCTarget(const CUnit& parsed, CLayouts& layouts);
+
+// Drops the layouts' cursors (the declarations, the records' and fields'),
+// which die with their unit: what is left outlives it.
+void detachCursors(CLayouts& layouts);
 
 // The one walk of a parsed unit: every record with clang's layout, the tags
 // and typedefs, and the declarations in their order. Lines are counted in
@@ -163,10 +181,14 @@ bool isSystemHeaderFile(CXTranslationUnit unit, const std::string& header);
 // out, bit-fields in the platform's units (-mms-bitfields). abi: the prelude,
 // the files of -include options and the header as it is, laid out by the
 // target's own rules; a target whose pointers are not 4 bytes is refused.
-// With macros, also the names of the macros the parse defines. Returns an
-// empty text on success, else why it could not run.
+// With macros, also the names of the macros the parse defines. knownFiles
+// are files the header is known to include (another parse of it read them):
+// in the packed mode those with pack lines are read without them from the
+// first parse on, which spares the second parse when they are all there.
+// Returns an empty text on success, else why it could not run.
 std::string readCLayouts(const std::string& header, const std::vector<std::string>& options, CLayouts& layouts,
-                         LayoutMode mode = LayoutMode::packed, bool macros = false);
+                         LayoutMode mode = LayoutMode::packed, bool macros = false,
+                         const std::vector<std::string>& knownFiles = {});
 
 // ---- Names as C spells them ----
 

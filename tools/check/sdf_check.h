@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,9 @@ struct CheckCommand {
   CheckSelection selection;
   std::vector<std::string> compilerOptions;
   LayoutMode layout = LayoutMode::abi;  // C's layout the file is compared with
+  // Files the header is known to include (another parse of it read them):
+  // the packed parse reads those with pack lines without them from the start.
+  std::vector<std::string> knownFiles;
 };
 
 // sdfdump --check [--json] FILE.sdf HEADER [-- OPTIONS]: prints the check of
@@ -97,6 +101,29 @@ struct CheckCommand {
 // checkable, 2 when a file cannot be read or parsed, clang finds errors in
 // the header, or the abi layout of a target without 4-byte pointers is asked for.
 int runCheckCommand(const char* sdfPath, const char* headerPath, const CheckCommand& command);
+
+// The layouts the check of a header compares with, as runCheckCommand reads
+// them: the header parsed in the command's layout (readCLayouts); false after
+// saying why on messages (also for a header that is not a regular file).
+bool readCheckLayouts(const char* headerPath, const CheckCommand& command, CLayouts& layouts,
+                      std::FILE* messages = stderr);
+
+// clang's errors in the header as the check takes them: the header refused
+// (false, said on messages) unless command.allowNotCheckable, else warned of
+// (the records they touch come out not checkable).
+bool admitHeaderErrors(const char* headerPath, const CLayouts& layouts, const CheckCommand& command,
+                       std::FILE* messages = stderr);
+
+// The check of file against the layouts of a header read already (by
+// readCheckLayouts, or by the listing from the same header) with vx's
+// messages on it, as runCheckCommand makes it: the report (text, or JSON as
+// command asks) into report; its status, that of runCheckCommand.
+int checkAgainstLayouts(const SdfFile& file, const CLayouts& layouts, const std::vector<VxMessage>& vxMessages,
+                        const CheckCommand& command, std::string& report);
+
+// vx's messages in its console text, those that name a line, as the check
+// quotes them: each line as vx printed it, without its progress dots.
+std::vector<VxMessage> vxMessagesOf(const std::string& console);
 
 // Parses the header with clang in a layout mode, as readCLayouts does (with
 // macros, their names too); on a failure says why on standard error (also for

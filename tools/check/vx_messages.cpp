@@ -1,5 +1,7 @@
 #include "check/vx_messages.h"
 
+#include "check/sdf_check.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -132,6 +134,8 @@ bool runIn(const std::string& vx, const std::string& directory, std::string& con
 }
 
 }  // namespace
+
+std::vector<VxMessage> vxMessagesOf(const std::string& console) { return messagesOf(console); }
 
 std::string runVxOn(const std::string& vx, const std::string& header, std::vector<VxMessage>& messages) {
   char* resolved = realpath(header.c_str(), nullptr);

@@ -210,3 +210,15 @@ std::string readDescriptor(int descriptor, std::string& text) {
     text.append(chunk, static_cast<std::size_t>(count));
   }
 }
+
+CapturedText::CapturedText() : file_(open_memstream(&buffer_, &size_)) {}
+
+CapturedText::~CapturedText() {
+  if (file_ != nullptr) std::fclose(file_);
+  std::free(buffer_);
+}
+
+std::string CapturedText::text() {
+  if (file_ == nullptr || std::fflush(file_) != 0) return {};
+  return std::string(buffer_, size_);
+}

@@ -16,9 +16,10 @@ const char kHeaderUsage[] =
 
 const char kHeaderHelp[] =
     "\n"
-    "Compiles a C header into a structure definition file: vx-listing makes the\n"
-    "listing, vx compiles it in a scratch directory, and with --check sdfdump\n"
-    "--check compares the layouts with clang's on the header. vx's messages are\n"
+    "Compiles a C header into a structure definition file: the listing is made\n"
+    "as vx-listing makes it, vx compiles it in a scratch directory, and with\n"
+    "--check the layouts are compared with clang's, as sdfdump --check compares\n"
+    "them, from the same parse of the header. vx's messages are\n"
     "printed on standard error as FILE:LINE: warning: TEXT (or error:), FILE and\n"
     "LINE those of the header. OUT is replaced only when the run succeeds\n"
     "(with its permissions kept; a link is replaced, not written through).\n"

@@ -1,9 +1,12 @@
 // vx-header: one command from a C header to a checked definition file. It
-// runs vx-listing on the header, vx on the listing in a scratch directory and,
-// with --check, sdfdump --check on the result against the header; vx's
-// messages come out as diagnostics of the header's own files and lines, and
-// the definition file is put in place only when the whole run succeeded.
+// makes the listing of the header in process (the library of vx-listing),
+// runs vx on the listing in a scratch directory and, with --check, checks the
+// result in process (the library of sdfdump --check) against the layouts of
+// the listing's own parse of the header; vx's messages come out as
+// diagnostics of the header's own files and lines, and the definition file is
+// put in place only when the whole run succeeded.
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,7 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "check/sdf_check.h"
 #include "header/vx_header.h"
+#include "listing/listing_run.h"
 #include "programs/diagnostic_style.h"
 #include "programs/programs.h"
 #include "sdf/sdf_file.h"
@@ -48,7 +53,9 @@ struct HeaderRun {
   std::string copyShownAs;    // the name diagnostics give that copy: <stdin>, or HEADER as given
   std::string listing;        // the listing's text
   LineMap map;                // and its line map
+  ListingParse listed;        // what the check takes of the listing's parse (with --check)
   std::vector<ConsoleMessage> vxMessages;  // vx's messages on the listing
+  std::string vxConsole;      // and its console text as vx wrote it
   int warnings = 0;
   int errors = 0;
   int promoted = 0;           // of the errors, the warnings --werror made errors
@@ -355,41 +362,48 @@ std::string endedBy(const char* program, const ChildRun& child, const std::strin
   return std::string(program) + " was ended by " + signalName(child.signal) + " while " + step;
 }
 
-// Runs vx-listing on the header into the scratch directory, with the
-// dependency file under -MD; false (the run failed) when it did not write the
-// listing or wrote one of a header with errors (it then lacks what they touch).
-bool makeListing(HeaderRun& run, const std::string& program) {
+// vx-listing's arguments for the header into the scratch directory, with the
+// dependency file under -MD, as its command line would have them.
+std::vector<std::string> listingArguments(const HeaderRun& run) {
   const HeaderOptions& options = run.options;
-  std::vector<std::string> args{program};
-  args.insert(args.end(), options.listingArgs.begin(), options.listingArgs.end());
+  std::vector<std::string> args(options.listingArgs.begin(), options.listingArgs.end());
   if (!options.target.empty()) args.insert(args.end(), {"--target", options.target});
   if (options.modelRules) args.push_back("--model-rules");
   args.insert(args.end(), {"--layout", options.layout});
   if (options.allRecords) args.push_back("--all-records");
   args.push_back("-fno-caret-diagnostics");  // vx-header shows the source lines itself
-  fs::path listing = run.scratch.path() / "header.lst";
-  args.insert(args.end(), {run.headerPath, "-o", listing.string()});
+  args.insert(args.end(), {run.headerPath, "-o", (run.scratch.path() / "header.lst").string()});
   if (options.dependencies) args.insert(args.end(), {"-MF", (run.scratch.path() / "header.d").string(), "-MT", options.output});
   std::vector<std::string> extra = compilerOptions(run);
   if (!extra.empty()) args.push_back("--");
   args.insert(args.end(), extra.begin(), extra.end());
-  ChildRun child = runProgram(program, args, {});
-  run.listingErrors = child.err;
-  if (!child.started || child.status != 0) passOnErrors(run, child.err, true);
-  if (!child.started) return fail(run, kWrongInput, child.error), false;
-  if (child.signal != 0)
-    return fail(run, kFailed, endedBy("vx-listing", child, "making the listing of " + displayFile(run, run.headerPath))), false;
-  if (child.status == 2) return fail(run, kWrongInput, "vx-listing refused the arguments (status 2)"), false;
-  if (child.status != 0 && !run.listingCause.empty()) return fail(run, kFailed, run.listingCause), false;
-  if (child.status != 0)
+  return args;
+}
+
+// Makes the listing of the header in process, as vx-listing would, into the
+// scratch directory (its messages read as vx-listing's standard error); with
+// --check what the check needs of its parse is kept (in the abi layout its
+// layouts), and the parse itself is released before vx runs. False (the run failed)
+// when it did not write the listing or wrote one of a header with errors (it
+// then lacks what they touch).
+bool makeListing(HeaderRun& run) {
+  CapturedText messages;
+  int status = runListingCommand(listingArguments(run), messages.file(), run.options.check ? &run.listed : nullptr);
+  malloc_trim(0);  // the parse's memory, freed, goes back to the system before vx runs
+  run.listingErrors = messages.text();
+  if (status != 0) passOnErrors(run, run.listingErrors, true);
+  if (status == 2) return fail(run, kWrongInput, "vx-listing refused the arguments (status 2)"), false;
+  if (status != 0 && !run.listingCause.empty()) return fail(run, kFailed, run.listingCause), false;
+  if (status != 0)
     return fail(run, kFailed, "vx-listing gave no complete listing of " + displayFile(run, run.headerPath) +
-                                  " (status " + std::to_string(child.status) + ")"),
+                                  " (status " + std::to_string(status) + ")"),
            false;
+  fs::path listing = run.scratch.path() / "header.lst";
   std::string mapText;
   std::string error = readWholeFile(listing, run.listing);
   if (error.empty()) error = readWholeFile(listing.string() + ".map", mapText);
   if (error.empty()) error = parseLineMap(mapText, run.map);
-  if (!error.empty()) return passOnErrors(run, child.err, true), fail(run, kFailed, "the listing or its line map cannot be read: " + error), false;
+  if (!error.empty()) return passOnErrors(run, run.listingErrors, true), fail(run, kFailed, "the listing or its line map cannot be read: " + error), false;
   run.spans = recordSpans(run.listing);
   return true;
 }
@@ -442,6 +456,7 @@ bool compileListing(HeaderRun& run, const std::string& program) {
   if (child.signal != 0) return fail(run, kFailed, endedBy("vx", child, "compiling the listing")), false;
   std::vector<ConsoleMessage> messages = parseVxConsole(child.out);
   run.vxMessages = messages;
+  run.vxConsole = child.out;
   bool fatalSeen = false;
   std::string cause;
   for (std::size_t i = 0; i < messages.size(); ++i) {
@@ -605,22 +620,75 @@ std::string missingWithListingNote(const HeaderRun& run, const CheckLine& line) 
   return text;
 }
 
-// Runs sdfdump --check on vx's file against the header (kept to the names of
+// What the check is asked for: the run's layout and compiler options, the
+// names of --structs, and clang's errors allowed (the records they touch are
+// not checkable), as vx-header ran sdfdump --check.
+CheckCommand checkCommand(const HeaderRun& run) {
+  CheckCommand command;
+  command.allowNotCheckable = true;
+  command.selection.all = run.selected.empty();
+  for (const std::string& value : run.selected) command.selection.names.push_back(selectionName(value));
+  command.compilerOptions = checkCompilerOptions(run);
+  parseLayoutMode(run.options.layout, command.layout);
+  command.knownFiles = run.listed.files;
+  return command;
+}
+
+// The layouts vx's file is checked against: in the abi layout those of the
+// listing's parse, which read the header as it is; in the packed one (and
+// with --raw, where no listing read the header) the header parsed for the
+// check, as sdfdump --check parses it: under #pragma pack(1), the files the
+// listing's parse read without their pack lines (and once more without those
+// of other files it includes, when some have them). False when it cannot be
+// parsed (said on messages).
+bool checkedLayouts(HeaderRun& run, const CheckCommand& command, CLayouts& layouts, std::FILE* messages) {
+  if (run.listed.hasLayouts) {
+    layouts = std::move(run.listed.layouts);
+    return true;
+  }
+  return readCheckLayouts(run.headerPath.c_str(), command, layouts, messages);
+}
+
+// vx's messages as the check quotes them: with --raw, vx's own lines on the
+// header; else its messages on the listing, at the header's lines they come
+// from, as "vx: TEXT" (the listing's line numbers are none of the header's).
+std::vector<VxMessage> checkMessages(const HeaderRun& run) {
+  if (run.options.raw) return vxMessagesOf(run.vxConsole);
+  std::vector<VxMessage> messages;
+  for (const ConsoleMessage& message : run.vxMessages) {
+    Diagnostic place = placeOf(run.map, message.listingLine, run.headerPath);
+    if (place.line > 0 && place.file == run.headerPath) messages.push_back({place.line, "vx: " + message.text});
+  }
+  return messages;
+}
+
+// The check of vx's file in process, as sdfdump --check makes it: its report
+// into report, its messages on messages; sdfdump's exit status.
+int runCheck(HeaderRun& run, std::string& report, std::FILE* messages) {
+  CheckCommand command = checkCommand(run);
+  SdfFile file;
+  std::string path = (run.scratch.path() / "header.sdf").string();
+  if (std::string error = readSdf(path.c_str(), file); !error.empty()) {
+    std::fprintf(messages, "sdfdump: %s: %s\n", fileDisplayName(path.c_str()).c_str(), error.c_str());
+    return 2;
+  }
+  CLayouts layouts;
+  if (!checkedLayouts(run, command, layouts, messages)) return 2;
+  if (!admitHeaderErrors(run.headerPath.c_str(), layouts, command, messages)) return 2;
+  return checkAgainstLayouts(file, layouts, checkMessages(run), command, report);
+}
+
+// Checks vx's file against the header's layouts (kept to the names of
 // --structs): a record that differs and a structure the file misses are
 // errors that fail the run, one that cannot be checked a warning.
-void checkLayouts(HeaderRun& run, const std::string& program) {
-  std::vector<std::string> args{program, "--check", "--allow-not-checkable", "--layout", run.options.layout};
-  for (const std::string& value : run.selected) args.insert(args.end(), {"--structs", selectionName(value)});
-  args.insert(args.end(), {(run.scratch.path() / "header.sdf").string(), run.headerPath, "--"});
-  std::vector<std::string> options = checkCompilerOptions(run);
-  args.insert(args.end(), options.begin(), options.end());
-  ChildRun child = runProgram(program, args, {});
-  if (!child.started) return fail(run, kWrongInput, child.error);
-  passOnErrors(run, child.err);
-  if (child.signal != 0) return fail(run, kFailed, endedBy("sdfdump", child, "checking the layouts against the header"));
+void checkLayouts(HeaderRun& run) {
+  CapturedText messages;
+  std::string report;
+  int status = runCheck(run, report, messages.file());
+  passOnErrors(run, messages.text());
   std::map<std::string, int> definitions = definitionLines(run.listing);
   int differing = 0, missing = 0;
-  for (const CheckLine& line : parseCheckReport(child.out, run.checkCounts)) {
+  for (const CheckLine& line : parseCheckReport(report, run.checkCounts)) {
     if (line.result != "differs" && line.result != "missing" && line.result != "not-checkable") continue;
     Diagnostic diagnostic = checkPlace(run, line, definitions);
     diagnostic.error = line.result != "not-checkable";
@@ -629,13 +697,13 @@ void checkLayouts(HeaderRun& run, const std::string& program) {
     missing += line.result == "missing";
     emit(run, diagnostic);
   }
-  if (child.status == 1 && differing + missing > 0)
+  if (status == 1 && differing + missing > 0)
     fail(run, kFailed, "the check failed: " + counted(differing, "structure") + (differing == 1 ? " differs" : " differ") +
                            " from C, " + std::to_string(missing) + " missing from the file");
-  else if (child.status == 1)
+  else if (status == 1)
     fail(run, kFailed, "the check failed: no structure could be checked");
-  else if (child.status != 0)
-    fail(run, kFailed, "the check could not run (sdfdump status " + std::to_string(child.status) + ")");
+  else if (status != 0)
+    fail(run, kFailed, "the check could not run (sdfdump status " + std::to_string(status) + ")");
 }
 
 // --json: one object on standard output, the diagnostics in their order, the
@@ -703,14 +771,12 @@ int runHeader(HeaderRun& run) {
                            (named ? " (TMPDIR)" : "") + ": " + std::strerror(errno));
   }
   bool ready = run.reason.empty() && distinctFiles(run) && prepareHeader(run) && outputWritable(run);
-  std::string listing = ready && !run.options.raw ? needProgram(run, "vx-listing") : "";
   std::string vx = ready ? needProgram(run, "vx") : "";
-  std::string sdfdump = ready && run.options.check ? needProgram(run, "sdfdump") : "";
-  if (run.reason.empty() && (run.options.raw ? takeHeaderAsListing(run) : makeListing(run, listing))) {
+  if (run.reason.empty() && (run.options.raw ? takeHeaderAsListing(run) : makeListing(run))) {
     bool dependencies = !run.options.dependencies || makeDependencies(run);
     bool selected = dependencies && selectStructures(run, vx);
     passOnErrors(run, run.listingErrors, true);
-    if (selected && compileListing(run, vx) && checkStructures(run) && run.options.check) checkLayouts(run, sdfdump);
+    if (selected && compileListing(run, vx) && checkStructures(run) && run.options.check) checkLayouts(run);
   }
   finish(run);
   return run.status;

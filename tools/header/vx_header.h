@@ -3,6 +3,7 @@
 // of vx's console text and the check's report; the files of a run.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -230,3 +231,21 @@ class DirectoryLock {
 // The whole of what an open file descriptor gives (a pipe, a FIFO, a
 // terminal) into text; empty on success, else the system's reason.
 std::string readDescriptor(int descriptor, std::string& text);
+
+// A stream whose text is kept in memory: the messages of a step run in
+// process, which vx-header reads as it reads a program's standard error.
+// Without the memory for it, the stream is standard error itself.
+class CapturedText {
+ public:
+  CapturedText();
+  ~CapturedText();
+  CapturedText(const CapturedText&) = delete;
+  CapturedText& operator=(const CapturedText&) = delete;
+  std::FILE* file() const { return file_ != nullptr ? file_ : stderr; }
+  std::string text();  // what was written so far
+
+ private:
+  char* buffer_ = nullptr;
+  std::size_t size_ = 0;
+  std::FILE* file_ = nullptr;
+};

@@ -4,8 +4,8 @@
 # its worst result, mingw without the structures of windows.h, vx's message
 # lines, a missing and a not-checkable structure, a header without a listing,
 # a header whose run left no result,
-# a structure the audit finds wrong, the worst offenders grouped by cause, and
-# --assert failing on each missed target.
+# a structure the audit finds wrong, the worst offenders grouped by cause, the
+# audit's sizes per family, and --assert failing on each missed target.
 # usage: report.sh REPO
 set -euo pipefail
 repo=$(cd "$1" && pwd)
@@ -33,4 +33,7 @@ python3 "$repo/scripts/corpus-report.py" --work "$work" --corpus "$here/corpus" 
   >"$work/stdout" || status=$?
 sed "s|$work|WORK|g" "$work/stdout" | diff -u "$here/report.expected" -
 diff -u "$here/offenders.expected" "$work/offenders.md"
+# The audit's sizes: a C name counted once per family, mingw without windows.h's,
+# the check's findings summed, a header audited before the sizes were.
+diff -u "$here/audit.expected" "$work/audit.md"
 [ "$status" = 1 ] || { echo "exit status $status with targets missed, expected 1"; exit 1; }

@@ -20,7 +20,8 @@ Each run copies the fixtures into a fresh temporary directory and runs there:
             (--color, NO_COLOR), a caret under a column, plurals, --json;
   system/   the records of system headers: only those the header's own need,
             unless --all-records, or HEADER is a system header itself;
-and a run ended by a signal clears its scratch directory.
+a run ended by a signal clears its scratch directory, and a run parses the
+header once (libclang's parses counted through VX_TRACE_PARSES).
 Every diagnostic line must parse as compilers write them.
 
 usage: header_test.py VX_HEADER VX VX_LISTING SDFDUMP
@@ -798,6 +799,44 @@ def test_check_odd_paths(tools, work):
         fail("an error in a file included from %r: status %d: %s" % (folder, status, stderr))
 
 
+# The libclang parses of a run, counted by the trace each parse adds a line
+# to (VX_TRACE_PARSES), in vx-header and in any program it runs: (program,
+# arguments, the parses). vx-header parses the header once: the listing and,
+# in the abi layout, the check read the same parse. The packed check reads
+# the header again under #pragma pack(1), the files the listing's parse read
+# without their pack lines from the start; sdfdump --check --layout packed
+# alone finds them in a first parse and parses once more without them.
+PARSE_CASES = [
+    ("header", ["-I", "inc", "layout.h", "-o", "p.sdf"], 1),
+    ("sdfdump", ["--check", "p.sdf", "layout.h", "--", "-I", "inc"], 1),
+    ("listing", ["-I", "inc", "layout.h", "-o", "p.lst"], 1),
+    ("header", ["-I", "inc", "layout.h", "-o", "p.sdf", "--check"], 1),
+    ("header", ["-I", "inc", "layout.h", "-o", "p.sdf", "--check", "--structs", "_SHAPE"], 1),
+    ("header", ["-I", "inc", "layout.h", "-o", "p.sdf", "--check", "--json", "-MD", "-MF", "p.d"], 1),
+    ("header", ["--layout", "packed", "-I", "inc", "layout.h", "-o", "p.sdf", "--check"], 2),
+    ("header", ["packs.h", "-o", "p.sdf", "--check"], 1),
+    ("header", ["--layout", "packed", "packs.h", "-o", "p.sdf", "--check"], 2),
+    ("sdfdump", ["--check", "--layout", "packed", "p.sdf", "packs.h"], 2),
+]
+
+
+def test_one_parse(tools, work):
+    directory = os.path.join(work, "clean")
+    with open(os.path.join(directory, "packed_inc.h"), "w") as stream:
+        stream.write("#pragma pack(push, 2)\nstruct HALF { char c; long l; };\n#pragma pack(pop)\n")
+    with open(os.path.join(directory, "packs.h"), "w") as stream:
+        stream.write('#include "packed_inc.h"\nstruct WHOLE { struct HALF h; char d; };\n')
+    trace = os.path.join(directory, "parses.txt")
+    for program, args, wanted in PARSE_CASES:
+        if os.path.exists(trace):
+            os.remove(trace)
+        status, _, stderr = run([tools[program]] + args, directory, env=dict(os.environ, VX_TRACE_PARSES=trace))
+        lines = read_bytes(trace).decode().splitlines() if os.path.exists(trace) else []
+        if status != 0 or len(lines) != wanted:
+            fail("parses of %s %s: status %d, %d parses, not %d: %s\n%s" %
+                 (program, " ".join(args), status, len(lines), wanted, lines, stderr))
+
+
 def main(argv):
     tools = dict(zip(("header", "vx", "listing", "sdfdump"), (os.path.realpath(path) for path in argv[1:5])))
     if shutil.which("clang") is None or shutil.which("clang-format") is None:
@@ -825,6 +864,7 @@ def main(argv):
         test_messages(tools, work)
         test_listing_signal(tools, work)
         test_check_odd_paths(tools, work)
+        test_one_parse(tools, work)
     if failures:
         return 1
     print("PASS")
