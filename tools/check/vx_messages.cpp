@@ -1,6 +1,7 @@
 #include "check/vx_messages.h"
 
 #include "check/sdf_check.h"
+#include "programs/programs.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -68,11 +69,7 @@ void removeScratch() {
 // takes its default course, so the status still tells of it.
 void endOnSignal(int signal) {
   removeScratch();
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(signal, &action, nullptr);
-  raise(signal);
+  raiseWithDefaultAction(signal);
 }
 
 // Catches the ending signals while the scratch directory exists; one that the

@@ -14,6 +14,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "programs/programs.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -44,11 +46,7 @@ void endOnSignal(int signal) {
   for (const char* file : scratchPaths.files) unlink(file);
   if (scratchPaths.output[0] != '\0') unlink(scratchPaths.output);
   rmdir(scratchPaths.directory);
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(signal, &action, nullptr);
-  raise(signal);
+  raiseWithDefaultAction(signal);
 }
 
 // Makes the paths of the scratch directory for the handler and catches the

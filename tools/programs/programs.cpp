@@ -1,5 +1,7 @@
 #include "programs/programs.h"
 
+#include <signal.h>
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -126,4 +128,12 @@ bool unescapeFileName(const std::string& field, std::string& file) {
     }
   }
   return true;
+}
+
+void raiseWithDefaultAction(int signal) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+  raise(signal);
 }

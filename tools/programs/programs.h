@@ -31,3 +31,7 @@ std::string escapedFileName(const std::string& file);
 // A file name written by escapedFileName, its escapes undone, into file; false
 // for an escape it never writes.
 bool unescapeFileName(const std::string& field, std::string& file);
+
+// Ends the program by signal as if it had never been caught: its default
+// action restored, then raised again (only calls safe in a signal handler).
+void raiseWithDefaultAction(int signal);
