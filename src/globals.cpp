@@ -21,6 +21,7 @@ FILE* sourceFile = nullptr;
 FILE* outputFile = nullptr;
 
 char* SourceBuffer = nullptr;
+std::size_t sourceMappedBytes = 0;
 const char* sourceCursor = nullptr;
 const char* sourceEnd = nullptr;
 int32_t lineNumber = 0;
@@ -61,6 +62,16 @@ static void hintHugePages() {
   madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
+void releaseSourceBuffer() {
+  if (sourceMappedBytes != 0) {
+    munmap(SourceBuffer, sourceMappedBytes);
+  } else {
+    std::free(SourceBuffer);
+  }
+  SourceBuffer = nullptr;
+  sourceMappedBytes = 0;
+}
+
 // Closes what a previous run left open, releases its heap blocks and zeroes every table.
 void resetGlobals() {
   hintHugePages();
@@ -69,8 +80,7 @@ void resetGlobals() {
   sourceFile = nullptr;
   outputFile = nullptr;
   releaseMemberArena();
-  std::free(SourceBuffer);
-  SourceBuffer = nullptr;
+  releaseSourceBuffer();
   sourceCursor = nullptr;
   sourceEnd = nullptr;
   // Only the slots up to the counts can have been written.
