@@ -48,13 +48,14 @@ int runEndArmed = 0;
 int runEndStatus = 0;
 
 // Marks runStorage for huge pages, once per process and before a run touches
-// it, from the first page boundary inside the block to the last one. A hint
-// only: without huge pages the block fills page by page.
+// it, from the first page boundary inside the block to the last one (the
+// block's own ends where it lies aligned, as it should). A hint only: without
+// huge pages the block fills page by page.
 static void hintHugePages() {
   static int hinted = 0;
   if (hinted) return;
   hinted = 1;
-  auto first = reinterpret_cast<std::uintptr_t>(runStorage.untouchedLead.data());
+  auto first = reinterpret_cast<std::uintptr_t>(&runStorage);
   auto past = reinterpret_cast<std::uintptr_t>(&runStorage + 1);
   auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
   std::uintptr_t start = (first + page - 1) / page * page;
