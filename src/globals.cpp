@@ -21,6 +21,7 @@ FILE* sourceFile = nullptr;
 FILE* outputFile = nullptr;
 
 char* SourceBuffer = nullptr;
+std::size_t sourceMappedBytes = 0;
 const char* sourceCursor = nullptr;
 const char* sourceEnd = nullptr;
 int32_t lineNumber = 0;
@@ -47,18 +48,29 @@ int runEndArmed = 0;
 int runEndStatus = 0;
 
 // Marks runStorage for huge pages, once per process and before a run touches
-// it, from the first page boundary inside the block to the last one. A hint
-// only: without huge pages the block fills page by page.
+// it, from the first page boundary inside the block to the last one (the
+// block's own ends where it lies aligned, as it should). A hint only: without
+// huge pages the block fills page by page.
 static void hintHugePages() {
   static int hinted = 0;
   if (hinted) return;
   hinted = 1;
-  auto first = reinterpret_cast<std::uintptr_t>(runStorage.untouchedLead.data());
+  auto first = reinterpret_cast<std::uintptr_t>(&runStorage);
   auto past = reinterpret_cast<std::uintptr_t>(&runStorage + 1);
   auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
   std::uintptr_t start = (first + page - 1) / page * page;
   std::uintptr_t end = past / page * page;
   madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
+void releaseSourceBuffer() {
+  if (sourceMappedBytes != 0) {
+    munmap(SourceBuffer, sourceMappedBytes);
+  } else {
+    std::free(SourceBuffer);
+  }
+  SourceBuffer = nullptr;
+  sourceMappedBytes = 0;
 }
 
 // Closes what a previous run left open, releases its heap blocks and zeroes every table.
@@ -69,8 +81,7 @@ void resetGlobals() {
   sourceFile = nullptr;
   outputFile = nullptr;
   releaseMemberArena();
-  std::free(SourceBuffer);
-  SourceBuffer = nullptr;
+  releaseSourceBuffer();
   sourceCursor = nullptr;
   sourceEnd = nullptr;
   // Only the slots up to the counts can have been written.

@@ -64,6 +64,7 @@ extern FILE* outputFile;  // the definition file, written only by output/
 
 // Source text: NUL-terminated, CR LF already turned into LF.
 extern char* SourceBuffer;
+extern std::size_t sourceMappedBytes;  // the length of SourceBuffer's mapping, 0 when it is a heap block
 extern const char* sourceCursor;  // next unread byte; advanced by the callers of readLine
 extern const char* sourceEnd;     // the first NUL of SourceBuffer: no line reaches past it
 extern int32_t lineNumber;        // current line number, raised by every readLine call
@@ -105,17 +106,14 @@ extern int32_t writeCalls;  // writeStruct calls that put records into the buffe
 extern int32_t lastFailedWrite;  // the writeStruct call whose failure was reported last, 0 for none
 
 // The large tables and buffers of a run, in one static block marked for huge
-// pages: a run brings in the ones it fills with a fault each (two or three),
-// where the same bytes in small pages cost some six hundred faults. The block
-// leads with one huge page of bytes that nothing touches: wherever the process
-// is loaded, a huge page boundary then falls at or before the first table, so
-// that every huge page the tables need lies whole inside the block (which the
-// kernel requires of a huge page). The tables follow in the order a run needs
-// them, the ones every run fills first; the deeper windows at the end are
-// reached only by deep nesting.
+// pages: a run brings in the ones it fills with a fault each (two), where the
+// same bytes in small pages cost some six hundred faults. The block is
+// aligned to a huge page (the program's loader places its segment so), and
+// the tables follow in the order a run needs them, the ones every run fills
+// first, so that a run touches as few huge pages as its tables need; the
+// deeper windows at the end are reached only by deep nesting.
 inline constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
-struct RunStorage {
-  std::array<unsigned char, kHugePageBytes> untouchedLead;
+struct alignas(kHugePageBytes) RunStorage {
   NameIndex typeSlotsByName;
   NameIndex structSlotsByName;
   std::array<uint32_t, kStructEventBuckets> structEvents;
@@ -145,3 +143,6 @@ extern int runEndArmed;
 extern int runEndStatus;
 
 void resetGlobals();
+
+// Gives SourceBuffer back (unmaps it or frees it) and sets it to nullptr.
+void releaseSourceBuffer();
