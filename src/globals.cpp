@@ -21,7 +21,6 @@ FILE* sourceFile = nullptr;
 FILE* outputFile = nullptr;
 
 char* SourceBuffer = nullptr;
-std::size_t sourceMappedBytes = 0;
 const char* sourceCursor = nullptr;
 const char* sourceEnd = nullptr;
 int32_t lineNumber = 0;
@@ -63,16 +62,6 @@ static void hintHugePages() {
   madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
-void releaseSourceBuffer() {
-  if (sourceMappedBytes != 0) {
-    munmap(SourceBuffer, sourceMappedBytes);
-  } else {
-    std::free(SourceBuffer);
-  }
-  SourceBuffer = nullptr;
-  sourceMappedBytes = 0;
-}
-
 // Closes what a previous run left open, releases its heap blocks and zeroes every table.
 void resetGlobals() {
   hintHugePages();
@@ -81,7 +70,8 @@ void resetGlobals() {
   sourceFile = nullptr;
   outputFile = nullptr;
   releaseMemberArena();
-  releaseSourceBuffer();
+  std::free(SourceBuffer);
+  SourceBuffer = nullptr;
   sourceCursor = nullptr;
   sourceEnd = nullptr;
   // Only the slots up to the counts can have been written.

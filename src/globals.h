@@ -64,7 +64,6 @@ extern FILE* outputFile;  // the definition file, written only by output/
 
 // Source text: NUL-terminated, CR LF already turned into LF.
 extern char* SourceBuffer;
-extern std::size_t sourceMappedBytes;  // the length of SourceBuffer's mapping, 0 when it is a heap block
 extern const char* sourceCursor;  // next unread byte; advanced by the callers of readLine
 extern const char* sourceEnd;     // the first NUL of SourceBuffer: no line reaches past it
 extern int32_t lineNumber;        // current line number, raised by every readLine call
@@ -143,6 +142,3 @@ extern int runEndArmed;
 extern int runEndStatus;
 
 void resetGlobals();
-
-// Gives SourceBuffer back (unmaps it or frees it) and sets it to nullptr.
-void releaseSourceBuffer();

@@ -1,8 +1,6 @@
 // The run driver: banner, options, the two file names, loading of the source
 // and the four stages of a compilation.
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <csetjmp>
@@ -161,47 +159,7 @@ char* allocateSourceBuffer(std::size_t bytes) {
   return static_cast<char*>(block);
 }
 
-// The bytes of a regular source file mapped from the page cache, with zero
-// bytes behind them up to the end of a page (at least one: room for the NUL
-// behind the text); nullptr, with nothing mapped, where that cannot be done.
-// A read into fresh memory costs the kernel the clearing of its pages and a
-// copy of the file; the mapping costs neither, and a page becomes a private
-// copy only when the text on it is changed (the folding of line ends).
-char* mapSourceFile(std::size_t bytes) {
-  struct stat status {};
-  if (bytes == 0 || fstat(fileno(sourceFile), &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
-  auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  if (bytes > static_cast<std::size_t>(-1) - 2 * page) return nullptr;
-  std::size_t span = (bytes / page + 1) * page;
-  void* room = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (room == MAP_FAILED) return nullptr;
-  // The file over the first pages of that room; the zero pages behind it stay.
-  if (mmap(room, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fileno(sourceFile), 0) == MAP_FAILED) {
-    munmap(room, span);
-    return nullptr;
-  }
-  madvise(room, bytes, MADV_POPULATE_READ);  // a hint: the pages come in with one call, not a fault each
-  sourceMappedBytes = span;
-  return static_cast<char*>(room);
-}
-
-// Reads bytes bytes of the source into a fresh SourceBuffer with room for the
-// NUL behind them; returns how many it read. Ends the run when there is no memory.
-std::size_t readSourceFile(std::size_t bytes) {
-  SourceBuffer = bytes < static_cast<std::size_t>(-1) ? allocateSourceBuffer(bytes + 1) : nullptr;
-  if (SourceBuffer == nullptr) {
-    std::printf("Memory allocation error\n");
-    endRun(1);
-  }
-  if (std::fseek(sourceFile, 0, SEEK_SET) != 0) {
-    std::printf("Seek Failure start of source file\n");
-    endRun(1);
-  }
-  return std::fread(SourceBuffer, 1, bytes, sourceFile);
-}
-
-// Loads the whole source into the SourceBuffer (mapped, or read where it
-// cannot be mapped), NUL-terminated, and closes the source.
+// Loads the whole source into the SourceBuffer, NUL-terminated, and closes the source.
 void loadSource(const RunNames& names) {
   if (std::fseek(sourceFile, 0, SEEK_END) != 0) {
     std::printf("Seek Failure end of source file\n");
@@ -213,11 +171,18 @@ void loadSource(const RunNames& names) {
     endRun(1);
   }
   auto bytes = static_cast<std::size_t>(size);
-  SourceBuffer = mapSourceFile(bytes);
-  std::size_t count = SourceBuffer != nullptr ? bytes : readSourceFile(bytes);
+  SourceBuffer = bytes < static_cast<std::size_t>(-1) ? allocateSourceBuffer(bytes + 1) : nullptr;
+  if (SourceBuffer == nullptr) {
+    std::printf("Memory allocation error\n");
+    endRun(1);
+  }
+  if (std::fseek(sourceFile, 0, SEEK_SET) != 0) {
+    std::printf("Seek Failure start of source file\n");
+    endRun(1);
+  }
+  std::size_t count = std::fread(SourceBuffer, 1, bytes, sourceFile);
   count = foldLineEnds(SourceBuffer, count);
-  // Written only where it is not there yet: behind a mapped file it mostly is.
-  if (SourceBuffer[count] != '\0') SourceBuffer[count] = '\0';
+  SourceBuffer[count] = '\0';
   sourceCursor = SourceBuffer;
   sourceEnd = SourceBuffer + std::strlen(SourceBuffer);
   std::fclose(sourceFile);

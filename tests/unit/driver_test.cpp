@@ -21,10 +21,6 @@ TEST_F(DriverTest, SourceLoadsWithCrLfFoldedAndANulBehindIt) {
       {"x\x1ay\n", "x\x1ay\n"},                   // Ctrl-Z is an ordinary byte
       {std::string("a\0b\r", 4), std::string("a\0b\r", 4)},
       {"", ""},
-      // A file of a whole page (the NUL lies behind the mapped file), and a
-      // CR LF at its end (folding changes a mapped page).
-      {std::string(4095, 'a') + "\n", std::string(4095, 'a') + "\n"},
-      {std::string(4094, 'a') + "\r\n", std::string(4094, 'a') + "\n"},
   };
   for (const Case& c : cases) {
     writeFile("in.h", c.file);

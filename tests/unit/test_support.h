@@ -26,7 +26,7 @@ inline void freshTables() {
 
 // Makes text the SourceBuffer (a heap copy, NUL-terminated) with the cursor at its start.
 inline void loadSourceText(std::string_view text) {
-  releaseSourceBuffer();
+  std::free(SourceBuffer);
   SourceBuffer = static_cast<char*>(std::malloc(text.size() + 1));
   std::memcpy(SourceBuffer, text.data(), text.size());
   SourceBuffer[text.size()] = '\0';
