@@ -89,9 +89,16 @@ class CursorTable {
     }
   }
 
+  // Makes room for count cursors in all.
+  void reserve(std::size_t count) {
+    std::size_t size = 1024;
+    while (size < count * 2) size *= 2;
+    if (size > slots_.size()) grow(size);
+  }
+
   // Gives a cursor that has no number yet its number.
   void add(CXCursor cursor, int number) {
-    if ((taken_ + 1) * 2 > slots_.size()) grow();
+    if ((taken_ + 1) * 2 > slots_.size()) grow(slots_.empty() ? 1024 : slots_.size() * 2);
     place({clang_hashCursor(cursor), number, cursor});
     ++taken_;
   }
@@ -113,9 +120,10 @@ class CursorTable {
     slots_[at] = entry;
   }
 
-  void grow() {
+  // Moves the cursors to size slots (a power of two).
+  void grow(std::size_t size) {
     std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
+    slots_.assign(size, Slot{});
     for (const Slot& slot : old) {
       if (slot.number >= 0) place(slot);
     }
@@ -127,8 +135,8 @@ class CursorTable {
 
 
 // The sizes of vx's built-in type names.
-const std::map<std::string, long long>& vxBuiltins() {
-  static const std::map<std::string, long long> builtins{
+const std::map<std::string, long long, std::less<>>& vxBuiltins() {
+  static const std::map<std::string, long long, std::less<>> builtins{
       {"void", 0},  {"VOID", 0},     {"char", 1},  {"CHAR", 1},     {"UCHAR", 1},    {"uchar_t", 1},
       {"short", 2}, {"SHORT", 2},    {"USHORT", 2}, {"ushort_t", 2}, {"int", 4},      {"INT", 4},
       {"UINT", 4},  {"long", 4},     {"LONG", 4},  {"ULONG", 4},    {"ulong_t", 4},  {"PVOID", 4},
@@ -151,7 +159,7 @@ struct Spelling {
   int stars = 0;
   long long count = 1;
   bool array = false;  // written with a dimension
-  std::string why;     // when not ok: why no spelling can express it
+  const char* why = "";  // when not ok: why no spelling can express it
   std::string bytesOf;  // a C type vx has no word for, written as its bytes (long double, _Complex, vectors)
 };
 
@@ -160,25 +168,30 @@ struct TypedefForm {
   enum Kind { unknown, none, builtin, line, recordAlias } kind = unknown;
   std::string text;  // the line of a line form
   int record = -1;   // the record of a record alias
-  std::string why;
+  const char* why = "";
 };
 
 // What the listing knows of a typedef name (of every declaration of it),
-// each part found when it is first asked for.
+// each part found when it is first asked for; what members ask most first.
 struct TypedefName {
-  std::string name;              // as the header spells it
-  long long builtinSize = -1;    // the size of vx's own type of this name, -1 for a name that is none of vx's
   bool formed = false;           // form is known, or being found (then none: a cycle meets none)
-  TypedefForm form;
   bool registered = false;       // its line is written
+  bool vxKnown = false;          // its name as vx stores it is known
+  bool keywordLike = false;      // vx would take that name for a keyword
   bool underlyingKnown = false;  // the type it stands for, without sugar
-  CXType underlying{};
   bool throughKnown = false;     // what it stands for when the listing cannot have it (see throughOf)
+  long long builtinSize = -1;    // the size of vx's own type of this name, -1 for a name that is none of vx's
+  TypedefForm form;
+  std::string name;              // as the header spells it
+  std::string cut;               // its name as vx stores it when that is not the name itself
+  std::string safe;              // that name after "struct " when vx would take it for a keyword (see safeWord)
+  CXType underlying{};
   CXType through{};
-  bool vxKnown = false;          // its name as vx stores it, and that name as a type word (see safeWord)
-  std::string vx;
-  std::string safe;
-  bool keywordLike = false;      // vx would take the name for a keyword
+
+  // The name as vx stores it.
+  const std::string& vx() const { return cut.empty() ? name : cut; }
+  // That name as a type word safe to begin a member or typedef text.
+  const std::string& word() const { return keywordLike ? safe : vx(); }
 };
 
 // What the listing knows of the declaration of a record type: the record
@@ -192,6 +205,9 @@ class Emitter {
  public:
   Emitter(const CLayouts& layouts, const ListingRules& rules)
       : layouts_(layouts), rules_(rules), records_(layouts.records.size()) {
+    definitions_.reserve(layouts.records.size());
+    recordCursors_.reserve(layouts.records.size());
+    typedefCursors_.reserve(layouts.declarations.size());
     for (std::size_t index = 0; index < layouts.records.size(); ++index)
       definitions_.add(layouts.records[index].cursor, static_cast<int>(index));
   }
@@ -315,30 +331,35 @@ class Emitter {
     lastTypedefCursor_ = typedefCursor;
     int known = typedefCursors_.find(typedefCursor);
     if (known >= 0) return *(lastTypedef_ = &typedefs_[static_cast<std::size_t>(known)]);
-    std::string name = take(clang_getCursorSpelling(typedefCursor));
-    auto [named, added] = typedefNumbers_.emplace(name, static_cast<int>(typedefs_.size()));
-    if (added) {
+    CXString spelled = clang_getCursorSpelling(typedefCursor);
+    const char* chars = clang_getCString(spelled);
+    std::string_view name = chars != nullptr ? chars : "";
+    auto named = typedefNumbers_.find(name);
+    int number = named != typedefNumbers_.end() ? named->second : static_cast<int>(typedefs_.size());
+    if (named == typedefNumbers_.end()) {
       TypedefName& fresh = typedefs_.emplace_back();
+      fresh.name.assign(name);
       auto builtin = vxBuiltins().find(name);
       if (builtin != vxBuiltins().end()) fresh.builtinSize = builtin->second;
-      fresh.name = std::move(name);
+      typedefNumbers_.emplace(fresh.name, number);  // the key is the entry's own name, which stays where it is
     }
-    typedefCursors_.add(typedefCursor, named->second);
-    return *(lastTypedef_ = &typedefs_[static_cast<std::size_t>(named->second)]);
+    clang_disposeString(spelled);
+    typedefCursors_.add(typedefCursor, number);
+    return *(lastTypedef_ = &typedefs_[static_cast<std::size_t>(number)]);
   }
 
   // The name of a typedef as vx stores it (see vxName), found the first time it is asked for.
-  const std::string& vxTypedefName(CXCursor typedefCursor) { return vxNamed(typedefCursor).vx; }
+  const std::string& vxTypedefName(CXCursor typedefCursor) { return vxNamed(typedefCursor).vx(); }
 
   // That name as a type word safe to begin a member or typedef text (see safeWord).
-  const std::string& safeTypedefWord(CXCursor typedefCursor) { return vxNamed(typedefCursor).safe; }
+  const std::string& safeTypedefWord(CXCursor typedefCursor) { return vxNamed(typedefCursor).word(); }
 
   TypedefName& vxNamed(CXCursor typedefCursor) {
     TypedefName& entry = typedefOf(typedefCursor);
     if (!entry.vxKnown) {
-      entry.vx = vxName(entry.name, typedefCursor);
-      entry.keywordLike = looksLikeKeyword(entry.vx);
-      entry.safe = entry.keywordLike ? "struct " + entry.vx : entry.vx;
+      if (entry.name.size() > kNameLimit) entry.cut = vxName(entry.name, typedefCursor);
+      entry.keywordLike = looksLikeKeyword(entry.vx());
+      if (entry.keywordLike) entry.safe = "struct " + entry.vx();
       entry.vxKnown = true;
     }
     return entry;
@@ -355,7 +376,8 @@ class Emitter {
     recordCursors_.add(declaration, static_cast<int>(recordDeclarations_.size()));
     RecordDeclaration& fresh = recordDeclarations_.emplace_back();
     fresh.record = recordOfDefinition(clang_getCursorDefinition(declaration));
-    fresh.tag = take(clang_getCursorSpelling(declaration));
+    // A record's declarations share its tag, which the C reader took from its definition.
+    fresh.tag = fresh.record >= 0 ? layouts_.records[fresh.record].tag : take(clang_getCursorSpelling(declaration));
     return fresh;
   }
 
@@ -1066,7 +1088,7 @@ class Emitter {
     CXCursor declaration = type.kind == CXType_Typedef ? clang_getTypeDeclaration(type) : clang_getNullCursor();
     if (type.kind == CXType_Typedef && ensureTypedef(declaration)) {
       const TypedefName& entry = vxNamed(declaration);
-      if (!entry.keywordLike) return entry.vx;
+      if (!entry.keywordLike) return entry.vx();
     }
     return integerWord(type);
   }
@@ -1395,7 +1417,7 @@ class Emitter {
   std::deque<TypedefName> typedefs_;  // a deque: references stay valid as it grows
   CXCursor lastTypedefCursor_ = clang_getNullCursor();  // the cursor typedefOf was asked last, and its answer
   TypedefName* lastTypedef_ = nullptr;
-  std::unordered_map<std::string, int> typedefNumbers_;  // typedef name -> its index in typedefs_
+  std::unordered_map<std::string_view, int> typedefNumbers_;  // typedef name -> its index in typedefs_
   CursorTable typedefCursors_;                           // typedef declaration -> its index in typedefs_
   std::deque<RecordDeclaration> recordDeclarations_;
   CursorTable recordCursors_;  // declaration of a record type -> its index in recordDeclarations_
