@@ -371,10 +371,12 @@ class Emitter {
 
   // What the declaration of a record type declares: its record and its tag, asked of libclang once.
   const RecordDeclaration& recordDeclarationOf(CXCursor declaration) {
+    if (lastRecordDeclaration_ != nullptr && sameCursor(declaration, lastRecordCursor_)) return *lastRecordDeclaration_;
+    lastRecordCursor_ = declaration;
     int known = recordCursors_.find(declaration);
-    if (known >= 0) return recordDeclarations_[static_cast<std::size_t>(known)];
+    if (known >= 0) return *(lastRecordDeclaration_ = &recordDeclarations_[static_cast<std::size_t>(known)]);
     recordCursors_.add(declaration, static_cast<int>(recordDeclarations_.size()));
-    RecordDeclaration& fresh = recordDeclarations_.emplace_back();
+    RecordDeclaration& fresh = *(lastRecordDeclaration_ = &recordDeclarations_.emplace_back());
     fresh.record = recordOfDefinition(clang_getCursorDefinition(declaration));
     // A record's declarations share its tag, which the C reader took from its definition.
     fresh.tag = fresh.record >= 0 ? layouts_.records[fresh.record].tag : take(clang_getCursorSpelling(declaration));
@@ -863,6 +865,13 @@ class Emitter {
     std::string problem;
   };
 
+  // Room in a body's lines for about the lines of a record's fields, taken at once.
+  static void reserveLines(Body& body, const CRecord& record) {
+    std::size_t lines = record.fields.size() + 2;
+    body.lines.places.reserve(lines);
+    body.lines.text.reserve(lines * (body.indent.size() + 28));
+  }
+
   void ensureRecord(int index) {
     RecordState& state = records_[index];
     if (state.started) return;
@@ -888,6 +897,7 @@ class Emitter {
     body.isUnion = record.isUnion;
     body.indent = "    ";
     body.owner = shownName(index);
+    reserveLines(body, record);
     writeFields(record, body);
     if (!body.problem.empty()) {
       warn(record.cursor, std::string(record.isUnion ? "the union " : "the structure ") + body.owner +
@@ -1055,6 +1065,7 @@ class Emitter {
     // Deep nesting stops indenting, so that member lines stay within vx's read of 298 characters.
     nested.indent = body.indent.size() < kMaxIndent ? body.indent + "    " : body.indent;
     nested.owner = body.owner;
+    reserveLines(nested, record);
     writeFields(record, nested);
     if (!nested.problem.empty()) {
       warn(field.cursor, "the member " + field.name + " of " + body.owner + " is written as bytes: " + nested.problem);
@@ -1421,6 +1432,8 @@ class Emitter {
   CursorTable typedefCursors_;                           // typedef declaration -> its index in typedefs_
   std::deque<RecordDeclaration> recordDeclarations_;
   CursorTable recordCursors_;  // declaration of a record type -> its index in recordDeclarations_
+  CXCursor lastRecordCursor_ = clang_getNullCursor();  // the cursor recordDeclarationOf was asked last, and its answer
+  RecordDeclaration* lastRecordDeclaration_ = nullptr;
   CursorTable definitions_;    // definition of a record -> its index in the layouts' records
   std::set<std::string> warnedNames_;
   ListingText text_;  // the lines made and not yet given to the sink
