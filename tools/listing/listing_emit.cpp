@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string_view>
@@ -1153,6 +1154,19 @@ class Emitter {
     long long size = 0;
   };
 
+  // The units that can hold a bit-field, in the order of choice: at most 27
+  // (one aligned and up to SIZE more starts for each of at most five sizes of
+  // 1 to 8 bytes, the field's own and 1, 2, 4 and 8), held without the heap.
+  struct UnitChoices {
+    TargetUnit units[32];
+    std::size_t count = 0;
+    void add(TargetUnit unit) {
+      if (count < std::size(units)) units[count++] = unit;
+    }
+    const TargetUnit* begin() const { return units; }
+    const TargetUnit* end() const { return units + count; }
+  };
+
   // The members of a record where the target places them: a padding member
   // before each member the target places after vx's running offset, runs of
   // bit-fields in units placed so that every bit lies where clang puts it, and
@@ -1333,20 +1347,20 @@ class Emitter {
   // they take in whole), at or after offset `from` and ending by `limit`, in
   // the order of choice: of its type's size first (aligned as the target
   // aligns it, then at each start that holds it), then of 1, 2, 4 and 8 bytes.
-  static std::vector<TargetUnit> unitCandidates(const std::vector<const CField*>& run, std::size_t at, long long from,
-                                                long long limit) {
+  static UnitChoices unitCandidates(const std::vector<const CField*>& run, std::size_t at, long long from, long long limit) {
     const CField& field = *run[at];
-    std::vector<long long> sizes{field.size};
+    long long sizes[5] = {field.size};
+    std::size_t count = 1;
     for (long long size : {1, 2, 4, 8}) {
-      if (size != field.size) sizes.push_back(size);
+      if (size != field.size) sizes[count++] = size;
     }
-    std::vector<TargetUnit> units;
+    UnitChoices units;
     for (long long size : sizes) {
       if (size < 1 || size > 8) continue;
       long long aligned = field.bitOffset / (8 * size) * size;
-      if (aligned >= from && unitFits(run, at, limit, {aligned, size})) units.push_back({aligned, size});
+      if (aligned >= from && unitFits(run, at, limit, {aligned, size})) units.add({aligned, size});
       for (long long offset = field.bitOffset / 8; offset >= from && offset > field.bitOffset / 8 - size; --offset) {
-        if (offset != aligned && unitFits(run, at, limit, {offset, size})) units.push_back({offset, size});
+        if (offset != aligned && unitFits(run, at, limit, {offset, size})) units.add({offset, size});
       }
     }
     return units;
