@@ -208,7 +208,6 @@ class Emitter {
       : layouts_(layouts), rules_(rules), records_(layouts.records.size()) {
     definitions_.reserve(layouts.records.size());
     recordCursors_.reserve(layouts.records.size());
-    typedefCursors_.reserve(layouts.declarations.size());
     for (std::size_t index = 0; index < layouts.records.size(); ++index)
       definitions_.add(layouts.records[index].cursor, static_cast<int>(index));
   }
