@@ -16,7 +16,7 @@
 namespace {
 
 // The stretch of listing text given to a sink at once, at the least.
-constexpr std::size_t kStretch = 256 * 1024;
+constexpr std::size_t kStretch = 64 * 1024;
 
 // Pointer stars in a line of text.
 struct Stars {
@@ -207,7 +207,6 @@ class Emitter {
   Emitter(const CLayouts& layouts, const ListingRules& rules)
       : layouts_(layouts), rules_(rules), records_(layouts.records.size()) {
     definitions_.reserve(layouts.records.size());
-    recordCursors_.reserve(layouts.records.size());
     for (std::size_t index = 0; index < layouts.records.size(); ++index)
       definitions_.add(layouts.records[index].cursor, static_cast<int>(index));
   }
