@@ -57,7 +57,7 @@ struct ListingText {
 Listing emitListing(const CLayouts& layouts, const ListingRules& rules);
 
 // The same listing given to sink a stretch at a time as it is made (between
-// top-level declarations, in stretches of some hundred kilobytes), so that
+// top-level declarations, in stretches of some tens of kilobytes), so that
 // the listing is never all held at once; the sink is given the text and the
 // places of the new lines and every file name so far. The Listing returned
 // has the warnings and no lines.
