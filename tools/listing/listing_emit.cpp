@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 
 #include "programs/programs.h"
@@ -32,14 +33,31 @@ struct Decimal {
   std::size_t size;
 };
 
-// The parts of a line appended to a text: words as they are, numbers in decimal, stars.
-void appendPart(std::string& text, std::string_view part) { text.append(part); }
-void appendPart(std::string& text, char part) { text.push_back(part); }
-void appendPart(std::string& text, Stars stars) { text.append(static_cast<std::size_t>(stars.count), '*'); }
-void appendPart(std::string& text, const Decimal& number) { text.append(number.view()); }
-void appendPart(std::string& text, long long number) { appendPart(text, Decimal(number)); }
-void appendPart(std::string& text, long number) { appendPart(text, Decimal(number)); }
-void appendPart(std::string& text, int number) { appendPart(text, Decimal(number)); }
+// The parts of a line: words as they are, numbers in decimal, stars. Each
+// is measured (partSize) and then copied to where the line goes (putPart).
+std::size_t partSize(std::string_view part) { return part.size(); }
+std::size_t partSize(char) { return 1; }
+std::size_t partSize(Stars stars) { return static_cast<std::size_t>(stars.count); }
+std::size_t partSize(const Decimal& number) { return number.size; }
+
+char* putPart(char* to, std::string_view part) { return std::copy(part.begin(), part.end(), to); }
+char* putPart(char* to, char part) {
+  *to = part;
+  return to + 1;
+}
+char* putPart(char* to, Stars stars) { return std::fill_n(to, stars.count, '*'); }
+char* putPart(char* to, const Decimal& number) { return putPart(to, number.view()); }
+
+// A part as partSize and putPart take it: a number as its decimal digits, the rest as it is.
+template <typename Part>
+decltype(auto) asPart(const Part& part) {
+  if constexpr (std::is_integral_v<Part> && !std::is_same_v<Part, char>)
+    return Decimal(part);
+  else if constexpr (std::is_convertible_v<const Part&, std::string_view>)
+    return std::string_view(part);
+  else
+    return (part);
+}
 
 // Lines of listing text, each ended by a line end, and the place of each
 // (a body's, as the listing's text holds them).
@@ -48,12 +66,22 @@ struct Lines {
   std::vector<ListingPlace> places;
 };
 
+// Appends to lines (Lines or ListingText) a line of parts measured and
+// copied by partSize and putPart, placed at place: the text grows once.
+template <typename To, typename... Parts>
+void writeLine(To& lines, ListingPlace place, const Parts&... parts) {
+  std::size_t start = lines.text.size();
+  lines.text.resize(start + (partSize(parts) + ... + 1));
+  char* to = lines.text.data() + start;
+  ((to = putPart(to, parts)), ...);
+  *to = '\n';
+  lines.places.push_back(place);
+}
+
 // Appends to lines (Lines or ListingText) a line of the parts given, placed at place.
 template <typename To, typename... Parts>
 void addLine(To& lines, ListingPlace place, const Parts&... parts) {
-  (appendPart(lines.text, parts), ...);
-  lines.text.push_back('\n');
-  lines.places.push_back(place);
+  writeLine(lines, place, asPart(parts)...);
 }
 
 // Appends the lines of from to lines; from is left empty.
