@@ -1,21 +1,171 @@
 #include "listing/listing_emit.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <deque>
+#include <iterator>
 #include <map>
 #include <set>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
 
 #include "programs/programs.h"
 #include "sdf/sdf_file.h"
 
 namespace {
 
+// The stretch of listing text given to a sink at once, at the least.
+constexpr std::size_t kStretch = 64 * 1024;
 
-// True for a record or enumeration declared without a tag.
-bool unnamed(CXCursor declaration) { return take(clang_getCursorSpelling(declaration)).empty(); }
+// Pointer stars in a line of text.
+struct Stars {
+  int count = 0;
+};
+
+// A number in decimal, without a string of its own.
+struct Decimal {
+  explicit Decimal(long long value)
+      : size(static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits)) {}
+  std::string_view view() const { return {digits, size}; }
+  char digits[24];
+  std::size_t size;
+};
+
+// The parts of a line: words as they are, numbers in decimal, stars. Each
+// is measured (partSize) and then copied to where the line goes (putPart).
+std::size_t partSize(std::string_view part) { return part.size(); }
+std::size_t partSize(char) { return 1; }
+std::size_t partSize(Stars stars) { return static_cast<std::size_t>(stars.count); }
+std::size_t partSize(const Decimal& number) { return number.size; }
+
+char* putPart(char* to, std::string_view part) { return std::copy(part.begin(), part.end(), to); }
+char* putPart(char* to, char part) {
+  *to = part;
+  return to + 1;
+}
+char* putPart(char* to, Stars stars) { return std::fill_n(to, stars.count, '*'); }
+char* putPart(char* to, const Decimal& number) { return putPart(to, number.view()); }
+
+// A part as partSize and putPart take it: a number as its decimal digits, the rest as it is.
+template <typename Part>
+decltype(auto) asPart(const Part& part) {
+  if constexpr (std::is_integral_v<Part> && !std::is_same_v<Part, char>)
+    return Decimal(part);
+  else if constexpr (std::is_convertible_v<const Part&, std::string_view>)
+    return std::string_view(part);
+  else
+    return (part);
+}
+
+// Lines of listing text, each ended by a line end, and the place of each
+// (a body's, as the listing's text holds them).
+struct Lines {
+  std::string text;
+  std::vector<ListingPlace> places;
+};
+
+// Appends to lines (Lines or ListingText) a line of parts measured and
+// copied by partSize and putPart, placed at place: the text grows once.
+template <typename To, typename... Parts>
+void writeLine(To& lines, ListingPlace place, const Parts&... parts) {
+  std::size_t start = lines.text.size();
+  lines.text.resize(start + (partSize(parts) + ... + 1));
+  char* to = lines.text.data() + start;
+  ((to = putPart(to, parts)), ...);
+  *to = '\n';
+  lines.places.push_back(place);
+}
+
+// Appends to lines (Lines or ListingText) a line of the parts given, placed at place.
+template <typename To, typename... Parts>
+void addLine(To& lines, ListingPlace place, const Parts&... parts) {
+  writeLine(lines, place, asPart(parts)...);
+}
+
+// Appends the lines of from to lines; from is left empty.
+template <typename To>
+void appendLines(To& lines, Lines& from) {
+  lines.text.append(from.text);
+  lines.places.insert(lines.places.end(), from.places.begin(), from.places.end());
+  from.text.clear();
+  from.places.clear();
+}
+
+// True when two cursors are the same in every part (and so the same cursor).
+bool sameCursor(const CXCursor& one, const CXCursor& other) {
+  return one.kind == other.kind && one.xdata == other.xdata && one.data[0] == other.data[0] &&
+         one.data[1] == other.data[1] && one.data[2] == other.data[2];
+}
+
+// The null cursor, of no declaration.
+const CXCursor kNullCursor = clang_getNullCursor();
+
+// Cursors of declarations with a number each: found by clang's hash of a
+// cursor and its test of two cursors for the same declaration, in one array
+// of slots (open addressing, at most half of them taken).
+class CursorTable {
+ public:
+  // The number of a cursor, or -1 when it has none.
+  int find(CXCursor cursor) const {
+    if (slots_.empty()) return -1;
+    unsigned hash = clang_hashCursor(cursor);
+    for (std::size_t at = mix(hash) & mask();; at = (at + 1) & mask()) {
+      const Slot& slot = slots_[at];
+      if (slot.number < 0) return -1;
+      if (slot.hash == hash && clang_equalCursors(slot.cursor, cursor)) return slot.number;
+    }
+  }
+
+  // Makes room for count cursors in all.
+  void reserve(std::size_t count) {
+    std::size_t size = 1024;
+    while (size < count * 2) size *= 2;
+    if (size > slots_.size()) grow(size);
+  }
+
+  // Gives a cursor that has no number yet its number.
+  void add(CXCursor cursor, int number) {
+    if ((taken_ + 1) * 2 > slots_.size()) grow(slots_.empty() ? 1024 : slots_.size() * 2);
+    place({clang_hashCursor(cursor), number, cursor});
+    ++taken_;
+  }
+
+ private:
+  struct Slot {
+    unsigned hash = 0;
+    int number = -1;  // -1: free
+    CXCursor cursor{};
+  };
+
+  // Spreads the bits of clang's hash over the low ones that pick a slot.
+  static std::size_t mix(unsigned hash) { return (hash * 0x9E3779B1u) >> 8; }
+  std::size_t mask() const { return slots_.size() - 1; }
+
+  void place(const Slot& entry) {
+    std::size_t at = mix(entry.hash) & mask();
+    while (slots_[at].number >= 0) at = (at + 1) & mask();
+    slots_[at] = entry;
+  }
+
+  // Moves the cursors to size slots (a power of two).
+  void grow(std::size_t size) {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(size, Slot{});
+    for (const Slot& slot : old) {
+      if (slot.number >= 0) place(slot);
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t taken_ = 0;
+};
+
 
 // The sizes of vx's built-in type names.
-const std::map<std::string, long long>& vxBuiltins() {
-  static const std::map<std::string, long long> builtins{
+const std::map<std::string, long long, std::less<>>& vxBuiltins() {
+  static const std::map<std::string, long long, std::less<>> builtins{
       {"void", 0},  {"VOID", 0},     {"char", 1},  {"CHAR", 1},     {"UCHAR", 1},    {"uchar_t", 1},
       {"short", 2}, {"SHORT", 2},    {"USHORT", 2}, {"ushort_t", 2}, {"int", 4},      {"INT", 4},
       {"UINT", 4},  {"long", 4},     {"LONG", 4},  {"ULONG", 4},    {"ulong_t", 4},  {"PVOID", 4},
@@ -38,7 +188,7 @@ struct Spelling {
   int stars = 0;
   long long count = 1;
   bool array = false;  // written with a dimension
-  std::string why;     // when not ok: why no spelling can express it
+  const char* why = "";  // when not ok: why no spelling can express it
   std::string bytesOf;  // a C type vx has no word for, written as its bytes (long double, _Complex, vectors)
 };
 
@@ -47,27 +197,63 @@ struct TypedefForm {
   enum Kind { unknown, none, builtin, line, recordAlias } kind = unknown;
   std::string text;  // the line of a line form
   int record = -1;   // the record of a record alias
-  std::string why;
+  const char* why = "";
+};
+
+// What the listing knows of a typedef name (of every declaration of it),
+// each part found when it is first asked for; what members ask most first.
+struct TypedefName {
+  bool formed = false;           // form is known, or being found (then none: a cycle meets none)
+  bool registered = false;       // its line is written
+  bool vxKnown = false;          // its name as vx stores it is known
+  bool keywordLike = false;      // vx would take that name for a keyword
+  bool underlyingKnown = false;  // the type it stands for, without sugar
+  bool throughKnown = false;     // what it stands for when the listing cannot have it (see throughOf)
+  long long builtinSize = -1;    // the size of vx's own type of this name, -1 for a name that is none of vx's
+  TypedefForm form;
+  std::string name;              // as the header spells it
+  std::string cut;               // its name as vx stores it when that is not the name itself
+  std::string safe;              // that name after "struct " when vx would take it for a keyword (see safeWord)
+  CXType underlying{};
+  CXType through{};
+
+  // The name as vx stores it.
+  const std::string& vx() const { return cut.empty() ? name : cut; }
+  // That name as a type word safe to begin a member or typedef text.
+  const std::string& word() const { return keywordLike ? safe : vx(); }
+};
+
+// What the listing knows of the declaration of a record type: the record
+// of its definition (-1 for none) and its tag (empty for none).
+struct RecordDeclaration {
+  int record = -1;
+  std::string tag;
 };
 
 class Emitter {
  public:
   Emitter(const CLayouts& layouts, const ListingRules& rules)
-      : layouts_(layouts), rules_(rules), records_(layouts.records.size()) {}
+      : layouts_(layouts), rules_(rules), records_(layouts.records.size()) {
+    definitions_.reserve(layouts.records.size());
+    for (std::size_t index = 0; index < layouts.records.size(); ++index)
+      definitions_.add(layouts.records[index].cursor, static_cast<int>(index));
+  }
 
-  Listing run(const std::function<void(const ListingLine&)>* sink = nullptr) {
+  // The listing, given to sink a stretch at a time when there is one, else held in the lines of the Listing.
+  Listing run(const std::function<void(const ListingText&)>* sink = nullptr) {
     prologue();
     collectAliases();
     for (const CXCursor& cursor : layouts_.declarations) {
-      flush(sink);
+      if (text_.text.size() >= kStretch) flush(sink);
       CXCursorKind kind = clang_getCursorKind(cursor);
       if (kind != CXCursor_StructDecl && kind != CXCursor_UnionDecl) continue;
-      int index = recordIndexOf(layouts_, cursor);
+      int index = recordOfDefinition(cursor);
       if (index < 0) continue;
       if (!rules_.allRecords && inSystemHeader(cursor)) continue;  // written only when a record needs it
       if (!layouts_.records[index].tag.empty() || !records_[index].aliases.empty()) ensureRecord(index);
     }
-    flush(sink);
+    if (sink != nullptr) flush(sink);
+    else keepLines();
     return std::move(out_);
   }
 
@@ -81,29 +267,59 @@ class Emitter {
   };
 
   // Gives the lines made so far to the sink, if there is one, and forgets them.
-  void flush(const std::function<void(const ListingLine&)>* sink) {
+  void flush(const std::function<void(const ListingText&)>* sink) {
     if (sink == nullptr) return;
-    for (const ListingLine& line : out_.lines) (*sink)(line);
-    out_.lines.clear();
+    (*sink)(text_);
+    text_.text.clear();
+    text_.places.clear();
+  }
+
+  // The lines made, as the Listing of a run without a sink holds them.
+  void keepLines() {
+    std::size_t start = 0;
+    for (const ListingPlace& place : text_.places) {
+      std::size_t end = text_.text.find('\n', start);
+      out_.lines.push_back({text_.text.substr(start, end - start), text_.files[place.file], place.line});
+      start = end + 1;
+    }
   }
 
   // --- Places and warnings ------------------------------------------------
 
   // The header's file and line of a cursor, as clang's presumed location names them.
-  static ListingLine placed(const std::string& text, CXCursor cursor) {
-    ListingLine line{text, {}, 0};
-    if (clang_Cursor_isNull(cursor)) return line;
+  ListingPlace placeOf(CXCursor cursor) {
+    if (sameCursor(cursor, lastPlaced_)) return lastPlace_;  // a filler of a bit-field unit is placed as its bit-field
+    if (sameCursor(cursor, kNullCursor)) return {};
     CXString file;
     unsigned number = 0, column = 0;
     clang_getPresumedLocation(clang_getCursorLocation(cursor), &file, &number, &column);
-    line.file = take(file);
-    line.line = number;
-    return line;
+    ListingPlace place{number, fileIndex(clang_getCString(file))};
+    clang_disposeString(file);
+    lastPlaced_ = cursor;
+    return lastPlace_ = place;
+  }
+
+  // The index of a file name in the listing's files, which it joins when it is new.
+  unsigned fileIndex(const char* name) {
+    if (name == nullptr) name = "";
+    if (std::strcmp(text_.files[lastFile_].c_str(), name) == 0) return lastFile_;
+    auto known = fileIndices_.find(name);
+    if (known == fileIndices_.end()) {
+      known = fileIndices_.emplace(name, static_cast<unsigned>(text_.files.size())).first;
+      text_.files.push_back(name);
+    }
+    return lastFile_ = known->second;
   }
 
   void warn(CXCursor cursor, const std::string& text) {
-    ListingLine at = placed("", cursor);
-    out_.warnings.push_back(escapedFileName(at.file) + ":" + std::to_string(at.line) + ": " + text);
+    std::string file;
+    unsigned line = 0;
+    if (!clang_Cursor_isNull(cursor)) {
+      CXString name;
+      clang_getPresumedLocation(clang_getCursorLocation(cursor), &name, &line, nullptr);
+      file = take(name);
+    }
+    out_.warnings.push_back(escapedFileName(file) + ":" + std::to_string(line) + ": " + text);
   }
 
   // A warning of what the listing leaves out although vx's file needs it: the run fails.
@@ -112,7 +328,11 @@ class Emitter {
     out_.incomplete = true;
   }
 
-  void emit(const std::string& text, CXCursor cursor) { out_.lines.push_back(placed(text, cursor)); }
+  // Writes a top-level line of the parts given, placed at the cursor's place.
+  template <typename... Parts>
+  void emit(CXCursor cursor, const Parts&... parts) {
+    addLine(text_, placeOf(cursor), parts...);
+  }
 
   // --- Names --------------------------------------------------------------
 
@@ -131,12 +351,71 @@ class Emitter {
   // take for a keyword is written after "struct" (vx then looks it up as a type).
   static std::string safeWord(const std::string& word) { return looksLikeKeyword(word) ? "struct " + word : word; }
 
+  // The typedef name a typedef declaration declares, spelled once for every
+  // cursor of it: all declarations of a name share what is known of it.
+  TypedefName& typedefOf(CXCursor typedefCursor) {
+    if (lastTypedef_ != nullptr && sameCursor(typedefCursor, lastTypedefCursor_)) return *lastTypedef_;
+    lastTypedefCursor_ = typedefCursor;
+    int known = typedefCursors_.find(typedefCursor);
+    if (known >= 0) return *(lastTypedef_ = &typedefs_[static_cast<std::size_t>(known)]);
+    CXString spelled = clang_getCursorSpelling(typedefCursor);
+    const char* chars = clang_getCString(spelled);
+    std::string_view name = chars != nullptr ? chars : "";
+    auto named = typedefNumbers_.find(name);
+    int number = named != typedefNumbers_.end() ? named->second : static_cast<int>(typedefs_.size());
+    if (named == typedefNumbers_.end()) {
+      TypedefName& fresh = typedefs_.emplace_back();
+      fresh.name.assign(name);
+      auto builtin = vxBuiltins().find(name);
+      if (builtin != vxBuiltins().end()) fresh.builtinSize = builtin->second;
+      typedefNumbers_.emplace(fresh.name, number);  // the key is the entry's own name, which stays where it is
+    }
+    clang_disposeString(spelled);
+    typedefCursors_.add(typedefCursor, number);
+    return *(lastTypedef_ = &typedefs_[static_cast<std::size_t>(number)]);
+  }
+
+  // The name of a typedef as vx stores it (see vxName), found the first time it is asked for.
+  const std::string& vxTypedefName(CXCursor typedefCursor) { return vxNamed(typedefCursor).vx(); }
+
+  // That name as a type word safe to begin a member or typedef text (see safeWord).
+  const std::string& safeTypedefWord(CXCursor typedefCursor) { return vxNamed(typedefCursor).word(); }
+
+  TypedefName& vxNamed(CXCursor typedefCursor) {
+    TypedefName& entry = typedefOf(typedefCursor);
+    if (!entry.vxKnown) {
+      if (entry.name.size() > kNameLimit) entry.cut = vxName(entry.name, typedefCursor);
+      entry.keywordLike = looksLikeKeyword(entry.vx());
+      if (entry.keywordLike) entry.safe = "struct " + entry.vx();
+      entry.vxKnown = true;
+    }
+    return entry;
+  }
+
+  // The index of the record of a definition cursor, or -1 (as recordIndexOf
+  // gives it, from a table of the emitter's own that takes one look).
+  int recordOfDefinition(CXCursor definition) const { return definitions_.find(definition); }
+
+  // What the declaration of a record type declares: its record and its tag, asked of libclang once.
+  const RecordDeclaration& recordDeclarationOf(CXCursor declaration) {
+    if (lastRecordDeclaration_ != nullptr && sameCursor(declaration, lastRecordCursor_)) return *lastRecordDeclaration_;
+    lastRecordCursor_ = declaration;
+    int known = recordCursors_.find(declaration);
+    if (known >= 0) return *(lastRecordDeclaration_ = &recordDeclarations_[static_cast<std::size_t>(known)]);
+    recordCursors_.add(declaration, static_cast<int>(recordDeclarations_.size()));
+    RecordDeclaration& fresh = *(lastRecordDeclaration_ = &recordDeclarations_.emplace_back());
+    fresh.record = recordOfDefinition(clang_getCursorDefinition(declaration));
+    // A record's declarations share its tag, which the C reader took from its definition.
+    fresh.tag = fresh.record >= 0 ? layouts_.records[fresh.record].tag : take(clang_getCursorSpelling(declaration));
+    return fresh;
+  }
+
   // --- The prologue -------------------------------------------------------
 
   void prologue() {
-    emit("typedef double __vx_int64;", clang_getNullCursor());
-    emit("typedef double __vx_uint64;", clang_getNullCursor());
-    if (!rules_.modelRules) emit("typedef long __vx_float32;", clang_getNullCursor());
+    emit(clang_getNullCursor(), "typedef double __vx_int64;");
+    emit(clang_getNullCursor(), "typedef double __vx_uint64;");
+    if (!rules_.modelRules) emit(clang_getNullCursor(), "typedef long __vx_float32;");
   }
 
   // Every typedef whose type is a record itself is an alias of that record.
@@ -145,7 +424,7 @@ class Emitter {
       if (clang_getCursorKind(cursor) != CXCursor_TypedefDecl) continue;
       CXType type = underlyingOf(cursor);
       if (type.kind != CXType_Record) continue;
-      int index = recordIndexOf(layouts_, clang_getCursorDefinition(clang_getTypeDeclaration(type)));
+      int index = recordDeclarationOf(clang_getTypeDeclaration(type)).record;
       if (index >= 0) records_[index].aliases.push_back(cursor);
     }
   }
@@ -235,10 +514,12 @@ class Emitter {
   // per name: libclang steps through the whole chain of typedefs below a type
   // each time it gives one.
   CXType underlyingOf(CXCursor typedefCursor) {
-    std::string name = take(clang_getCursorSpelling(typedefCursor));
-    auto known = underlying_.find(name);
-    if (known != underlying_.end()) return known->second;
-    return underlying_[name] = unsugared(clang_getTypedefDeclUnderlyingType(typedefCursor));
+    TypedefName& entry = typedefOf(typedefCursor);
+    if (!entry.underlyingKnown) {
+      entry.underlying = unsugared(clang_getTypedefDeclUnderlyingType(typedefCursor));
+      entry.underlyingKnown = true;
+    }
+    return entry.underlying;
   }
 
   // What a typedef name the listing cannot have stands for: the first typedef
@@ -246,22 +527,24 @@ class Emitter {
   // at the end of the chain. Kept for each name of the chain, so that a long
   // chain of such names is stepped through once.
   CXType throughOf(CXCursor typedefCursor) {
-    std::vector<std::string> names;
+    std::vector<TypedefName*> names;
     CXType type = underlyingOf(typedefCursor);
-    names.push_back(take(clang_getCursorSpelling(typedefCursor)));
+    names.push_back(&typedefOf(typedefCursor));
     while (type.kind == CXType_Typedef) {
       CXCursor inner = clang_getTypeDeclaration(type);
-      std::string name = take(clang_getCursorSpelling(inner));
-      auto known = through_.find(name);
-      if (known != through_.end()) {
-        type = known->second;
+      TypedefName& entry = typedefOf(inner);
+      if (entry.throughKnown) {
+        type = entry.through;
         continue;
       }
       if (formOf(inner).kind != TypedefForm::none) break;
-      names.push_back(name);
+      names.push_back(&entry);
       type = underlyingOf(inner);
     }
-    for (const std::string& name : names) through_[name] = type;
+    for (TypedefName* entry : names) {
+      entry->through = type;
+      entry->throughKnown = true;
+    }
     return type;
   }
 
@@ -269,29 +552,31 @@ class Emitter {
   // form is known or that names no other typedef, are formed deepest first,
   // so that a chain of any length takes no recursion.
   const TypedefForm& formOf(CXCursor typedefCursor) {
-    std::vector<std::pair<CXCursor, std::string>> chain;
+    TypedefName& known = typedefOf(typedefCursor);
+    if (known.formed) return known.form;
+    std::vector<std::pair<CXCursor, TypedefName*>> chain;
     for (CXCursor at = typedefCursor;;) {
-      std::string name = take(clang_getCursorSpelling(at));
-      if (forms_.count(name) != 0) break;
-      forms_[name].kind = TypedefForm::none;  // a cycle meets none
-      chain.emplace_back(at, name);
+      TypedefName& entry = typedefOf(at);
+      if (entry.formed) break;
+      entry.formed = true;
+      entry.form.kind = TypedefForm::none;  // a cycle meets none
+      chain.emplace_back(at, &entry);
       CXType type = underlyingOf(at);
-      if (type.kind != CXType_Typedef || vxBuiltins().count(name) != 0) break;
+      if (type.kind != CXType_Typedef || entry.builtinSize >= 0) break;
       at = clang_getTypeDeclaration(type);
     }
-    for (auto link = chain.rbegin(); link != chain.rend(); ++link) forms_[link->second] = computeForm(link->first, link->second);
-    return forms_[take(clang_getCursorSpelling(typedefCursor))];
+    for (auto link = chain.rbegin(); link != chain.rend(); ++link) link->second->form = computeForm(link->first, *link->second);
+    return typedefOf(typedefCursor).form;
   }
 
-  TypedefForm computeForm(CXCursor cursor, const std::string& name) {
+  TypedefForm computeForm(CXCursor cursor, const TypedefName& entry) {
     TypedefForm form;
-    auto builtin = vxBuiltins().find(name);
-    if (builtin != vxBuiltins().end()) {
-      form.kind = builtin->second == clang_Type_getSizeOf(clang_getCursorType(cursor)) ? TypedefForm::builtin : TypedefForm::none;
+    if (entry.builtinSize >= 0) {
+      form.kind = entry.builtinSize == clang_Type_getSizeOf(clang_getCursorType(cursor)) ? TypedefForm::builtin : TypedefForm::none;
       form.why = "its name is one of vx's own of another size";
       return form;
     }
-    std::string vx = vxName(name, cursor);
+    std::string vx = vxTypedefName(cursor);
     return formOfType(cursor, vx, underlyingOf(cursor));
   }
 
@@ -308,12 +593,12 @@ class Emitter {
           if (below.kind != CXType_Typedef) return formOfType(cursor, vx, below);
           inner = clang_getTypeDeclaration(below);
         }
-        form.text = "typedef " + safeWord(vxName(take(clang_getCursorSpelling(inner)), inner)) + " " + vx + ";";
+        form.text = "typedef " + safeTypedefWord(inner) + " " + vx + ";";
         return form;
       }
       case CXType_Record: {
         form.kind = TypedefForm::recordAlias;
-        form.record = recordIndexOf(layouts_, clang_getCursorDefinition(clang_getTypeDeclaration(type)));
+        form.record = recordDeclarationOf(clang_getTypeDeclaration(type)).record;
         if (form.record < 0) {
           form.kind = TypedefForm::none;
           form.why = "its structure is never defined";
@@ -373,7 +658,7 @@ class Emitter {
     bool ready = true;            // whether the deepest of them has what it names
     for (CXCursor at = cursor;;) {
       const TypedefForm& form = formOf(at);
-      std::string name = take(clang_getCursorSpelling(at));
+      TypedefName& entry = typedefOf(at);
       if (form.kind == TypedefForm::none) {
         ready = false;
         break;
@@ -381,21 +666,22 @@ class Emitter {
       if (form.kind == TypedefForm::builtin) break;
       if (form.kind == TypedefForm::recordAlias) {
         ensureRecord(form.record);
-        ready = records_[form.record].recordable && registered_.count(name) != 0;
+        ready = records_[form.record].recordable && entry.registered;
         break;
       }
-      if (!registered_.insert(name).second) break;
+      if (entry.registered) break;
+      entry.registered = true;
       lines.push_back(at);
       if (!nextTypedef(at, at, ready)) break;
     }
     for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-      std::string name = take(clang_getCursorSpelling(*line));
+      TypedefName& entry = typedefOf(*line);
       if (ready) {
-        emit(forms_[name].text, *line);
+        emit(*line, entry.form.text);
         continue;
       }
-      registered_.erase(name);
-      forms_[name].kind = TypedefForm::none;
+      entry.registered = false;
+      entry.form.kind = TypedefForm::none;
     }
     return ready;
   }
@@ -432,11 +718,11 @@ class Emitter {
       // A pointer never makes a record be written (records point at each other): the name of
       // a record written already, else the record's tag.
       CXCursor declaration = clang_getTypeDeclaration(type);
-      std::string name = take(clang_getCursorSpelling(declaration));
       const TypedefForm& form = formOf(declaration);
-      bool usable = form.kind == TypedefForm::recordAlias ? registered_.count(name) != 0 && records_[form.record].recordable
-                                                          : ensureTypedef(declaration);
-      if (usable) return safeWord(vxName(name, declaration));
+      bool usable = form.kind == TypedefForm::recordAlias
+                        ? typedefOf(declaration).registered && records_[form.record].recordable
+                        : ensureTypedef(declaration);
+      if (usable) return safeTypedefWord(declaration);
       type = underlyingOf(declaration);
     }
     switch (type.kind) {
@@ -447,8 +733,9 @@ class Emitter {
       case CXType_Record: {
         CXCursor declaration = clang_getTypeDeclaration(type);
         const char* keyword = clang_getCursorKind(declaration) == CXCursor_UnionDecl ? "union " : "struct ";
-        if (!unnamed(declaration)) return keyword + vxName(take(clang_getCursorSpelling(declaration)), declaration);
-        int index = recordIndexOf(layouts_, clang_getCursorDefinition(declaration));
+        const RecordDeclaration& record = recordDeclarationOf(declaration);
+        if (!record.tag.empty()) return keyword + vxName(record.tag, declaration);
+        int index = record.record;
         if (index >= 0 && !records_[index].primary.empty()) return safeWord(records_[index].primary);
         return "void";
       }
@@ -477,7 +764,7 @@ class Emitter {
         if (ensureTypedef(declaration)) {
           Spelling spelling;
           spelling.ok = true;
-          spelling.word = safeWord(vxName(take(clang_getCursorSpelling(declaration)), declaration));
+          spelling.word = safeTypedefWord(declaration);
           return withDimensions(spelling, count, array);
         }
         type = underlyingOf(declaration);
@@ -546,8 +833,7 @@ class Emitter {
 
   Spelling spellRecord(CXType type) {
     Spelling spelling;
-    CXCursor declaration = clang_getTypeDeclaration(type);
-    int index = recordIndexOf(layouts_, clang_getCursorDefinition(declaration));
+    int index = recordDeclarationOf(clang_getTypeDeclaration(type)).record;
     if (index < 0) {
       spelling.why = "its structure is never defined";
       return spelling;
@@ -591,7 +877,7 @@ class Emitter {
   struct Body {
     bool isUnion = false;
     std::string indent;
-    std::vector<ListingLine> lines;
+    Lines lines;
     Unit unit;
     int fillers = 0;
     int members = 0;      // the header's members written
@@ -606,15 +892,22 @@ class Emitter {
     std::string problem;
   };
 
+  // Room in a body's lines for about the lines of a record's fields, taken at once.
+  static void reserveLines(Body& body, const CRecord& record) {
+    std::size_t lines = record.fields.size() + 2;
+    body.lines.places.reserve(lines);
+    body.lines.text.reserve(lines * (body.indent.size() + 28));
+  }
+
   void ensureRecord(int index) {
     RecordState& state = records_[index];
     if (state.started) return;
     state.started = true;
     const CRecord& record = layouts_.records[index];
     if (record.size < 0) {
-      std::string name = !record.tag.empty() ? record.tag : !records_[index].aliases.empty()
-                             ? take(clang_getCursorSpelling(records_[index].aliases.front()))
-                             : "(unnamed)";
+      std::string name = !record.tag.empty()                   ? record.tag
+                         : !records_[index].aliases.empty() ? typedefOf(records_[index].aliases.front()).name
+                                                            : "(unnamed)";
       warn(record.cursor, std::string(record.isUnion ? "the union " : "the structure ") + name + " is left out: " +
                               (record.problem.empty() ? "clang gives it no layout" : record.problem));
       return;
@@ -631,6 +924,7 @@ class Emitter {
     body.isUnion = record.isUnion;
     body.indent = "    ";
     body.owner = shownName(index);
+    reserveLines(body, record);
     writeFields(record, body);
     if (!body.problem.empty()) {
       warn(record.cursor, std::string(record.isUnion ? "the union " : "the structure ") + body.owner +
@@ -651,14 +945,14 @@ class Emitter {
       state.recordable = false;
       return;
     }
-    std::string keyword = record.isUnion ? "union" : "struct";
+    const char* keyword = record.isUnion ? "union" : "struct";
     if (state.name.empty()) {
       state.name = names.back();
-      emit("typedef " + keyword + " {", record.cursor);
+      emit(record.cursor, "typedef ", keyword, " {");
     } else {
-      emit(std::string(names.empty() ? "" : "typedef ") + keyword + " " + state.name + " {", record.cursor);
+      emit(record.cursor, names.empty() ? "" : "typedef ", keyword, ' ', state.name, " {");
     }
-    for (ListingLine& line : body.lines) out_.lines.push_back(std::move(line));
+    appendLines(text_, body.lines);
     closeRecord(index, names);
   }
 
@@ -666,12 +960,13 @@ class Emitter {
   std::vector<std::string> aliasNames(int index) {
     std::vector<std::string> names;
     for (const CXCursor& alias : records_[index].aliases) {
-      std::string name = take(clang_getCursorSpelling(alias));
-      if (vxBuiltins().count(name) != 0) continue;
-      forms_[name].kind = TypedefForm::recordAlias;
-      forms_[name].record = index;
-      names.push_back(vxName(name, alias));
-      registered_.insert(name);
+      TypedefName& entry = typedefOf(alias);
+      if (entry.builtinSize >= 0) continue;
+      entry.formed = true;
+      entry.form.kind = TypedefForm::recordAlias;
+      entry.form.record = index;
+      names.push_back(vxTypedefName(alias));
+      entry.registered = true;
     }
     if (names.size() > 1 && layouts_.records[index].tag.empty()) std::rotate(names.begin(), names.begin() + 1, names.end());
     return names;
@@ -682,11 +977,11 @@ class Emitter {
     const CRecord& record = layouts_.records[index];
     CXCursor end = records_[index].aliases.empty() ? record.cursor : records_[index].aliases.front();
     if (names.empty()) {
-      ListingLine line = placed("};", record.cursor);
+      ListingPlace place = placeOf(record.cursor);
       unsigned number = 0;  // the line of the closing brace
       clang_getPresumedLocation(clang_getRangeEnd(clang_getCursorExtent(record.cursor)), nullptr, &number, nullptr);
-      if (number != 0) line.line = number;
-      out_.lines.push_back(line);
+      if (number != 0) place.line = number;
+      addLine(text_, place, "};");
       return;
     }
     const std::string& last = names.back();
@@ -699,16 +994,16 @@ class Emitter {
         rest.push_back(names[at]);
       }
     }
-    emit("} " + list + last + ";", end);
+    emit(end, "} ", list, last, ';');
     records_[index].primary = last;
-    for (const std::string& name : rest) emit("typedef " + safeWord(last) + " " + name + ";", end);
+    for (const std::string& name : rest) emit(end, "typedef ", safeWord(last), ' ', name, ';');
   }
 
   // The name a message gives a record: its tag, its first typedef name, or the name the listing makes up.
-  std::string shownName(int index) const {
+  std::string shownName(int index) {
     const CRecord& record = layouts_.records[index];
     if (!record.tag.empty()) return record.tag;
-    if (!records_[index].aliases.empty()) return take(clang_getCursorSpelling(records_[index].aliases.front()));
+    if (!records_[index].aliases.empty()) return typedefOf(records_[index].aliases.front()).name;
     return record.madeName.empty() ? "(unnamed)" : record.madeName;
   }
 
@@ -728,37 +1023,41 @@ class Emitter {
     closeUnit(body);
   }
 
-  // A member of an anonymous record type without a dimension is the nested body itself.
-  bool nestsInline(const CField& field) {
-    CXType type = unsugared(clang_getCursorType(field.cursor));
+  // A member of an anonymous record type without a dimension (of type
+  // fieldType) is the nested body itself.
+  bool nestsInline(CXType fieldType) {
+    CXType type = unsugared(fieldType);
     if (type.kind != CXType_Record) return false;
-    CXCursor declaration = clang_getTypeDeclaration(type);
-    if (!unnamed(declaration)) return false;
-    int index = recordIndexOf(layouts_, clang_getCursorDefinition(declaration));
+    const RecordDeclaration& declaration = recordDeclarationOf(clang_getTypeDeclaration(type));
+    if (!declaration.tag.empty()) return false;
+    int index = declaration.record;
     return index >= 0 && records_[index].aliases.empty();
   }
 
-  // True for a member of a record type that takes no bytes (its members are flexible arrays).
-  static bool emptyRecord(const CField& field) {
-    CXType type = clang_getCanonicalType(clang_getCursorType(field.cursor));
+  // True for a member (of type fieldType) of a record type that takes no
+  // bytes (its members are flexible arrays).
+  static bool emptyRecord(const CField& field, CXType fieldType) {
+    if (field.size != 0) return false;
+    CXType type = clang_getCanonicalType(fieldType);
     while (type.kind == CXType_ConstantArray || type.kind == CXType_IncompleteArray)
       type = clang_getCanonicalType(clang_getArrayElementType(type));
-    return field.size == 0 && type.kind == CXType_Record;
+    return type.kind == CXType_Record;
   }
 
   void writeField(const CField& field, Body& body) {
-    if (emptyRecord(field)) {  // vx gives every record a byte at least: bytes of none
-      body.lines.push_back(placed(body.indent + "char " + field.name + "[0];", field.cursor));
+    CXType type = clang_getCursorType(field.cursor);
+    if (emptyRecord(field, type)) {  // vx gives every record a byte at least: bytes of none
+      addLine(body.lines, placeOf(field.cursor), body.indent, "char ", field.name, "[0];");
       ++body.members;
       ++body.records;
       return;
     }
     // Past the deepest body vx reads, an anonymous record goes to the top level as __vx_recordN.
-    if (nestsInline(field) && body.depth < kDeepestNesting) {
-      writeNested(field, body);
+    if (nestsInline(type) && body.depth < kDeepestNesting) {
+      writeNested(field, type, body);
       return;
     }
-    Spelling spelling = spell(clang_getCursorType(field.cursor));
+    Spelling spelling = spell(type);
     if (!spelling.ok) {
       warn(field.cursor, "the member " + field.name + " is left out: " + spelling.why);
       return;
@@ -768,19 +1067,24 @@ class Emitter {
                                  std::to_string(kLargestCount) + " elements or bytes)");
       return;
     }
-    std::string text = body.indent + spelling.word + " " + std::string(spelling.stars, '*') + field.name;
-    if (spelling.array) text += "[" + std::to_string(spelling.count) + "]";
-    if (!spelling.bytesOf.empty())
-      warn(field.cursor, "the member " + field.name + " is written as " + text.substr(body.indent.size()) +
-                             ": vx has no type for " + spelling.bytesOf);
-    body.lines.push_back(placed(text + ";", field.cursor));
+    if (!spelling.bytesOf.empty()) {
+      std::string text = spelling.word + " " + std::string(spelling.stars, '*') + field.name;
+      if (spelling.array) text += "[" + std::to_string(spelling.count) + "]";
+      warn(field.cursor, "the member " + field.name + " is written as " + text + ": vx has no type for " + spelling.bytesOf);
+    }
+    Stars stars{spelling.stars};
+    if (spelling.array)
+      addLine(body.lines, placeOf(field.cursor), body.indent, spelling.word, ' ', stars, field.name, '[', spelling.count, "];");
+    else
+      addLine(body.lines, placeOf(field.cursor), body.indent, spelling.word, ' ', stars, field.name, ';');
     ++body.members;
     ++body.records;
   }
 
-  void writeNested(const CField& field, Body& body) {
-    CXCursor declaration = clang_getTypeDeclaration(unsugared(clang_getCursorType(field.cursor)));
-    int index = recordIndexOf(layouts_, clang_getCursorDefinition(declaration));
+  // A member of an anonymous record type (fieldType) written as the nested body itself.
+  void writeNested(const CField& field, CXType fieldType, Body& body) {
+    CXCursor declaration = clang_getTypeDeclaration(unsugared(fieldType));
+    int index = recordDeclarationOf(declaration).record;
     const CRecord& record = layouts_.records[index];
     Body nested;
     nested.isUnion = record.isUnion;
@@ -788,11 +1092,12 @@ class Emitter {
     // Deep nesting stops indenting, so that member lines stay within vx's read of 298 characters.
     nested.indent = body.indent.size() < kMaxIndent ? body.indent + "    " : body.indent;
     nested.owner = body.owner;
+    reserveLines(nested, record);
     writeFields(record, nested);
     if (!nested.problem.empty()) {
       warn(field.cursor, "the member " + field.name + " of " + body.owner + " is written as bytes: " + nested.problem);
       out_.incomplete = true;  // vx's model cannot hold the target's layout of it
-      body.lines.push_back(placed(body.indent + "char " + field.name + "[" + std::to_string(record.size) + "];", field.cursor));
+      addLine(body.lines, placeOf(field.cursor), body.indent, "char ", field.name, '[', record.size, "];");
       ++body.members;
       ++body.records;
       return;
@@ -803,14 +1108,14 @@ class Emitter {
     }
     if (nested.records > kMemberLimit) {
       warn(field.cursor, "the member " + field.name + " is written as bytes: its structure has more members than vx holds");
-      body.lines.push_back(placed(body.indent + "char " + field.name + "[" + std::to_string(record.size) + "];", field.cursor));
+      addLine(body.lines, placeOf(field.cursor), body.indent, "char ", field.name, '[', record.size, "];");
       ++body.members;
       ++body.records;
       return;
     }
-    body.lines.push_back(placed(body.indent + (record.isUnion ? "union {" : "struct {"), record.cursor));
-    for (ListingLine& line : nested.lines) body.lines.push_back(std::move(line));
-    body.lines.push_back(placed(body.indent + "} " + field.name + ";", field.cursor));
+    addLine(body.lines, placeOf(record.cursor), body.indent, record.isUnion ? "union {" : "struct {");
+    appendLines(body.lines, nested.lines);
+    addLine(body.lines, placeOf(field.cursor), body.indent, "} ", field.name, ';');
     ++body.members;
     ++body.records;
   }
@@ -818,10 +1123,10 @@ class Emitter {
   // The word of a bit-field's unit: its type's own when vx takes it as a plain type of that size.
   std::string bitFieldWord(const CField& field) {
     CXType type = unsugared(clang_getCursorType(field.cursor));
-    if (type.kind == CXType_Typedef && ensureTypedef(clang_getTypeDeclaration(type))) {
-      CXCursor declaration = clang_getTypeDeclaration(type);
-      std::string word = vxName(take(clang_getCursorSpelling(declaration)), declaration);
-      if (!looksLikeKeyword(word)) return word;
+    CXCursor declaration = type.kind == CXType_Typedef ? clang_getTypeDeclaration(type) : clang_getNullCursor();
+    if (type.kind == CXType_Typedef && ensureTypedef(declaration)) {
+      const TypedefName& entry = vxNamed(declaration);
+      if (!entry.keywordLike) return entry.vx();
     }
     return integerWord(type);
   }
@@ -844,8 +1149,10 @@ class Emitter {
       unit.word = bitFieldWord(field);
       unit.cursor = field.cursor;
     }
-    std::string name = field.padding ? fillerName(body) : field.name;
-    body.lines.push_back(placed(body.indent + unit.word + " " + name + " : " + std::to_string(width) + ";", field.cursor));
+    if (field.padding)
+      addLine(body.lines, placeOf(field.cursor), body.indent, unit.word, ' ', fillerName(body), " : ", width, ';');
+    else
+      addLine(body.lines, placeOf(field.cursor), body.indent, unit.word, ' ', field.name, " : ", width, ';');
     unit.bits += width;
     ++body.records;
     if (!field.padding) ++body.members;
@@ -860,8 +1167,7 @@ class Emitter {
     unit.open = false;
     long long rest = unit.size * 8 - unit.bits;
     if (rest <= 0) return;
-    body.lines.push_back(
-        placed(body.indent + unit.word + " " + fillerName(body) + " : " + std::to_string(rest) + ";", unit.cursor));
+    addLine(body.lines, placeOf(unit.cursor), body.indent, unit.word, ' ', fillerName(body), " : ", rest, ';');
     ++body.records;
   }
 
@@ -872,6 +1178,19 @@ class Emitter {
   struct TargetUnit {
     long long offset = 0;
     long long size = 0;
+  };
+
+  // The units that can hold a bit-field, in the order of choice: at most 27
+  // (one aligned and up to SIZE more starts for each of at most five sizes of
+  // 1 to 8 bytes, the field's own and 1, 2, 4 and 8), held without the heap.
+  struct UnitChoices {
+    TargetUnit units[32];
+    std::size_t count = 0;
+    void add(TargetUnit unit) {
+      if (count < std::size(units)) units[count++] = unit;
+    }
+    const TargetUnit* begin() const { return units; }
+    const TargetUnit* end() const { return units + count; }
   };
 
   // The members of a record where the target places them: a padding member
@@ -912,9 +1231,7 @@ class Emitter {
 
   // A padding member of bytes bytes.
   void writePad(long long bytes, Body& body) {
-    body.lines.push_back(placed(body.indent + "UCHAR " + kSdfPaddingPrefix + std::to_string(++body.pads) + "[" +
-                                    std::to_string(bytes) + "];",
-                                clang_getNullCursor()));
+    addLine(body.lines, ListingPlace{}, body.indent, "UCHAR ", kSdfPaddingPrefix, ++body.pads, '[', bytes, "];");
     ++body.records;
     advance(body, bytes);
   }
@@ -975,17 +1292,21 @@ class Emitter {
   // characters: a long name is written with its width joined (name:3), and
   // one too long even so is cut to leave room for it (a warning says so).
   void writeUnitLine(const std::string& word, const CField* field, long long width, CXCursor cursor, Body& body) {
-    std::string name = field == nullptr ? fillerName(body) : field->name;
-    std::string declarator = name + " : " + std::to_string(width);
-    if (declarator.size() > kNameLimit) declarator = name + ":" + std::to_string(width);
-    if (declarator.size() > kNameLimit) {
+    std::string filler = field == nullptr ? fillerName(body) : std::string();
+    const std::string& name = field == nullptr ? filler : field->name;
+    Decimal bits(width);
+    if (name.size() + 3 + bits.size <= kNameLimit) {
+      addLine(body.lines, placeOf(cursor), body.indent, word, ' ', name, " : ", bits, ';');
+    } else if (name.size() + 1 + bits.size <= kNameLimit) {
+      addLine(body.lines, placeOf(cursor), body.indent, word, ' ', name, ':', bits, ';');
+    } else {
       std::string suffix = ":" + std::to_string(width);
-      declarator = name.substr(0, kNameLimit - suffix.size()) + suffix;
+      std::string declarator = name.substr(0, kNameLimit - suffix.size()) + suffix;
       warn(cursor, "the bit-field " + name + " of " + body.owner + " is written " + declarator +
                        ": vx keeps a member's name to " + std::to_string(kNameLimit) +
                        " characters, and its width is part of it");
+      addLine(body.lines, placeOf(cursor), body.indent, word, ' ', declarator, ';');
     }
-    body.lines.push_back(placed(body.indent + word + " " + declarator + ";", cursor));
     ++body.records;
     if (field != nullptr) ++body.members;
   }
@@ -1015,12 +1336,16 @@ class Emitter {
     std::size_t at = 0;
     for (const TargetUnit& unit : plan) {
       padTo(unit.offset, run[at]->name, body);
-      std::string word = unitWord(*run[at], unit.size);
+      std::size_t head = at;
+      std::string word = unitWord(*run[at], unit.size);  // the unit's: its first bit-field's
       long long used = 0;
       for (; at < run.size() && inUnit(unit, used, *run[at]); ++at) {
         long long bit = run[at]->bitOffset - unit.offset * 8;
         if (bit > used) writeUnitLine(word, nullptr, bit - used, run[at]->cursor, body);
-        writeUnitLine(unitWord(*run[at], unit.size), run[at], run[at]->bitWidth, run[at]->cursor, body);
+        if (at == head)
+          writeUnitLine(word, run[at], run[at]->bitWidth, run[at]->cursor, body);
+        else
+          writeUnitLine(unitWord(*run[at], unit.size), run[at], run[at]->bitWidth, run[at]->cursor, body);
         used = bit + run[at]->bitWidth;
       }
       if (used < unit.size * 8) writeUnitLine(word, nullptr, unit.size * 8 - used, run[at - 1]->cursor, body);
@@ -1048,20 +1373,20 @@ class Emitter {
   // they take in whole), at or after offset `from` and ending by `limit`, in
   // the order of choice: of its type's size first (aligned as the target
   // aligns it, then at each start that holds it), then of 1, 2, 4 and 8 bytes.
-  static std::vector<TargetUnit> unitCandidates(const std::vector<const CField*>& run, std::size_t at, long long from,
-                                                long long limit) {
+  static UnitChoices unitCandidates(const std::vector<const CField*>& run, std::size_t at, long long from, long long limit) {
     const CField& field = *run[at];
-    std::vector<long long> sizes{field.size};
+    long long sizes[5] = {field.size};
+    std::size_t count = 1;
     for (long long size : {1, 2, 4, 8}) {
-      if (size != field.size) sizes.push_back(size);
+      if (size != field.size) sizes[count++] = size;
     }
-    std::vector<TargetUnit> units;
+    UnitChoices units;
     for (long long size : sizes) {
       if (size < 1 || size > 8) continue;
       long long aligned = field.bitOffset / (8 * size) * size;
-      if (aligned >= from && unitFits(run, at, limit, {aligned, size})) units.push_back({aligned, size});
+      if (aligned >= from && unitFits(run, at, limit, {aligned, size})) units.add({aligned, size});
       for (long long offset = field.bitOffset / 8; offset >= from && offset > field.bitOffset / 8 - size; --offset) {
-        if (offset != aligned && unitFits(run, at, limit, {offset, size})) units.push_back({offset, size});
+        if (offset != aligned && unitFits(run, at, limit, {offset, size})) units.add({offset, size});
       }
     }
     return units;
@@ -1140,11 +1465,22 @@ class Emitter {
   const CLayouts& layouts_;
   ListingRules rules_;
   std::vector<RecordState> records_;
-  std::map<std::string, TypedefForm> forms_;  // a map: references stay valid as it grows
-  std::map<std::string, CXType> underlying_;  // of each typedef name met
-  std::map<std::string, CXType> through_;     // of each typedef name stepped through
-  std::set<std::string> registered_;  // typedef names whose line is written
+  std::deque<TypedefName> typedefs_;  // a deque: references stay valid as it grows
+  CXCursor lastTypedefCursor_ = clang_getNullCursor();  // the cursor typedefOf was asked last, and its answer
+  TypedefName* lastTypedef_ = nullptr;
+  std::unordered_map<std::string_view, int> typedefNumbers_;  // typedef name -> its index in typedefs_
+  CursorTable typedefCursors_;                           // typedef declaration -> its index in typedefs_
+  std::deque<RecordDeclaration> recordDeclarations_;
+  CursorTable recordCursors_;  // declaration of a record type -> its index in recordDeclarations_
+  CXCursor lastRecordCursor_ = clang_getNullCursor();  // the cursor recordDeclarationOf was asked last, and its answer
+  RecordDeclaration* lastRecordDeclaration_ = nullptr;
+  CursorTable definitions_;    // definition of a record -> its index in the layouts' records
   std::set<std::string> warnedNames_;
+  ListingText text_;  // the lines made and not yet given to the sink
+  std::unordered_map<std::string, unsigned> fileIndices_{{"", 0}};  // text_.files by name
+  unsigned lastFile_ = 0;  // the file of the line placed last
+  CXCursor lastPlaced_ = clang_getNullCursor();  // the cursor placeOf placed last, and its place
+  ListingPlace lastPlace_;
   Listing out_;
 };
 
@@ -1152,6 +1488,6 @@ class Emitter {
 
 Listing emitListing(const CLayouts& layouts, const ListingRules& rules) { return Emitter(layouts, rules).run(); }
 
-Listing emitListing(const CLayouts& layouts, const ListingRules& rules, const std::function<void(const ListingLine&)>& sink) {
+Listing emitListing(const CLayouts& layouts, const ListingRules& rules, const std::function<void(const ListingText&)>& sink) {
   return Emitter(layouts, rules).run(&sink);
 }

@@ -36,10 +36,29 @@ struct Listing {
   bool incomplete = false;            // a warning says of something vx's file needs and lacks: the run fails
 };
 
+// The place of a line of the listing: its line in the header and its file,
+// by its index in ListingText::files.
+struct ListingPlace {
+  unsigned line = 0;
+  unsigned file = 0;
+};
+
+// A stretch of the listing as it is made: its lines, each ended by a line
+// end, in one text, and the place of each; the file names the places name,
+// as clang's presumed locations give them (the first, "", for a line the
+// listing makes up itself).
+struct ListingText {
+  std::string text;
+  std::vector<ListingPlace> places;
+  std::vector<std::string> files{""};
+};
+
 // The listing of the declarations the walk of a parsed unit found.
 Listing emitListing(const CLayouts& layouts, const ListingRules& rules);
 
-// The same listing given to sink line by line as it is made (after each
-// top-level declaration), so that the listing's lines are never all held at
-// once; the Listing returned has the warnings and no lines.
-Listing emitListing(const CLayouts& layouts, const ListingRules& rules, const std::function<void(const ListingLine&)>& sink);
+// The same listing given to sink a stretch at a time as it is made (between
+// top-level declarations, in stretches of some tens of kilobytes), so that
+// the listing is never all held at once; the sink is given the text and the
+// places of the new lines and every file name so far. The Listing returned
+// has the warnings and no lines.
+Listing emitListing(const CLayouts& layouts, const ListingRules& rules, const std::function<void(const ListingText&)>& sink);

@@ -2,6 +2,7 @@
 // the listing with its line map, the messages of clang and of the listing,
 // the dependency file; and what the run keeps of the parse for a check.
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -43,14 +44,10 @@ void hintAtTarget(const ListingOptions& options, const ListingConsole& console, 
                kListingProgram, options.header.c_str());
 }
 
-// A file name as the line map writes it: a backslash, a line end, a carriage
-// return, a tab and every other control character escaped as in C (\\, \n,
-// \r, \t, \xHH), so that each map line is one LINE<TAB>FILE.
-std::string mapField(const std::string& file) { return escapedFileName(file); }
-
 // Where the listing goes as it is made: the listing file (or standard
 // output) and with -o its line map, "LINE<TAB>FILE" per listing line of the
-// header, or "0<TAB>".
+// header, or "0<TAB>", each file name escaped as in C (see escapedFileName) so
+// that each map line is one LINE<TAB>FILE.
 class ListingFiles {
  public:
   explicit ListingFiles(std::FILE* messages) : messages_(messages) {}
@@ -72,11 +69,21 @@ class ListingFiles {
     return map_ != nullptr || failed(output + ".map");
   }
 
-  void put(const ListingLine& line) {
-    std::fputs(line.text.c_str(), listing_);
-    std::fputc('\n', listing_);
+  // Writes a stretch of the listing, and its lines' places to the map.
+  void put(const ListingText& stretch) {
+    std::fwrite(stretch.text.data(), 1, stretch.text.size(), listing_);
     if (map_ == nullptr) return;
-    std::fprintf(map_, "%u\t%s\n", line.line, mapField(line.file).c_str());
+    for (std::size_t file = mapFiles_.size(); file < stretch.files.size(); ++file)
+      mapFiles_.push_back(escapedFileName(stretch.files[file]));
+    mapText_.clear();
+    for (const ListingPlace& place : stretch.places) {
+      char digits[16];
+      mapText_.append(digits, std::to_chars(digits, digits + sizeof digits, place.line).ptr);
+      mapText_ += '\t';
+      mapText_ += mapFiles_[place.file];
+      mapText_ += '\n';
+    }
+    std::fwrite(mapText_.data(), 1, mapText_.size(), map_);
   }
 
   // Closes the files; false with a message when a write failed.
@@ -112,6 +119,8 @@ class ListingFiles {
   std::string output_;
   std::FILE* listing_ = nullptr;
   std::FILE* map_ = nullptr;
+  std::vector<std::string> mapFiles_;  // the listing's file names as the map writes them
+  std::string mapText_;                // the map lines of a stretch
 };
 
 struct InclusionVisit {
@@ -186,7 +195,7 @@ bool writeListing(const ListingOptions& options, const ListingConsole& console, 
   if (!files.open(options.output)) return false;
   bool allRecords = options.allRecords || (options.header != "-" && layouts.headerIsSystem);
   listing = emitListing(layouts, ListingRules{options.modelRules, options.layout, allRecords},
-                        [&](const ListingLine& line) { files.put(line); });
+                        [&](const ListingText& stretch) { files.put(stretch); });
   if (!parse.errors().empty()) reportErrors(options, console, parse.errors(), parse.notFound());
   if (!parse.errors().empty()) hintAtTarget(options, console, parse.notFound());
   for (const std::string& warning : listing.warnings)

@@ -1,10 +1,12 @@
 // The listing written from a parsed header: chains of typedefs of any length
 // walked without recursion, dimensions beyond vx's sizes left out, nesting
-// past vx's deepest body lifted to the top level.
+// past vx's deepest body lifted to the top level, and the stretches a sink is
+// given holding the same lines at the same places.
 #include "listing/listing_emit.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,13 +16,16 @@ constexpr const char* kPrelude = "/unit/prelude.h";
 constexpr const char* kHeader = "/unit/header.h";
 
 // The listing of a header parsed as vx-listing parses it (without --model-rules unless asked).
-Listing listingOf(const std::string& header, bool modelRules = false) {
+// With a sink, the stretches it is given, each with its places and the files so far.
+Listing listingOf(const std::string& header, bool modelRules = false,
+                  const std::function<void(const ListingText&)>* sink = nullptr) {
   CUnit parsed;
   std::vector<CUnsaved> files{{kPrelude, vxPrelude()}, {kHeader, header}};
   EXPECT_EQ(parseCUnit(kHeader, files, {"-x", "c", "-w", "-target", "i686-linux-gnu", "-include", kPrelude}, parsed), "");
   CLayouts layouts;
   walkCUnit(parsed, {}, layouts);
   EXPECT_TRUE(layouts.errors.empty()) << layouts.errors.front();
+  if (sink != nullptr) return emitListing(layouts, ListingRules{modelRules}, *sink);
   return emitListing(layouts, ListingRules{modelRules});
 }
 
@@ -111,6 +116,47 @@ TEST(ListingModelRules, AnArrayTypedefOfARecordNamesOneElement) {
   Listing listing = listingOf("typedef struct { int a; } ARR3[3];\nstruct U { ARR3 r; int b; };\n", true);
   EXPECT_TRUE(hasLine(listing, "typedef struct __vx_record1 ARR3;"));
   EXPECT_TRUE(hasLine(listing, "    ARR3 r;"));
+}
+
+// A listing of some megabytes goes to the sink in several stretches, which
+// hold the lines of the listing made at once, each at its file and line (the
+// files of #line directives among them, each stretch naming every file so far).
+TEST(ListingStretches, TheStretchesHoldTheListingsLinesAtTheirPlaces) {
+  std::string header;
+  for (int record = 0; record < 8000; ++record) {
+    if (record % 1000 == 0) header += "#line " + std::to_string(record + 1) + " \"part" + std::to_string(record / 1000) + ".h\"\n";
+    header += "typedef struct S" + std::to_string(record) + " { int first; char second[3]; unsigned bits : 3; } T" +
+              std::to_string(record) + ";\n";
+  }
+  Listing whole = listingOf(header);
+  std::vector<ListingLine> joined;
+  int stretches = 0;
+  std::function<void(const ListingText&)> sink = [&](const ListingText& stretch) {
+    ++stretches;
+    std::size_t start = 0;
+    for (const ListingPlace& place : stretch.places) {
+      std::size_t end = stretch.text.find('\n', start);
+      ASSERT_NE(end, std::string::npos);
+      ASSERT_LT(place.file, stretch.files.size());
+      joined.push_back({stretch.text.substr(start, end - start), stretch.files[place.file], place.line});
+      start = end + 1;
+    }
+    EXPECT_EQ(start, stretch.text.size());
+  };
+  Listing streamed = listingOf(header, false, &sink);
+  EXPECT_GT(stretches, 2);
+  EXPECT_TRUE(streamed.lines.empty());
+  ASSERT_EQ(joined.size(), whole.lines.size());
+  for (std::size_t at = 0; at < joined.size(); ++at) {
+    EXPECT_EQ(joined[at].text, whole.lines[at].text) << at;
+    EXPECT_EQ(joined[at].file, whole.lines[at].file) << at;
+    EXPECT_EQ(joined[at].line, whole.lines[at].line) << at;
+  }
+  EXPECT_EQ(whole.lines.front().file, "");  // the prologue, which the listing makes up
+  EXPECT_EQ(whole.lines.front().line, 0u);
+  EXPECT_EQ(whole.lines.back().file, "part7.h");
+  EXPECT_EQ(whole.lines.back().line, 8000u);
+  EXPECT_TRUE(hasLine(whole, "} T7999;"));
 }
 
 }  // namespace
