@@ -140,9 +140,8 @@ std::string tagOfField(CXType type) {
   return take(clang_getCursorSpelling(declaration));
 }
 
-// One field of a record, as clang lays it out at bitOffset (-1: none);
-// anonymous members are counted in anonymousCount to name them.
-CField fieldOf(Walk& walk, CXCursor cursor, int64_t bitOffset, int& anonymousCount) {
+// One field of a record through the C interface (but its offset and the name of an anonymous member).
+CField fieldOf(Walk& walk, CXCursor cursor) {
   CField field;
   field.cursor = cursor;
   field.name = take(clang_getCursorSpelling(cursor));
@@ -150,10 +149,8 @@ CField fieldOf(Walk& walk, CXCursor cursor, int64_t bitOffset, int& anonymousCou
   field.tag = tagOfField(type);
   field.bitField = clang_Cursor_isBitField(cursor) != 0;
   field.anonymous = field.name.empty() && !field.bitField && clang_getCanonicalType(type).kind == CXType_Record;
-  if (field.anonymous) field.name = anonymousMemberName(++anonymousCount);
   if (field.bitField) field.bitWidth = clang_getFieldDeclBitWidth(cursor);
   field.padding = field.bitField && field.name.empty();
-  field.bitOffset = bitOffset;
   long long size = clang_Type_getSizeOf(type);
   if (clang_getCanonicalType(type).kind == CXType_IncompleteArray) size = 0;  // a flexible member takes no bytes
   field.size = size >= 0 ? size : -1;
@@ -164,6 +161,48 @@ CField fieldOf(Walk& walk, CXCursor cursor, int64_t bitOffset, int& anonymousCou
   return field;
 }
 
+// Whether fields are read through clang's C++ interface (readFieldDirectly):
+// unknown until that reading and the C one have agreed on kFieldsToAgree
+// fields (read both ways), never after they disagree on one.
+enum class DirectReading { unknown, trusted, refused };
+DirectReading directReading = DirectReading::unknown;
+constexpr int kFieldsToAgree = 64;
+int fieldsAgreed = 0;
+
+// True when two readings of a field agree on all that the walk gives.
+bool sameReading(const CField& a, const CField& b) {
+  return a.name == b.name && a.tag == b.tag && a.bitOffset == b.bitOffset && a.size == b.size &&
+         a.elementCount == b.elementCount && a.elementSize == b.elementSize && a.bitWidth == b.bitWidth &&
+         a.firstLine == b.firstLine && a.lastLine == b.lastLine && a.record == b.record && a.element == b.element &&
+         a.anonymous == b.anonymous && a.padding == b.padding && a.bitField == b.bitField &&
+         a.typedefDimension == b.typedefDimension;
+}
+
+// A field through the C++ interface into field, when it reads it and knows
+// its element's record already; false when the C interface must read it.
+bool readKnownField(Walk& walk, CXCursor cursor, CField& field) {
+  const void* elementRecord = nullptr;
+  if (!readFieldDirectly(cursor, walk.header, field, elementRecord)) return false;
+  if (elementRecord == nullptr) return true;
+  auto known = walk.layouts->recordIndex.find(elementRecord);
+  if (known == walk.layouts->recordIndex.end()) return false;  // met first here: the C interface enters it
+  field.record = known->second;
+  return true;
+}
+
+// One field of a record: through the C++ interface once it is trusted (while
+// it is not yet, both ways, to decide), else through the C one.
+CField readField(Walk& walk, CXCursor cursor) {
+  CField field;
+  if (directReading == DirectReading::refused || !sameClangInside() || !readKnownField(walk, cursor, field))
+    return fieldOf(walk, cursor);
+  if (directReading == DirectReading::trusted) return field;
+  CField byCursor = fieldOf(walk, cursor);
+  if (!sameReading(field, byCursor)) directReading = DirectReading::refused;
+  else if (++fieldsAgreed == kFieldsToAgree) directReading = DirectReading::trusted;
+  return byCursor;
+}
+
 struct FieldVisit {
   Walk* walk;
   std::vector<CField>* fields;
@@ -171,11 +210,14 @@ struct FieldVisit {
   int anonymousCount = 0;
 };
 
+// Adds a field at its offset (-1: none); anonymous members are counted to name them.
 CXVisitorResult visitField(CXCursor cursor, CXClientData data) {
   auto* visit = static_cast<FieldVisit*>(data);
   std::size_t at = visit->fields->size();
-  int64_t offset = at < visit->offsets.size() ? visit->offsets[at] : -1;
-  visit->fields->push_back(fieldOf(*visit->walk, cursor, offset, visit->anonymousCount));
+  CField field = readField(*visit->walk, cursor);
+  field.bitOffset = at < visit->offsets.size() ? visit->offsets[at] : -1;
+  if (field.anonymous) field.name = anonymousMemberName(++visit->anonymousCount);
+  visit->fields->push_back(std::move(field));
   return CXVisit_Continue;
 }
 
@@ -318,7 +360,8 @@ int recordOf(Walk& walk, CXCursor definition) {
   if (known >= 0) return known;
   int index = static_cast<int>(walk.layouts->records.size());
   walk.layouts->records.emplace_back();
-  walk.layouts->recordsByHash[clang_hashCursor(definition)].emplace_back(definition, index);
+  walk.layouts->records[index].cursor = definition;
+  walk.layouts->recordIndex.emplace(definition.data[0], index);
   CRecord record = layoutOf(walk, definition);
   walk.layouts->records[index] = std::move(record);
   return index;
@@ -510,13 +553,19 @@ std::string declaredName(CXCursor cursor) {
 // The names vx stores for the long names of the declarations, and the made
 // names of anonymous records that no typedef names; both entered in the maps.
 void nameForVx(CLayouts& layouts) {
-  std::set<std::string> taken;  // every name that fits, and the cuts made
+  std::vector<std::string> names;
+  names.reserve(layouts.declarations.size());
+  bool anyLong = false;
   for (const CXCursor& cursor : layouts.declarations) {
-    std::string name = declaredName(cursor);
-    if (name.size() <= kNameLimit) taken.insert(name);
+    names.push_back(declaredName(cursor));
+    anyLong = anyLong || names.back().size() > kNameLimit;
   }
-  for (const CXCursor& cursor : layouts.declarations) {
-    std::string name = declaredName(cursor);
+  std::set<std::string> taken;  // every name that fits, and the cuts made: wanted only to cut one
+  if (anyLong) {
+    for (const std::string& name : names)
+      if (name.size() <= kNameLimit) taken.insert(name);
+  }
+  for (const std::string& name : names) {
     if (name.size() <= kNameLimit || layouts.vxNames.count(name) != 0) continue;
     std::string cut = name.substr(0, kNameLimit);
     for (int number = 2; taken.count(cut) != 0; ++number) {
@@ -532,12 +581,13 @@ void nameForVx(CLayouts& layouts) {
     auto alias = layouts.typedefs.find(name);
     if (alias != layouts.typedefs.end()) layouts.typedefs.emplace(cut, alias->second);
   }
-  std::set<int> named;
-  for (const auto& [name, index] : layouts.typedefs) named.insert(index);
+  std::vector<bool> named(layouts.records.size());
+  for (const auto& [name, index] : layouts.typedefs)
+    if (index >= 0) named[index] = true;
   int made = 0;
   for (std::size_t index = 0; index < layouts.records.size(); ++index) {
     CRecord& record = layouts.records[index];
-    if (!record.tag.empty() || named.count(static_cast<int>(index)) != 0) continue;
+    if (!record.tag.empty() || named[index]) continue;
     record.madeName = "__vx_record" + std::to_string(++made);
     layouts.tags.emplace(record.madeName, static_cast<int>(index));
   }
@@ -658,7 +708,7 @@ void readCTarget(const CUnit& parsed, CLayouts& layouts) {
 void detachCursors(CLayouts& layouts) {
   layouts.declarations.clear();
   layouts.declarations.shrink_to_fit();
-  layouts.recordsByHash.clear();
+  layouts.recordIndex.clear();
   for (CRecord& record : layouts.records) {
     record.cursor = clang_getNullCursor();
     for (CField& field : record.fields) field.cursor = clang_getNullCursor();
@@ -666,12 +716,9 @@ void detachCursors(CLayouts& layouts) {
 }
 
 int recordIndexOf(const CLayouts& layouts, CXCursor definition) {
-  auto found = layouts.recordsByHash.find(clang_hashCursor(definition));
-  if (found == layouts.recordsByHash.end()) return -1;
-  for (const auto& [cursor, index] : found->second) {
-    if (clang_equalCursors(cursor, definition)) return index;
-  }
-  return -1;
+  auto found = layouts.recordIndex.find(definition.data[0]);
+  if (found == layouts.recordIndex.end()) return -1;
+  return clang_equalCursors(layouts.records[found->second].cursor, definition) ? found->second : -1;
 }
 
 namespace {

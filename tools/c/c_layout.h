@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "c/layout_mode.h"
@@ -91,7 +92,8 @@ struct CLayouts {
   // Every typedef, enumeration and record definition in the order of the
   // text (nested ones where they stand), valid while the parsed unit lives.
   std::vector<CXCursor> declarations;
-  std::map<unsigned, std::vector<std::pair<CXCursor, int>>> recordsByHash;  // definition cursor -> record
+  // The record of each definition met, by its cursor's declaration (data[0]).
+  std::unordered_map<const void*, int> recordIndex;
   // Tags and typedef names longer than vx keeps, with the name vx stores for
   // each: the first 32 characters, and for a later name cut alike the first
   // ones and "_2", "_3", ... (in the order of the text). The tags and

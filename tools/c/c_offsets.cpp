@@ -1,16 +1,21 @@
-// clang's record layout through its C++ interface, reached from a libclang
-// cursor: a declaration cursor holds its clang::Decl. libclang carries a
-// copy of clang of its own, so the C++ interface is used only when both are
-// the same clang and, on the first record with fields, give the offsets the
-// C interface gives; otherwise every offset comes from the C interface.
+// clang's record layout and field declarations through its C++ interface,
+// reached from a libclang cursor: a declaration cursor holds its clang::Decl.
+// libclang carries a copy of clang of its own, so the C++ interface is used
+// only when both are the same clang and, on the first record with fields,
+// give what the C interface gives (the offsets here, the fields in
+// c_layout.cpp); otherwise everything comes from the C interface.
 #include "c/c_offsets.h"
 
 #include <clang/AST/ASTContext.h>
 #include <clang/AST/Decl.h>
 #include <clang/AST/RecordLayout.h>
 #include <clang/Basic/Version.h>
+#include <clang/Lex/Lexer.h>
 
+#include <cstring>
 #include <string>
+
+#include "c/c_layout.h"
 
 namespace {
 
@@ -42,16 +47,6 @@ std::vector<int64_t> offsetsByCursor(CXCursor definition) {
   return offsets;
 }
 
-// True when libclang is the clang of the C++ interface this was built with.
-bool sameClang() {
-  CXString version = clang_getClangVersion();
-  std::string text = clang_getCString(version) != nullptr ? clang_getCString(version) : "";
-  clang_disposeString(version);
-  const std::string wanted = "clang version " CLANG_VERSION_STRING;
-  std::size_t at = text.find(wanted);
-  return at != std::string::npos && (at + wanted.size() == text.size() || text[at + wanted.size()] == ' ');
-}
-
 // The offsets as clang's layout of the record gives them.
 std::vector<int64_t> offsetsByLayout(const clang::RecordDecl* record) {
   const clang::ASTRecordLayout& layout = record->getASTContext().getASTRecordLayout(record);
@@ -60,13 +55,163 @@ std::vector<int64_t> offsetsByLayout(const clang::RecordDecl* record) {
   return offsets;
 }
 
+// ---- A field read through the C++ interface ----
+
+// True when libclang would hand a type on as another one (MakeCXType): an
+// attributed type as its equivalent, a parenthesized or decayed one as its
+// inner type. Such a type is left to the C interface.
+bool libclangRetypes(clang::QualType type) {
+  const clang::Type* node = type.getTypePtr();
+  return node->getAs<clang::AttributedType>() != nullptr || llvm::isa<clang::ParenType>(node) ||
+         llvm::isa<clang::DecayedType>(node);
+}
+
+// The line of a location in the header (as clang_getExpansionLocation and
+// clang_File_isEqual give it); 0 when it lies in another file.
+int headerLineOf(const clang::SourceManager& sources, clang::SourceLocation location, const clang::FileEntry* header) {
+  if (location.isInvalid() || header == nullptr) return 0;
+  clang::SourceLocation expansion = sources.getExpansionLoc(location);
+  bool invalid = false;
+  const clang::SrcMgr::SLocEntry& entry = sources.getSLocEntry(sources.getFileID(expansion), &invalid);
+  if (invalid || !entry.isFile()) return 0;
+  const clang::FileEntry* file = sources.getFileEntryForSLocEntry(entry);
+  if (file == nullptr || (file != header && file->getUniqueID() != header->getUniqueID())) return 0;
+  return static_cast<int>(sources.getExpansionLineNumber(expansion));
+}
+
+// True when the token at a location may go on past the end of its line: the
+// line ends in a backslash (or the trigraph of one), with blanks after it or
+// not, or the text ends without a line end. Else the token ends on its line.
+bool mayContinueOnNextLine(const clang::SourceManager& sources, clang::SourceLocation location) {
+  bool invalid = false;
+  const char* text = sources.getCharacterData(location, &invalid);
+  const char* lineEnd = invalid ? nullptr : std::strchr(text, '\n');  // source buffers end in a NUL
+  if (lineEnd == nullptr) return true;
+  while (lineEnd > text && (lineEnd[-1] == ' ' || lineEnd[-1] == '\t' || lineEnd[-1] == '\r' || lineEnd[-1] == '\f' || lineEnd[-1] == '\v'))
+    --lineEnd;
+  return lineEnd > text && (lineEnd[-1] == '\\' || lineEnd[-1] == '/');
+}
+
+// The lines of the header a declaration spans, as its cursor's extent gives
+// them: the end is past its last token (measured only when that token may
+// reach the next line). False for a declaration that starts or ends inside a macro.
+bool headerLinesOf(const clang::Decl& declaration, const clang::FileEntry* header, CField& field) {
+  const clang::ASTContext& context = declaration.getASTContext();
+  const clang::SourceManager& sources = context.getSourceManager();
+  clang::SourceRange range = declaration.getSourceRange();
+  if (range.getBegin().isMacroID() || range.getEnd().isMacroID()) return false;
+  clang::SourceLocation end = range.getEnd();
+  if (end.isValid() && mayContinueOnNextLine(sources, end))
+    end = end.getLocWithOffset(clang::Lexer::MeasureTokenLength(end, sources, context.getLangOpts()));
+  field.firstLine = headerLineOf(sources, range.getBegin(), header);
+  field.lastLine = headerLineOf(sources, end, header);
+  return true;
+}
+
+// Bytes of a complete type of a fixed size (clang_Type_getSizeOf).
+int64_t sizeOf(const clang::ASTContext& context, clang::QualType type) {
+  return context.getTypeSizeInChars(type).getQuantity();
+}
+
+// What vx's model needs of a field's type, as describeElement in c_layout.cpp
+// reads it: the type is stepped through typedefs and arrays only when it is an
+// array. False for sugar that libclang would step through otherwise.
+bool describeElementDirectly(const clang::ASTContext& context, clang::QualType type, CField& field,
+                             const void*& elementRecord) {
+  if (!llvm::isa<clang::ConstantArrayType>(type.getCanonicalType().getTypePtr())) type = type.getCanonicalType();
+  for (;;) {
+    if (libclangRetypes(type)) return false;
+    const clang::Type* node = type.getTypePtr();
+    if (const auto* elaborated = llvm::dyn_cast<clang::ElaboratedType>(node)) {
+      type = elaborated->getNamedType();
+    } else if (const auto* alias = llvm::dyn_cast<clang::TypedefType>(node)) {
+      clang::QualType underlying = alias->getDecl()->getUnderlyingType();
+      for (;;) {
+        if (libclangRetypes(underlying)) return false;
+        if (const auto* named = llvm::dyn_cast<clang::ElaboratedType>(underlying.getTypePtr())) {
+          underlying = named->getNamedType();
+        } else if (const auto* array = llvm::dyn_cast<clang::ConstantArrayType>(underlying.getTypePtr())) {
+          field.typedefDimension = true;  // vx gives a typedef of an array the size of its element type
+          underlying = array->getElementType();
+        } else {
+          break;
+        }
+      }
+      type = underlying;
+    } else if (const auto* array = llvm::dyn_cast<clang::ConstantArrayType>(node)) {
+      field.elementCount *= array->getSize().getSExtValue();
+      type = array->getElementType();
+    } else {
+      break;
+    }
+  }
+  if (type->isIncompleteType() || !type->isConstantSizeType()) return false;
+  int64_t size = sizeOf(context, type);
+  field.elementSize = size > 0 ? size : 0;
+  const clang::Type* canonical = type.getCanonicalType().getTypePtr();
+  if (const auto* builtin = llvm::dyn_cast<clang::BuiltinType>(canonical)) {
+    if (builtin->getKind() == clang::BuiltinType::Float) field.element = CElementKind::floating;
+  } else if (const auto* record = llvm::dyn_cast<clang::RecordType>(canonical)) {
+    if (const clang::TagDecl* definition = record->getDecl()->getDefinition()) {
+      field.element = CElementKind::record;
+      elementRecord = definition;
+    }
+  }
+  return true;
+}
+
+// The tag of the structure or union a field's type names, directly or through arrays (tagOfField).
+std::string tagOf(clang::QualType type) {
+  const clang::Type* canonical = type.getCanonicalType().getTypePtr();
+  while (const auto* array = llvm::dyn_cast<clang::ConstantArrayType>(canonical))
+    canonical = array->getElementType().getCanonicalType().getTypePtr();
+  const auto* record = llvm::dyn_cast<clang::RecordType>(canonical);
+  return record == nullptr ? std::string() : record->getDecl()->getName().str();
+}
+
 }  // namespace
+
+bool sameClangInside() {
+  static const bool same = [] {
+    CXString version = clang_getClangVersion();
+    std::string text = clang_getCString(version) != nullptr ? clang_getCString(version) : "";
+    clang_disposeString(version);
+    const std::string wanted = "clang version " CLANG_VERSION_STRING;
+    std::size_t at = text.find(wanted);
+    return at != std::string::npos && (at + wanted.size() == text.size() || text[at + wanted.size()] == ' ');
+  }();
+  return same;
+}
+
+bool readFieldDirectly(CXCursor cursor, CXFile header, CField& field, const void*& elementRecord) {
+  if (clang_getCursorKind(cursor) != CXCursor_FieldDecl) return false;
+  const auto* declaration = llvm::dyn_cast_or_null<clang::FieldDecl>(static_cast<const clang::Decl*>(cursor.data[0]));
+  if (declaration == nullptr || declaration->isInvalidDecl()) return false;
+  const clang::ASTContext& context = declaration->getASTContext();
+  clang::QualType type = declaration->getType();
+  if (type->isIncompleteType() || !type->isConstantSizeType()) return false;
+  CField read;
+  if (!headerLinesOf(*declaration, static_cast<const clang::FileEntry*>(header), read)) return false;
+  const void* element = nullptr;
+  if (!describeElementDirectly(context, type, read, element)) return false;
+  read.cursor = cursor;
+  read.name = declaration->getName().str();
+  read.tag = tagOf(type);
+  read.bitField = declaration->isBitField();
+  read.anonymous = read.name.empty() && !read.bitField && llvm::isa<clang::RecordType>(type.getCanonicalType().getTypePtr());
+  if (read.bitField) read.bitWidth = clang_getFieldDeclBitWidth(cursor);
+  read.padding = read.bitField && read.name.empty();
+  read.size = sizeOf(context, type);
+  field = std::move(read);
+  elementRecord = element;
+  return true;
+}
 
 std::vector<int64_t> fieldOffsetsOf(CXCursor definition) {
   const clang::RecordDecl* record = trust == Trust::no ? nullptr : recordDeclOf(definition);
   if (record == nullptr) return offsetsByCursor(definition);
   if (trust == Trust::yes) return offsetsByLayout(record);
-  if (!sameClang()) {
+  if (!sameClangInside()) {
     trust = Trust::no;
     return offsetsByCursor(definition);
   }

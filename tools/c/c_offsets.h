@@ -1,7 +1,10 @@
-// The offsets of a record's fields, taken once per record from clang's own
-// layout of it: libclang's clang_Cursor_getOffsetOfField checks the whole
-// record again (and every record it holds by value, and theirs) on each call,
-// which makes a chain of records held by value take cubic time.
+// What the C reader takes from clang's C++ interface, where libclang's C
+// interface costs most: the offsets of a record's fields, taken once per
+// record from clang's own layout of it (libclang's clang_Cursor_getOffsetOfField
+// checks the whole record again, and every record it holds by value, and
+// theirs, on each call, which makes a chain of records held by value take
+// cubic time), and a field read in one pass over its declaration instead of a
+// dozen calls that each build a cursor, a type or a string.
 #pragma once
 
 #include <clang-c/Index.h>
@@ -9,7 +12,24 @@
 #include <cstdint>
 #include <vector>
 
+struct CField;
+
 // The bit offset of every field of a record definition, in the order of its
 // fields; -1 for a field clang gives no offset. Empty when the record has
 // no layout.
 std::vector<int64_t> fieldOffsetsOf(CXCursor definition);
+
+// True when libclang is the clang of the C++ interface this was built with,
+// so that a cursor's declaration may be read through that interface.
+bool sameClangInside();
+
+// Reads a field cursor (of clang_Type_visitFields) into field as the C reader
+// does through the C interface (fieldOf in c_layout.cpp): name, anonymity,
+// bit-field, size, the lines of header it spans, and what vx's model needs of
+// its type; elementRecord gets the definition of its element's structure or
+// union (a key for recordIndexOf) and field.record is left alone. False, with
+// field untouched, for a field whose reading the C interface must do: a type
+// that is not complete and fixed in size, a place inside a macro, sugar that
+// libclang's types step through otherwise than clang's. Call only when
+// sameClangInside().
+bool readFieldDirectly(CXCursor cursor, CXFile header, CField& field, const void*& elementRecord);
