@@ -178,8 +178,8 @@ bool sameReading(const CField& a, const CField& b) {
          a.typedefDimension == b.typedefDimension;
 }
 
-// A field through the C++ interface into field, when it reads it and knows
-// its element's record already; false when the C interface must read it.
+// A field through the C++ interface into a new field, when it reads it and
+// knows its element's record already; false when the C interface must read it.
 bool readKnownField(Walk& walk, CXCursor cursor, CField& field) {
   const void* elementRecord = nullptr;
   if (!readFieldDirectly(cursor, walk.header, field, elementRecord)) return false;

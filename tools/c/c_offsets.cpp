@@ -113,12 +113,29 @@ int64_t sizeOf(const clang::ASTContext& context, clang::QualType type) {
   return context.getTypeSizeInChars(type).getQuantity();
 }
 
-// What vx's model needs of a field's type, as describeElement in c_layout.cpp
-// reads it: the type is stepped through typedefs and arrays only when it is an
-// array. False for sugar that libclang would step through otherwise.
-bool describeElementDirectly(const clang::ASTContext& context, clang::QualType type, CField& field,
+// The element kind of a type and, for a structure or union, its definition.
+void describeKind(clang::QualType type, CField& field, const void*& elementRecord) {
+  const clang::Type* canonical = type.getCanonicalType().getTypePtr();
+  if (const auto* builtin = llvm::dyn_cast<clang::BuiltinType>(canonical)) {
+    if (builtin->getKind() == clang::BuiltinType::Float) field.element = CElementKind::floating;
+  } else if (const auto* record = llvm::dyn_cast<clang::RecordType>(canonical)) {
+    if (const clang::TagDecl* definition = record->getDecl()->getDefinition()) {
+      field.element = CElementKind::record;
+      elementRecord = definition;
+    }
+  }
+}
+
+// What vx's model needs of a field's type of size bytes, as describeElement
+// in c_layout.cpp reads it: the type is stepped through typedefs and arrays
+// only when it is an array. False for sugar that libclang would step through otherwise.
+bool describeElementDirectly(const clang::ASTContext& context, clang::QualType type, int64_t size, CField& field,
                              const void*& elementRecord) {
-  if (!llvm::isa<clang::ConstantArrayType>(type.getCanonicalType().getTypePtr())) type = type.getCanonicalType();
+  if (!llvm::isa<clang::ConstantArrayType>(type.getCanonicalType().getTypePtr())) {
+    field.elementSize = size > 0 ? size : 0;  // the type is its own element
+    describeKind(type, field, elementRecord);
+    return true;
+  }
   for (;;) {
     if (libclangRetypes(type)) return false;
     const clang::Type* node = type.getTypePtr();
@@ -146,17 +163,9 @@ bool describeElementDirectly(const clang::ASTContext& context, clang::QualType t
     }
   }
   if (type->isIncompleteType() || !type->isConstantSizeType()) return false;
-  int64_t size = sizeOf(context, type);
-  field.elementSize = size > 0 ? size : 0;
-  const clang::Type* canonical = type.getCanonicalType().getTypePtr();
-  if (const auto* builtin = llvm::dyn_cast<clang::BuiltinType>(canonical)) {
-    if (builtin->getKind() == clang::BuiltinType::Float) field.element = CElementKind::floating;
-  } else if (const auto* record = llvm::dyn_cast<clang::RecordType>(canonical)) {
-    if (const clang::TagDecl* definition = record->getDecl()->getDefinition()) {
-      field.element = CElementKind::record;
-      elementRecord = definition;
-    }
-  }
+  int64_t elementSize = sizeOf(context, type);
+  field.elementSize = elementSize > 0 ? elementSize : 0;
+  describeKind(type, field, elementRecord);
   return true;
 }
 
@@ -190,20 +199,16 @@ bool readFieldDirectly(CXCursor cursor, CXFile header, CField& field, const void
   const clang::ASTContext& context = declaration->getASTContext();
   clang::QualType type = declaration->getType();
   if (type->isIncompleteType() || !type->isConstantSizeType()) return false;
-  CField read;
-  if (!headerLinesOf(*declaration, static_cast<const clang::FileEntry*>(header), read)) return false;
-  const void* element = nullptr;
-  if (!describeElementDirectly(context, type, read, element)) return false;
-  read.cursor = cursor;
-  read.name = declaration->getName().str();
-  read.tag = tagOf(type);
-  read.bitField = declaration->isBitField();
-  read.anonymous = read.name.empty() && !read.bitField && llvm::isa<clang::RecordType>(type.getCanonicalType().getTypePtr());
-  if (read.bitField) read.bitWidth = clang_getFieldDeclBitWidth(cursor);
-  read.padding = read.bitField && read.name.empty();
-  read.size = sizeOf(context, type);
-  field = std::move(read);
-  elementRecord = element;
+  if (!headerLinesOf(*declaration, static_cast<const clang::FileEntry*>(header), field)) return false;
+  field.size = sizeOf(context, type);
+  if (!describeElementDirectly(context, type, field.size, field, elementRecord)) return false;
+  field.cursor = cursor;
+  field.name = declaration->getName().str();
+  field.tag = tagOf(type);
+  field.bitField = declaration->isBitField();
+  field.anonymous = field.name.empty() && !field.bitField && llvm::isa<clang::RecordType>(type.getCanonicalType().getTypePtr());
+  if (field.bitField) field.bitWidth = clang_getFieldDeclBitWidth(cursor);
+  field.padding = field.bitField && field.name.empty();
   return true;
 }
 

@@ -27,8 +27,8 @@ bool sameClangInside();
 // does through the C interface (fieldOf in c_layout.cpp): name, anonymity,
 // bit-field, size, the lines of header it spans, and what vx's model needs of
 // its type; elementRecord gets the definition of its element's structure or
-// union (a key for recordIndexOf) and field.record is left alone. False, with
-// field untouched, for a field whose reading the C interface must do: a type
+// union (a key for recordIndexOf) and field.record is left alone. False
+// (field then half read) for a field whose reading the C interface must do: a type
 // that is not complete and fixed in size, a place inside a macro, sugar that
 // libclang's types step through otherwise than clang's. Call only when
 // sameClangInside().
