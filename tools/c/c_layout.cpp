@@ -12,6 +12,7 @@
 #include <iterator>
 #include <set>
 #include <sstream>
+#include <unordered_set>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -541,13 +542,27 @@ std::string clangCommandDirectory() {
   return {};
 }
 
+// Whether declarations' names are read through clang's C++ interface
+// (nameDirectly): unknown until both readings have agreed on kNamesToAgree
+// names, never after they disagree on one.
+DirectReading directNames = DirectReading::unknown;
+constexpr int kNamesToAgree = 64;
+int namesAgreed = 0;
+
 // The name a declaration declares: a tag or a typedef name; empty for none.
 std::string declaredName(CXCursor cursor) {
   CXCursorKind kind = clang_getCursorKind(cursor);
   if (kind != CXCursor_StructDecl && kind != CXCursor_UnionDecl && kind != CXCursor_EnumDecl &&
       kind != CXCursor_TypedefDecl)
     return {};
-  return take(clang_getCursorSpelling(cursor));
+  std::string name;
+  if (directNames == DirectReading::refused || !sameClangInside() || !nameDirectly(cursor, name))
+    return take(clang_getCursorSpelling(cursor));
+  if (directNames == DirectReading::trusted) return name;
+  std::string spelled = take(clang_getCursorSpelling(cursor));
+  if (spelled != name) directNames = DirectReading::refused;
+  else if (++namesAgreed == kNamesToAgree) directNames = DirectReading::trusted;
+  return spelled;
 }
 
 // The names vx stores for the long names of the declarations, and the made
@@ -560,8 +575,9 @@ void nameForVx(CLayouts& layouts) {
     names.push_back(declaredName(cursor));
     anyLong = anyLong || names.back().size() > kNameLimit;
   }
-  std::set<std::string> taken;  // every name that fits, and the cuts made: wanted only to cut one
+  std::unordered_set<std::string> taken;  // every name that fits, and the cuts made: wanted only to cut one
   if (anyLong) {
+    taken.reserve(names.size());
     for (const std::string& name : names)
       if (name.size() <= kNameLimit) taken.insert(name);
   }

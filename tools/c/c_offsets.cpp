@@ -212,6 +212,14 @@ bool readFieldDirectly(CXCursor cursor, CXFile header, CField& field, const void
   return true;
 }
 
+bool nameDirectly(CXCursor cursor, std::string& name) {
+  if (!clang_isDeclaration(clang_getCursorKind(cursor))) return false;
+  const auto* declaration = llvm::dyn_cast_or_null<clang::NamedDecl>(static_cast<const clang::Decl*>(cursor.data[0]));
+  if (declaration == nullptr || !declaration->getDeclName().isIdentifier()) return false;
+  name = declaration->getName().str();
+  return true;
+}
+
 std::vector<int64_t> fieldOffsetsOf(CXCursor definition) {
   const clang::RecordDecl* record = trust == Trust::no ? nullptr : recordDeclOf(definition);
   if (record == nullptr) return offsetsByCursor(definition);

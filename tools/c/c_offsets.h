@@ -10,6 +10,7 @@
 #include <clang-c/Index.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct CField;
@@ -33,3 +34,9 @@ bool sameClangInside();
 // libclang's types step through otherwise than clang's. Call only when
 // sameClangInside().
 bool readFieldDirectly(CXCursor cursor, CXFile header, CField& field, const void*& elementRecord);
+
+// The name a declaration cursor declares (an identifier; empty for none), as
+// clang_getCursorSpelling spells a tag or a typedef name, without a string of
+// libclang's. False when the cursor holds no named declaration. Call only when
+// sameClangInside().
+bool nameDirectly(CXCursor cursor, std::string& name);
