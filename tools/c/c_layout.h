@@ -70,7 +70,6 @@ struct CRecord {
   // written at the top level under "__vx_recordN" when it cannot be nested.
   std::string madeName;
   CXCursor cursor{};  // the definition, valid while the parsed unit lives
-  bool isUnion = false;
   int64_t size = -1;  // negative when clang gives no layout
   int64_t alignment = 1;
   std::string problem;  // why the record has no usable layout, else empty
@@ -79,8 +78,10 @@ struct CRecord {
   int lastLine = 0;
   std::string file;   // the file its definition stands in, whichever it is, and its line there
   int fileLine = 0;
-  std::vector<std::string> typedefNames;  // the names typedefs give it, in the order of the header
+  // The flags beside the line, where they take no padding of their own.
+  bool isUnion = false;
   bool systemHeader = false;  // its definition lies in a system header (found through a system include directory)
+  std::vector<std::string> typedefNames;  // the names typedefs give it, in the order of the header
 };
 
 struct CLayouts {
