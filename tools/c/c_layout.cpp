@@ -162,13 +162,40 @@ CField fieldOf(Walk& walk, CXCursor cursor) {
   return field;
 }
 
-// Whether fields are read through clang's C++ interface (readFieldDirectly):
-// unknown until that reading and the C one have agreed on kFieldsToAgree
-// fields (read both ways), never after they disagree on one.
-enum class DirectReading { unknown, trusted, refused };
-DirectReading directReading = DirectReading::unknown;
-constexpr int kFieldsToAgree = 64;
-int fieldsAgreed = 0;
+// Whether a kind of reading through clang's C++ interface is used in place
+// of the C one: not until both readings have agreed on kReadingsToAgree
+// (read both ways), never after they disagree on one.
+class Agreement {
+ public:
+  // True while the C++ reading is to be tried at all.
+  bool open() const { return state_ != State::refused && sameClangInside(); }
+  // True once the C++ reading is taken alone.
+  bool trusted() const { return state_ == State::trusted; }
+  // Counts one reading made both ways, the same or not.
+  void note(bool same) {
+    if (!same) state_ = State::refused;
+    else if (++agreed_ == kReadingsToAgree) state_ = State::trusted;
+  }
+
+ private:
+  static constexpr int kReadingsToAgree = 64;
+  enum class State { unknown, trusted, refused } state_ = State::unknown;
+  int agreed_ = 0;
+};
+
+Agreement fieldReading;   // readFieldDirectly
+Agreement nameReading;    // nameDirectly
+Agreement placeReading;   // readPlaceDirectly
+
+// The name a declaration cursor spells, as clang_getCursorSpelling gives it.
+std::string spellingOf(CXCursor cursor) {
+  std::string name;
+  if (!nameReading.open() || !nameDirectly(cursor, name)) return take(clang_getCursorSpelling(cursor));
+  if (nameReading.trusted()) return name;
+  std::string spelled = take(clang_getCursorSpelling(cursor));
+  nameReading.note(spelled == name);
+  return spelled;
+}
 
 // True when two readings of a field agree on all that the walk gives.
 bool sameReading(const CField& a, const CField& b) {
@@ -195,12 +222,10 @@ bool readKnownField(Walk& walk, CXCursor cursor, CField& field) {
 // it is not yet, both ways, to decide), else through the C one.
 CField readField(Walk& walk, CXCursor cursor) {
   CField field;
-  if (directReading == DirectReading::refused || !sameClangInside() || !readKnownField(walk, cursor, field))
-    return fieldOf(walk, cursor);
-  if (directReading == DirectReading::trusted) return field;
+  if (!fieldReading.open() || !readKnownField(walk, cursor, field)) return fieldOf(walk, cursor);
+  if (fieldReading.trusted()) return field;
   CField byCursor = fieldOf(walk, cursor);
-  if (!sameReading(field, byCursor)) directReading = DirectReading::refused;
-  else if (++fieldsAgreed == kFieldsToAgree) directReading = DirectReading::trusted;
+  fieldReading.note(sameReading(field, byCursor));
   return byCursor;
 }
 
@@ -316,11 +341,34 @@ CXCursor invalidInRecord(InvalidSearch& search, CXCursor definition, int depth) 
   return fields.found;
 }
 
+// The lines of header a record definition spans, and the file and line it starts in, through the C interface.
+void placeByCursor(Walk& walk, CXCursor definition, CRecord& record) {
+  CXSourceRange extent = clang_getCursorExtent(definition);
+  record.firstLine = headerLine(walk, clang_getRangeStart(extent));
+  record.lastLine = headerLine(walk, clang_getRangeEnd(extent));
+  placeOf(clang_getRangeStart(extent), record.file, record.fileLine);
+}
+
+// A record definition's place: through the C++ interface once it is trusted
+// (while it is not yet, both ways, to decide), else through the C one.
+void readPlace(Walk& walk, CXCursor definition, CRecord& record) {
+  if (!placeReading.open() || !readPlaceDirectly(definition, walk.header, record)) return placeByCursor(walk, definition, record);
+  if (placeReading.trusted()) return;
+  CRecord byCursor;
+  placeByCursor(walk, definition, byCursor);
+  placeReading.note(byCursor.firstLine == record.firstLine && byCursor.lastLine == record.lastLine &&
+                    byCursor.file == record.file && byCursor.fileLine == record.fileLine);
+  record.firstLine = byCursor.firstLine;
+  record.lastLine = byCursor.lastLine;
+  record.file = std::move(byCursor.file);
+  record.fileLine = byCursor.fileLine;
+}
+
 // The layout of a record definition: size, alignment and fields, or why clang has none.
 CRecord layoutOf(Walk& walk, CXCursor definition) {
   CRecord record;
   record.cursor = definition;
-  if (!clang_Cursor_isAnonymous(definition)) record.tag = take(clang_getCursorSpelling(definition));
+  if (!clang_Cursor_isAnonymous(definition)) record.tag = spellingOf(definition);
   record.isUnion = clang_getCursorKind(definition) == CXCursor_UnionDecl;
   CXType type = clang_getCursorType(definition);
   long long size = clang_Type_getSizeOf(type);
@@ -340,10 +388,7 @@ CRecord layoutOf(Walk& walk, CXCursor definition) {
   record.size = size;
   record.alignment = alignment;
   record.systemHeader = inSystemHeader(definition);
-  CXSourceRange extent = clang_getCursorExtent(definition);
-  record.firstLine = headerLine(walk, clang_getRangeStart(extent));
-  record.lastLine = headerLine(walk, clang_getRangeEnd(extent));
-  placeOf(clang_getRangeStart(extent), record.file, record.fileLine);
+  readPlace(walk, definition, record);
   if (alignment > 1 && walk.layouts->mode == LayoutMode::packed) {  // under pack(1), the header's own word
     record.problem =
         "the header sets its own packing or alignment for it (alignment " + std::to_string(alignment) + ")";
@@ -371,7 +416,7 @@ int recordOf(Walk& walk, CXCursor definition) {
 // Enters a structure or union declaration: its definition by tag, or its tag as declared only.
 void enterRecord(Walk& walk, CXCursor cursor) {
   if (!clang_isCursorDefinition(cursor)) {
-    if (!clang_Cursor_isAnonymous(cursor)) walk.layouts->declaredTags.push_back(take(clang_getCursorSpelling(cursor)));
+    if (!clang_Cursor_isAnonymous(cursor)) walk.layouts->declaredTags.push_back(spellingOf(cursor));
     return;
   }
   walk.layouts->declarations.push_back(cursor);
@@ -385,7 +430,7 @@ void enterTypedef(Walk& walk, CXCursor cursor) {
   walk.layouts->declarations.push_back(cursor);
   CXType canonical = clang_getCanonicalType(clang_getTypedefDeclUnderlyingType(cursor));
   if (canonical.kind != CXType_Record) return;
-  std::string name = take(clang_getCursorSpelling(cursor));
+  std::string name = spellingOf(cursor);
   CXCursor definition = clang_getCursorDefinition(clang_getTypeDeclaration(canonical));
   int index = clang_Cursor_isNull(definition) ? -1 : recordOf(walk, definition);
   if (walk.layouts->typedefs.emplace(name, index).second && index >= 0) {
@@ -542,27 +587,13 @@ std::string clangCommandDirectory() {
   return {};
 }
 
-// Whether declarations' names are read through clang's C++ interface
-// (nameDirectly): unknown until both readings have agreed on kNamesToAgree
-// names, never after they disagree on one.
-DirectReading directNames = DirectReading::unknown;
-constexpr int kNamesToAgree = 64;
-int namesAgreed = 0;
-
 // The name a declaration declares: a tag or a typedef name; empty for none.
 std::string declaredName(CXCursor cursor) {
   CXCursorKind kind = clang_getCursorKind(cursor);
   if (kind != CXCursor_StructDecl && kind != CXCursor_UnionDecl && kind != CXCursor_EnumDecl &&
       kind != CXCursor_TypedefDecl)
     return {};
-  std::string name;
-  if (directNames == DirectReading::refused || !sameClangInside() || !nameDirectly(cursor, name))
-    return take(clang_getCursorSpelling(cursor));
-  if (directNames == DirectReading::trusted) return name;
-  std::string spelled = take(clang_getCursorSpelling(cursor));
-  if (spelled != name) directNames = DirectReading::refused;
-  else if (++namesAgreed == kNamesToAgree) directNames = DirectReading::trusted;
-  return spelled;
+  return spellingOf(cursor);
 }
 
 // The names vx stores for the long names of the declarations, and the made

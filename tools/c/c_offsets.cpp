@@ -95,7 +95,7 @@ bool mayContinueOnNextLine(const clang::SourceManager& sources, clang::SourceLoc
 // The lines of the header a declaration spans, as its cursor's extent gives
 // them: the end is past its last token (measured only when that token may
 // reach the next line). False for a declaration that starts or ends inside a macro.
-bool headerLinesOf(const clang::Decl& declaration, const clang::FileEntry* header, CField& field) {
+bool headerLinesOf(const clang::Decl& declaration, const clang::FileEntry* header, int& firstLine, int& lastLine) {
   const clang::ASTContext& context = declaration.getASTContext();
   const clang::SourceManager& sources = context.getSourceManager();
   clang::SourceRange range = declaration.getSourceRange();
@@ -103,8 +103,8 @@ bool headerLinesOf(const clang::Decl& declaration, const clang::FileEntry* heade
   clang::SourceLocation end = range.getEnd();
   if (end.isValid() && mayContinueOnNextLine(sources, end))
     end = end.getLocWithOffset(clang::Lexer::MeasureTokenLength(end, sources, context.getLangOpts()));
-  field.firstLine = headerLineOf(sources, range.getBegin(), header);
-  field.lastLine = headerLineOf(sources, end, header);
+  firstLine = headerLineOf(sources, range.getBegin(), header);
+  lastLine = headerLineOf(sources, end, header);
   return true;
 }
 
@@ -199,7 +199,8 @@ bool readFieldDirectly(CXCursor cursor, CXFile header, CField& field, const void
   const clang::ASTContext& context = declaration->getASTContext();
   clang::QualType type = declaration->getType();
   if (type->isIncompleteType() || !type->isConstantSizeType()) return false;
-  if (!headerLinesOf(*declaration, static_cast<const clang::FileEntry*>(header), field)) return false;
+  if (!headerLinesOf(*declaration, static_cast<const clang::FileEntry*>(header), field.firstLine, field.lastLine))
+    return false;
   field.size = sizeOf(context, type);
   if (!describeElementDirectly(context, type, field.size, field, elementRecord)) return false;
   field.cursor = cursor;
@@ -209,6 +210,27 @@ bool readFieldDirectly(CXCursor cursor, CXFile header, CField& field, const void
   field.anonymous = field.name.empty() && !field.bitField && llvm::isa<clang::RecordType>(type.getCanonicalType().getTypePtr());
   if (field.bitField) field.bitWidth = clang_getFieldDeclBitWidth(cursor);
   field.padding = field.bitField && field.name.empty();
+  return true;
+}
+
+bool readPlaceDirectly(CXCursor definition, CXFile header, CRecord& record) {
+  if (!clang_isDeclaration(clang_getCursorKind(definition)) || definition.data[0] == nullptr) return false;
+  const auto& declaration = *static_cast<const clang::Decl*>(definition.data[0]);
+  if (!headerLinesOf(declaration, static_cast<const clang::FileEntry*>(header), record.firstLine, record.lastLine))
+    return false;
+  // The file and line of the start, as clang_getExpansionLocation and clang_getFileName give them.
+  const clang::SourceManager& sources = declaration.getASTContext().getSourceManager();
+  clang::SourceLocation start = declaration.getSourceRange().getBegin();
+  record.file.clear();
+  record.fileLine = 0;
+  if (start.isInvalid()) return true;
+  clang::SourceLocation expansion = sources.getExpansionLoc(start);
+  bool invalid = false;
+  const clang::SrcMgr::SLocEntry& entry = sources.getSLocEntry(sources.getFileID(expansion), &invalid);
+  if (invalid || !entry.isFile()) return true;
+  const clang::FileEntry* file = sources.getFileEntryForSLocEntry(entry);
+  if (file != nullptr) record.file = file->getName().str();
+  record.fileLine = static_cast<int>(sources.getExpansionLineNumber(expansion));
   return true;
 }
 

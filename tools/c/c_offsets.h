@@ -14,6 +14,7 @@
 #include <vector>
 
 struct CField;
+struct CRecord;
 
 // The bit offset of every field of a record definition, in the order of its
 // fields; -1 for a field clang gives no offset. Empty when the record has
@@ -40,3 +41,9 @@ bool readFieldDirectly(CXCursor cursor, CXFile header, CField& field, const void
 // libclang's. False when the cursor holds no named declaration. Call only when
 // sameClangInside().
 bool nameDirectly(CXCursor cursor, std::string& name);
+
+// The place of a record definition as the C reader takes it through the C
+// interface (layoutOf in c_layout.cpp), into record: the lines of header its
+// extent spans, and the file and line its start stands in. False for one
+// that starts or ends inside a macro. Call only when sameClangInside().
+bool readPlaceDirectly(CXCursor definition, CXFile header, CRecord& record);

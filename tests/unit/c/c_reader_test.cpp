@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -70,15 +71,17 @@ TEST_F(CReaderTest, TakesTheOffsetsOfRecordsInsideRecordsOnce) {
   EXPECT_EQ(record.fields[2].bitOffset, 8 + 8 * inner.size);
 }
 
-// The shapes of field that the reader takes through clang's C++ interface
-// once it agrees with the C one (after 64 plain fields), and those it leaves
-// to the C interface (a type from a macro, a token split over two lines):
-// each field as the C interface reads it.
+// The shapes of field and record that the reader takes through clang's C++
+// interface once it agrees with the C one (after 64 plain fields and
+// records), and those it leaves to the C interface (a type from a macro, a
+// token split over two lines, a record made by a macro): each as the C
+// interface reads it.
 TEST_F(CReaderTest, ReadsEveryShapeOfFieldAsTheCInterfaceDoes) {
-  std::string header = "struct plain {\n";
-  for (int at = 0; at < 70; ++at) header += "  int p" + std::to_string(at) + ";\n";
+  std::string header;
+  for (int at = 0; at < 70; ++at) header += "struct plain" + std::to_string(at) + " { int p; };\n";
   header +=
-      "};\n"
+      "#define RECORD(name) struct name { int x; }\n"
+      "RECORD(fromMacro);\n"
       "typedef int PAIR[2];\n"
       "typedef PAIR QUAD[2];\n"
       "typedef struct inner { short s; } INNER;\n"
@@ -139,6 +142,13 @@ TEST_F(CReaderTest, ReadsEveryShapeOfFieldAsTheCInterfaceDoes) {
   EXPECT_EQ(shapes.fields[1].tag, "inner");
   EXPECT_EQ(shapes.fields[4].bitWidth, 5);
   EXPECT_EQ(shapes.fields[5].bitWidth, 3);
+  EXPECT_EQ(shapes.lastLine - first, 13);
+  EXPECT_EQ(shapes.fileLine, first);
+  EXPECT_EQ(std::filesystem::path(shapes.file).filename(), "reader.h");
+  const CRecord& made = tagged("fromMacro");
+  EXPECT_EQ(made.firstLine, 72);
+  EXPECT_EQ(made.lastLine, 72);
+  EXPECT_EQ(made.fileLine, 72);
 }
 
 TEST_F(CReaderTest, LaysBitFieldsOutInThePlatformsUnits) {
