@@ -1,9 +1,10 @@
-// clang's record layout and field declarations through its C++ interface,
-// reached from a libclang cursor: a declaration cursor holds its clang::Decl.
+// clang's record layouts and declarations through its C++ interface, reached
+// from a libclang cursor: a declaration cursor holds its clang::Decl.
 // libclang carries a copy of clang of its own, so the C++ interface is used
-// only when both are the same clang and, on the first record with fields,
-// give what the C interface gives (the offsets here, the fields in
-// c_layout.cpp); otherwise everything comes from the C interface.
+// only when both are the same clang and give what the C interface gives (the
+// offsets on the first record with fields, here; the fields, names and
+// places on their first 64, in c_layout.cpp); otherwise everything comes
+// from the C interface.
 #include "c/c_offsets.h"
 
 #include <clang/AST/ASTContext.h>

@@ -3,8 +3,10 @@
 // record from clang's own layout of it (libclang's clang_Cursor_getOffsetOfField
 // checks the whole record again, and every record it holds by value, and
 // theirs, on each call, which makes a chain of records held by value take
-// cubic time), and a field read in one pass over its declaration instead of a
-// dozen calls that each build a cursor, a type or a string.
+// cubic time), and a field, a name or a record's place read in one pass over
+// its declaration instead of a dozen calls that each build a cursor, a type
+// or a string. The C reader takes each reading only once it has agreed with
+// the C interface's on a number of them (c_layout.cpp).
 #pragma once
 
 #include <clang-c/Index.h>
@@ -30,10 +32,10 @@ bool sameClangInside();
 // bit-field, size, the lines of header it spans, and what vx's model needs of
 // its type; elementRecord gets the definition of its element's structure or
 // union (a key for recordIndexOf) and field.record is left alone. False
-// (field then half read) for a field whose reading the C interface must do: a type
-// that is not complete and fixed in size, a place inside a macro, sugar that
-// libclang's types step through otherwise than clang's. Call only when
-// sameClangInside().
+// (field then half read) for a field whose reading the C interface must do:
+// a type that is not complete and fixed in size, a place inside a macro,
+// sugar that libclang's types step through otherwise than clang's. Call only
+// when sameClangInside().
 bool readFieldDirectly(CXCursor cursor, CXFile header, CField& field, const void*& elementRecord);
 
 // The name a declaration cursor declares (an identifier; empty for none), as
