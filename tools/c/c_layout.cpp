@@ -12,6 +12,7 @@
 #include <iterator>
 #include <set>
 #include <sstream>
+#include <unordered_set>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -140,9 +141,8 @@ std::string tagOfField(CXType type) {
   return take(clang_getCursorSpelling(declaration));
 }
 
-// One field of a record, as clang lays it out at bitOffset (-1: none);
-// anonymous members are counted in anonymousCount to name them.
-CField fieldOf(Walk& walk, CXCursor cursor, int64_t bitOffset, int& anonymousCount) {
+// One field of a record through the C interface (but its offset and the name of an anonymous member).
+CField fieldOf(Walk& walk, CXCursor cursor) {
   CField field;
   field.cursor = cursor;
   field.name = take(clang_getCursorSpelling(cursor));
@@ -150,10 +150,8 @@ CField fieldOf(Walk& walk, CXCursor cursor, int64_t bitOffset, int& anonymousCou
   field.tag = tagOfField(type);
   field.bitField = clang_Cursor_isBitField(cursor) != 0;
   field.anonymous = field.name.empty() && !field.bitField && clang_getCanonicalType(type).kind == CXType_Record;
-  if (field.anonymous) field.name = anonymousMemberName(++anonymousCount);
   if (field.bitField) field.bitWidth = clang_getFieldDeclBitWidth(cursor);
   field.padding = field.bitField && field.name.empty();
-  field.bitOffset = bitOffset;
   long long size = clang_Type_getSizeOf(type);
   if (clang_getCanonicalType(type).kind == CXType_IncompleteArray) size = 0;  // a flexible member takes no bytes
   field.size = size >= 0 ? size : -1;
@@ -164,6 +162,73 @@ CField fieldOf(Walk& walk, CXCursor cursor, int64_t bitOffset, int& anonymousCou
   return field;
 }
 
+// Whether a kind of reading through clang's C++ interface is used in place
+// of the C one: not until both readings have agreed on kReadingsToAgree
+// (read both ways), never after they disagree on one.
+class Agreement {
+ public:
+  // True while the C++ reading is to be tried at all.
+  bool open() const { return state_ != State::refused && sameClangInside(); }
+  // True once the C++ reading is taken alone.
+  bool trusted() const { return state_ == State::trusted; }
+  // Counts one reading made both ways, the same or not.
+  void note(bool same) {
+    if (!same) state_ = State::refused;
+    else if (++agreed_ == kReadingsToAgree) state_ = State::trusted;
+  }
+
+ private:
+  static constexpr int kReadingsToAgree = 64;
+  enum class State { unknown, trusted, refused } state_ = State::unknown;
+  int agreed_ = 0;
+};
+
+Agreement fieldReading;   // readFieldDirectly
+Agreement nameReading;    // nameDirectly
+Agreement placeReading;   // readPlaceDirectly
+
+// The name a declaration cursor spells, as clang_getCursorSpelling gives it.
+std::string spellingOf(CXCursor cursor) {
+  std::string name;
+  if (!nameReading.open() || !nameDirectly(cursor, name)) return take(clang_getCursorSpelling(cursor));
+  if (nameReading.trusted()) return name;
+  std::string spelled = take(clang_getCursorSpelling(cursor));
+  nameReading.note(spelled == name);
+  return spelled;
+}
+
+// True when two readings of a field agree on all that the walk gives.
+bool sameReading(const CField& a, const CField& b) {
+  return a.name == b.name && a.tag == b.tag && a.bitOffset == b.bitOffset && a.size == b.size &&
+         a.elementCount == b.elementCount && a.elementSize == b.elementSize && a.bitWidth == b.bitWidth &&
+         a.firstLine == b.firstLine && a.lastLine == b.lastLine && a.record == b.record && a.element == b.element &&
+         a.anonymous == b.anonymous && a.padding == b.padding && a.bitField == b.bitField &&
+         a.typedefDimension == b.typedefDimension;
+}
+
+// A field through the C++ interface into a new field, when it reads it and
+// knows its element's record already; false when the C interface must read it.
+bool readKnownField(Walk& walk, CXCursor cursor, CField& field) {
+  const void* elementRecord = nullptr;
+  if (!readFieldDirectly(cursor, walk.header, field, elementRecord)) return false;
+  if (elementRecord == nullptr) return true;
+  auto known = walk.layouts->recordIndex.find(elementRecord);
+  if (known == walk.layouts->recordIndex.end()) return false;  // met first here: the C interface enters it
+  field.record = known->second;
+  return true;
+}
+
+// One field of a record: through the C++ interface once it is trusted (while
+// it is not yet, both ways, to decide), else through the C one.
+CField readField(Walk& walk, CXCursor cursor) {
+  CField field;
+  if (!fieldReading.open() || !readKnownField(walk, cursor, field)) return fieldOf(walk, cursor);
+  if (fieldReading.trusted()) return field;
+  CField byCursor = fieldOf(walk, cursor);
+  fieldReading.note(sameReading(field, byCursor));
+  return byCursor;
+}
+
 struct FieldVisit {
   Walk* walk;
   std::vector<CField>* fields;
@@ -171,11 +236,14 @@ struct FieldVisit {
   int anonymousCount = 0;
 };
 
+// Adds a field at its offset (-1: none); anonymous members are counted to name them.
 CXVisitorResult visitField(CXCursor cursor, CXClientData data) {
   auto* visit = static_cast<FieldVisit*>(data);
   std::size_t at = visit->fields->size();
-  int64_t offset = at < visit->offsets.size() ? visit->offsets[at] : -1;
-  visit->fields->push_back(fieldOf(*visit->walk, cursor, offset, visit->anonymousCount));
+  CField field = readField(*visit->walk, cursor);
+  field.bitOffset = at < visit->offsets.size() ? visit->offsets[at] : -1;
+  if (field.anonymous) field.name = anonymousMemberName(++visit->anonymousCount);
+  visit->fields->push_back(std::move(field));
   return CXVisit_Continue;
 }
 
@@ -273,11 +341,34 @@ CXCursor invalidInRecord(InvalidSearch& search, CXCursor definition, int depth) 
   return fields.found;
 }
 
+// The lines of header a record definition spans, and the file and line it starts in, through the C interface.
+void placeByCursor(Walk& walk, CXCursor definition, CRecord& record) {
+  CXSourceRange extent = clang_getCursorExtent(definition);
+  record.firstLine = headerLine(walk, clang_getRangeStart(extent));
+  record.lastLine = headerLine(walk, clang_getRangeEnd(extent));
+  placeOf(clang_getRangeStart(extent), record.file, record.fileLine);
+}
+
+// A record definition's place: through the C++ interface once it is trusted
+// (while it is not yet, both ways, to decide), else through the C one.
+void readPlace(Walk& walk, CXCursor definition, CRecord& record) {
+  if (!placeReading.open() || !readPlaceDirectly(definition, walk.header, record)) return placeByCursor(walk, definition, record);
+  if (placeReading.trusted()) return;
+  CRecord byCursor;
+  placeByCursor(walk, definition, byCursor);
+  placeReading.note(byCursor.firstLine == record.firstLine && byCursor.lastLine == record.lastLine &&
+                    byCursor.file == record.file && byCursor.fileLine == record.fileLine);
+  record.firstLine = byCursor.firstLine;
+  record.lastLine = byCursor.lastLine;
+  record.file = std::move(byCursor.file);
+  record.fileLine = byCursor.fileLine;
+}
+
 // The layout of a record definition: size, alignment and fields, or why clang has none.
 CRecord layoutOf(Walk& walk, CXCursor definition) {
   CRecord record;
   record.cursor = definition;
-  if (!clang_Cursor_isAnonymous(definition)) record.tag = take(clang_getCursorSpelling(definition));
+  if (!clang_Cursor_isAnonymous(definition)) record.tag = spellingOf(definition);
   record.isUnion = clang_getCursorKind(definition) == CXCursor_UnionDecl;
   CXType type = clang_getCursorType(definition);
   long long size = clang_Type_getSizeOf(type);
@@ -297,10 +388,7 @@ CRecord layoutOf(Walk& walk, CXCursor definition) {
   record.size = size;
   record.alignment = alignment;
   record.systemHeader = inSystemHeader(definition);
-  CXSourceRange extent = clang_getCursorExtent(definition);
-  record.firstLine = headerLine(walk, clang_getRangeStart(extent));
-  record.lastLine = headerLine(walk, clang_getRangeEnd(extent));
-  placeOf(clang_getRangeStart(extent), record.file, record.fileLine);
+  readPlace(walk, definition, record);
   if (alignment > 1 && walk.layouts->mode == LayoutMode::packed) {  // under pack(1), the header's own word
     record.problem =
         "the header sets its own packing or alignment for it (alignment " + std::to_string(alignment) + ")";
@@ -318,7 +406,8 @@ int recordOf(Walk& walk, CXCursor definition) {
   if (known >= 0) return known;
   int index = static_cast<int>(walk.layouts->records.size());
   walk.layouts->records.emplace_back();
-  walk.layouts->recordsByHash[clang_hashCursor(definition)].emplace_back(definition, index);
+  walk.layouts->records[index].cursor = definition;
+  walk.layouts->recordIndex.emplace(definition.data[0], index);
   CRecord record = layoutOf(walk, definition);
   walk.layouts->records[index] = std::move(record);
   return index;
@@ -327,7 +416,7 @@ int recordOf(Walk& walk, CXCursor definition) {
 // Enters a structure or union declaration: its definition by tag, or its tag as declared only.
 void enterRecord(Walk& walk, CXCursor cursor) {
   if (!clang_isCursorDefinition(cursor)) {
-    if (!clang_Cursor_isAnonymous(cursor)) walk.layouts->declaredTags.push_back(take(clang_getCursorSpelling(cursor)));
+    if (!clang_Cursor_isAnonymous(cursor)) walk.layouts->declaredTags.push_back(spellingOf(cursor));
     return;
   }
   walk.layouts->declarations.push_back(cursor);
@@ -341,7 +430,7 @@ void enterTypedef(Walk& walk, CXCursor cursor) {
   walk.layouts->declarations.push_back(cursor);
   CXType canonical = clang_getCanonicalType(clang_getTypedefDeclUnderlyingType(cursor));
   if (canonical.kind != CXType_Record) return;
-  std::string name = take(clang_getCursorSpelling(cursor));
+  std::string name = spellingOf(cursor);
   CXCursor definition = clang_getCursorDefinition(clang_getTypeDeclaration(canonical));
   int index = clang_Cursor_isNull(definition) ? -1 : recordOf(walk, definition);
   if (walk.layouts->typedefs.emplace(name, index).second && index >= 0) {
@@ -504,19 +593,26 @@ std::string declaredName(CXCursor cursor) {
   if (kind != CXCursor_StructDecl && kind != CXCursor_UnionDecl && kind != CXCursor_EnumDecl &&
       kind != CXCursor_TypedefDecl)
     return {};
-  return take(clang_getCursorSpelling(cursor));
+  return spellingOf(cursor);
 }
 
 // The names vx stores for the long names of the declarations, and the made
 // names of anonymous records that no typedef names; both entered in the maps.
 void nameForVx(CLayouts& layouts) {
-  std::set<std::string> taken;  // every name that fits, and the cuts made
+  std::vector<std::string> names;
+  names.reserve(layouts.declarations.size());
+  bool anyLong = false;
   for (const CXCursor& cursor : layouts.declarations) {
-    std::string name = declaredName(cursor);
-    if (name.size() <= kNameLimit) taken.insert(name);
+    names.push_back(declaredName(cursor));
+    anyLong = anyLong || names.back().size() > kNameLimit;
   }
-  for (const CXCursor& cursor : layouts.declarations) {
-    std::string name = declaredName(cursor);
+  std::unordered_set<std::string> taken;  // every name that fits, and the cuts made: wanted only to cut one
+  if (anyLong) {
+    taken.reserve(names.size());
+    for (const std::string& name : names)
+      if (name.size() <= kNameLimit) taken.insert(name);
+  }
+  for (const std::string& name : names) {
     if (name.size() <= kNameLimit || layouts.vxNames.count(name) != 0) continue;
     std::string cut = name.substr(0, kNameLimit);
     for (int number = 2; taken.count(cut) != 0; ++number) {
@@ -532,12 +628,13 @@ void nameForVx(CLayouts& layouts) {
     auto alias = layouts.typedefs.find(name);
     if (alias != layouts.typedefs.end()) layouts.typedefs.emplace(cut, alias->second);
   }
-  std::set<int> named;
-  for (const auto& [name, index] : layouts.typedefs) named.insert(index);
+  std::vector<bool> named(layouts.records.size());
+  for (const auto& [name, index] : layouts.typedefs)
+    if (index >= 0) named[index] = true;
   int made = 0;
   for (std::size_t index = 0; index < layouts.records.size(); ++index) {
     CRecord& record = layouts.records[index];
-    if (!record.tag.empty() || named.count(static_cast<int>(index)) != 0) continue;
+    if (!record.tag.empty() || named[index]) continue;
     record.madeName = "__vx_record" + std::to_string(++made);
     layouts.tags.emplace(record.madeName, static_cast<int>(index));
   }
@@ -658,7 +755,7 @@ void readCTarget(const CUnit& parsed, CLayouts& layouts) {
 void detachCursors(CLayouts& layouts) {
   layouts.declarations.clear();
   layouts.declarations.shrink_to_fit();
-  layouts.recordsByHash.clear();
+  layouts.recordIndex.clear();
   for (CRecord& record : layouts.records) {
     record.cursor = clang_getNullCursor();
     for (CField& field : record.fields) field.cursor = clang_getNullCursor();
@@ -666,12 +763,9 @@ void detachCursors(CLayouts& layouts) {
 }
 
 int recordIndexOf(const CLayouts& layouts, CXCursor definition) {
-  auto found = layouts.recordsByHash.find(clang_hashCursor(definition));
-  if (found == layouts.recordsByHash.end()) return -1;
-  for (const auto& [cursor, index] : found->second) {
-    if (clang_equalCursors(cursor, definition)) return index;
-  }
-  return -1;
+  auto found = layouts.recordIndex.find(definition.data[0]);
+  if (found == layouts.recordIndex.end()) return -1;
+  return clang_equalCursors(layouts.records[found->second].cursor, definition) ? found->second : -1;
 }
 
 namespace {

@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "c/layout_mode.h"
@@ -69,7 +70,6 @@ struct CRecord {
   // written at the top level under "__vx_recordN" when it cannot be nested.
   std::string madeName;
   CXCursor cursor{};  // the definition, valid while the parsed unit lives
-  bool isUnion = false;
   int64_t size = -1;  // negative when clang gives no layout
   int64_t alignment = 1;
   std::string problem;  // why the record has no usable layout, else empty
@@ -78,8 +78,10 @@ struct CRecord {
   int lastLine = 0;
   std::string file;   // the file its definition stands in, whichever it is, and its line there
   int fileLine = 0;
-  std::vector<std::string> typedefNames;  // the names typedefs give it, in the order of the header
+  // The flags beside the line, where they take no padding of their own.
+  bool isUnion = false;
   bool systemHeader = false;  // its definition lies in a system header (found through a system include directory)
+  std::vector<std::string> typedefNames;  // the names typedefs give it, in the order of the header
 };
 
 struct CLayouts {
@@ -91,7 +93,8 @@ struct CLayouts {
   // Every typedef, enumeration and record definition in the order of the
   // text (nested ones where they stand), valid while the parsed unit lives.
   std::vector<CXCursor> declarations;
-  std::map<unsigned, std::vector<std::pair<CXCursor, int>>> recordsByHash;  // definition cursor -> record
+  // The record of each definition met, by its cursor's declaration (data[0]).
+  std::unordered_map<const void*, int> recordIndex;
   // Tags and typedef names longer than vx keeps, with the name vx stores for
   // each: the first 32 characters, and for a later name cut alike the first
   // ones and "_2", "_3", ... (in the order of the text). The tags and

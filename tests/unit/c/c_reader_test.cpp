@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,86 @@ TEST_F(CReaderTest, TakesTheOffsetsOfRecordsInsideRecordsOnce) {
   const CRecord& inner = tagged("R39");
   EXPECT_EQ(record.fields[1].bitOffset, 8);  // the header packs nothing: pack(1) of the reader
   EXPECT_EQ(record.fields[2].bitOffset, 8 + 8 * inner.size);
+}
+
+// The shapes of field and record that the reader takes through clang's C++
+// interface once it agrees with the C one (after 64 plain fields and
+// records), and those it leaves to the C interface (a type from a macro, a
+// token split over two lines, a record made by a macro): each as the C
+// interface reads it.
+TEST_F(CReaderTest, ReadsEveryShapeOfFieldAsTheCInterfaceDoes) {
+  std::string header;
+  for (int at = 0; at < 70; ++at) header += "struct plain" + std::to_string(at) + " { int p; };\n";
+  header +=
+      "#define RECORD(name) struct name { int x; }\n"
+      "RECORD(fromMacro);\n"
+      "typedef int PAIR[2];\n"
+      "typedef PAIR QUAD[2];\n"
+      "typedef struct inner { short s; } INNER;\n"
+      "#define FIELD(type, name) type name\n"
+      "struct shapes {\n"
+      "  QUAD q[3];\n"                 // 0: a typedef of an array of a typedef of an array
+      "  INNER in[2];\n"               // 1: an array of a typedef of a record
+      "  float f;\n"                   // 2
+      "  struct { char c; };\n"        // 3: an anonymous member
+      "  unsigned int bits : 5, : 3;\n"  // 4, 5: a bit-field and an unnamed one
+      "  FIELD(long, fromMacro);\n"    // 6
+      "  char spl\\\nit;\n"         // 7: a name split by a backslash and a line end
+      "  char (*fn)(int);\n"           // 8
+      "  unsigned char\n  wide[4];\n"  // 9: over two lines
+      "  char rest[];\n"               // 10: a flexible array
+      "};\n";
+  read(header);
+  const CRecord& shapes = tagged("shapes");
+  const int first = shapes.firstLine;
+  ASSERT_EQ(shapes.fields.size(), 11u);
+  struct Expected {
+    std::string name;
+    int64_t size, elementCount, elementSize;
+    CElementKind element;
+    bool typedefDimension, anonymous, bitField, padding;
+    int firstLine, lastLine;  // from the line of "struct shapes {"
+  };
+  const Expected expected[] = {
+      {"q", 48, 3, 4, CElementKind::plain, true, false, false, false, 1, 1},
+      {"in", 4, 2, 2, CElementKind::record, false, false, false, false, 2, 2},
+      {"f", 4, 1, 4, CElementKind::floating, false, false, false, false, 3, 3},
+      {"__anonymous1", 1, 1, 1, CElementKind::record, false, true, false, false, 4, 4},
+      {"bits", 4, 1, 4, CElementKind::plain, false, false, true, false, 5, 5},
+      {"", 4, 1, 4, CElementKind::plain, false, false, true, true, 5, 5},
+      {"fromMacro", 4, 1, 4, CElementKind::plain, false, false, false, false, 6, 6},
+      {"split", 1, 1, 1, CElementKind::plain, false, false, false, false, 7, 8},
+      {"fn", 4, 1, 4, CElementKind::plain, false, false, false, false, 9, 9},
+      {"wide", 4, 4, 1, CElementKind::plain, false, false, false, false, 10, 11},
+      {"rest", 0, 1, 0, CElementKind::plain, false, false, false, false, 12, 12},
+  };
+  for (std::size_t at = 0; at < shapes.fields.size(); ++at) {
+    const CField& field = shapes.fields[at];
+    const Expected& want = expected[at];
+    SCOPED_TRACE("field " + std::to_string(at) + " " + want.name);
+    EXPECT_EQ(field.name, want.name);
+    EXPECT_EQ(field.size, want.size);
+    EXPECT_EQ(field.elementCount, want.elementCount);
+    EXPECT_EQ(field.elementSize, want.elementSize);
+    EXPECT_EQ(field.element, want.element);
+    EXPECT_EQ(field.typedefDimension, want.typedefDimension);
+    EXPECT_EQ(field.anonymous, want.anonymous);
+    EXPECT_EQ(field.bitField, want.bitField);
+    EXPECT_EQ(field.padding, want.padding);
+    EXPECT_EQ(field.firstLine - first, want.firstLine);
+    EXPECT_EQ(field.lastLine - first, want.lastLine);
+  }
+  EXPECT_EQ(shapes.fields[1].record, layouts.tags.at("inner"));
+  EXPECT_EQ(shapes.fields[1].tag, "inner");
+  EXPECT_EQ(shapes.fields[4].bitWidth, 5);
+  EXPECT_EQ(shapes.fields[5].bitWidth, 3);
+  EXPECT_EQ(shapes.lastLine - first, 13);
+  EXPECT_EQ(shapes.fileLine, first);
+  EXPECT_EQ(std::filesystem::path(shapes.file).filename(), "reader.h");
+  const CRecord& made = tagged("fromMacro");
+  EXPECT_EQ(made.firstLine, 72);
+  EXPECT_EQ(made.lastLine, 72);
+  EXPECT_EQ(made.fileLine, 72);
 }
 
 TEST_F(CReaderTest, LaysBitFieldsOutInThePlatformsUnits) {
