@@ -78,6 +78,7 @@ Slot slotOf(const SdfStruct& record, const SdfMember& member, std::string_view d
 
 std::vector<Slot> fileSlots(const SdfStruct& record, bool isUnion, const std::vector<Slot>* c) {
   std::vector<Slot> slots;
+  slots.reserve(record.members.size());
   BitUnit unit;
   for (const SdfMember& member : record.members) {
     std::string_view text = trimmed(member.name);
@@ -103,7 +104,7 @@ std::vector<Slot> fileSlots(const SdfStruct& record, bool isUnion, const std::ve
         slot.joined = piece > 0;
       }
       slot.padding = isFillerName(slot.name);
-      slots.push_back(slot);
+      slots.push_back(std::move(slot));
     }
   }
   return slots;
@@ -112,6 +113,7 @@ std::vector<Slot> fileSlots(const SdfStruct& record, bool isUnion, const std::ve
 // C's fields as slots.
 std::vector<Slot> cSlots(const CRecord& record) {
   std::vector<Slot> slots;
+  slots.reserve(record.fields.size());
   for (const CField& field : record.fields) {
     Slot slot{};
     slot.padding = field.padding;
@@ -126,7 +128,7 @@ std::vector<Slot> cSlots(const CRecord& record) {
     slot.place.width = field.bitWidth;
     slot.firstLine = field.firstLine;
     slot.lastLine = field.lastLine;
-    slots.push_back(slot);
+    slots.push_back(std::move(slot));
   }
   return slots;
 }

@@ -541,8 +541,8 @@ class Checker {
     for (std::size_t k = 0; k < c.size(); ++k) {
       const CField& field = record.fields[k];
       bool empty = field.element == CElementKind::record && field.record >= 0 && layouts_.records[field.record].size == 0;
-      bool inFile = std::any_of(file.begin(), file.end(), [&](const Slot& slot) { return sameMember(slot, c[k]); });
-      if (empty && !inFile) c[k].padding = true;
+      if (empty && std::none_of(file.begin(), file.end(), [&](const Slot& slot) { return sameMember(slot, c[k]); }))
+        c[k].padding = true;
     }
     PartAt part = firstPart(file, structure.size, c, record.size, true);
     if (part.kind != PartAt::none) {
