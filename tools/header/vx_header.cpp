@@ -21,6 +21,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "check/sdf_check.h"
@@ -70,6 +71,9 @@ struct HeaderRun {
   std::vector<std::string> hints;     // the programs' hints, printed at the end beside the summary
   bool colour = false;                // the diagnostics coloured (--color)
   std::vector<std::string> json;      // --json: each diagnostic as a JSON object, printed at the end
+  std::optional<std::map<std::string, int>> definitions;  // the listing's definitionLines, once a check line needs them
+  std::vector<std::string_view> listingLines;             // the listing's lines, once a missing record needs them
+  std::optional<StartedProgram> compiling;  // vx started on the listing as soon as it was written (last: it ends first)
 };
 
 // The structure name of a --structs value: vx's /s: takes "NAME;description".
@@ -380,13 +384,26 @@ std::vector<std::string> listingArguments(const HeaderRun& run) {
   return args;
 }
 
+// vx's arguments on the listing in the scratch directory: the structures
+// of --structs by vx's names (once selected), and its pointer options.
+std::vector<std::string> vxArguments(const HeaderRun& run, const std::string& program) {
+  std::vector<std::string> args{program, "/f:header.lst"};
+  for (const std::string& name : run.selected) args.push_back("/s:" + name);
+  if (run.options.pointers16) args.push_back("/16");
+  if (run.options.pointersLong) args.push_back("/l");
+  return args;
+}
+
 // Makes the listing of the header in process, as vx-listing would, into the
 // scratch directory (its messages read as vx-listing's standard error); with
 // --check what the check needs of its parse is kept (in the abi layout its
-// layouts), and the parse itself is released before vx runs. False (the run failed)
-// when it did not write the listing or wrote one of a header with errors (it
-// then lacks what they touch).
-bool makeListing(HeaderRun& run) {
+// layouts), and the parse itself is released before vx runs. Without
+// --structs (whose names a run of vx of its own resolves first) vx is
+// started on the listing at once, and compiles it while the run reads the
+// listing and its line map back. False (the run failed) when it did not
+// write the listing or wrote one of a header with errors (it then lacks
+// what they touch).
+bool makeListing(HeaderRun& run, const std::string& vx) {
   CapturedText messages;
   int status = runListingCommand(listingArguments(run), messages.file(), run.options.check ? &run.listed : nullptr);
   malloc_trim(0);  // the parse's memory, freed, goes back to the system before vx runs
@@ -398,6 +415,10 @@ bool makeListing(HeaderRun& run) {
     return fail(run, kFailed, "vx-listing gave no complete listing of " + displayFile(run, run.headerPath) +
                                   " (status " + std::to_string(status) + ")"),
            false;
+  if (run.options.structs.empty()) {
+    run.compiling.emplace();
+    run.compiling->start(vx, vxArguments(run, vx), run.scratch.path().string());
+  }
   fs::path listing = run.scratch.path() / "header.lst";
   std::string mapText;
   std::string error = readWholeFile(listing, run.listing);
@@ -444,14 +465,11 @@ bool makeDependencies(HeaderRun& run) {
 
 bool inSelection(const HeaderRun& run, int listingLine);
 
-// Runs vx on the listing in the scratch directory and prints its messages as
-// diagnostics; false (the run failed) when vx failed.
+// Runs vx on the listing in the scratch directory (or waits for the vx
+// started on it already) and prints its messages as diagnostics; false (the
+// run failed) when vx failed.
 bool compileListing(HeaderRun& run, const std::string& program) {
-  std::vector<std::string> args{program, "/f:header.lst"};
-  for (const std::string& name : run.selected) args.push_back("/s:" + name);
-  if (run.options.pointers16) args.push_back("/16");
-  if (run.options.pointersLong) args.push_back("/l");
-  ChildRun child = runProgram(program, args, run.scratch.path().string());
+  ChildRun child = run.compiling ? run.compiling->wait() : runProgram(program, vxArguments(run, program), run.scratch.path().string());
   if (!child.started) return fail(run, kWrongInput, child.error), false;
   if (child.signal != 0) return fail(run, kFailed, endedBy("vx", child, "compiling the listing")), false;
   std::vector<ConsoleMessage> messages = parseVxConsole(child.out);
@@ -513,10 +531,7 @@ bool inSelection(const HeaderRun& run, int listingLine) {
 // or a typedef name of one. False (the run failed) when a name is in neither.
 bool selectStructures(HeaderRun& run, const std::string& program) {
   if (run.options.structs.empty()) return true;
-  std::vector<std::string> args{program, "/f:header.lst"};
-  if (run.options.pointers16) args.push_back("/16");
-  if (run.options.pointersLong) args.push_back("/l");
-  ChildRun child = runProgram(program, args, run.scratch.path().string());
+  ChildRun child = runProgram(program, vxArguments(run, program), run.scratch.path().string());  // none selected yet
   if (!child.started) return fail(run, kWrongInput, child.error), false;
   SdfFile file;
   std::string path = (run.scratch.path() / "header.sdf").string();
@@ -573,23 +588,41 @@ std::vector<std::string> checkCompilerOptions(const HeaderRun& run) {
   return options;
 }
 
+// The first listing line that defines each record name (definitionLines),
+// read from the listing the first time a line of the check asks for one.
+const std::map<std::string, int>& listingDefinitions(HeaderRun& run) {
+  if (!run.definitions) run.definitions = definitionLines(run.listing);
+  return *run.definitions;
+}
+
 // The header's place of a record line of the check: a missing structure at
 // the header line the check names, any other at the listing line that defines it.
-Diagnostic checkPlace(const HeaderRun& run, const CheckLine& line, const std::map<std::string, int>& definitions) {
+Diagnostic checkPlace(HeaderRun& run, const CheckLine& line) {
   if (line.headerLine > 0) return {line.headerFile.empty() ? run.headerPath : line.headerFile, line.headerLine, false, {}, 0, {}};
+  const std::map<std::string, int>& definitions = listingDefinitions(run);
   auto definition = definitions.find(line.name);
   return placeOf(run.map, definition == definitions.end() ? 0 : definition->second, run.headerPath);
 }
 
+// The lines of the listing (without their line ends), split the first time they are asked for.
+const std::vector<std::string_view>& listingLines(HeaderRun& run) {
+  if (!run.listingLines.empty() || run.listing.empty()) return run.listingLines;
+  std::string_view rest = run.listing;
+  while (!rest.empty()) {
+    std::size_t end = std::min(rest.find('\n'), rest.size());
+    run.listingLines.push_back(rest.substr(0, end));
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
+  return run.listingLines;
+}
+
 // The listing lines [first, last] of the definition of a record name (its
 // opening line to its closing one), or {0, 0} when the listing has none.
-std::pair<int, int> definitionRange(const HeaderRun& run, const std::string& name) {
-  std::map<std::string, int> definitions = definitionLines(run.listing);
+std::pair<int, int> definitionRange(HeaderRun& run, const std::string& name) {
+  const std::map<std::string, int>& definitions = listingDefinitions(run);
   auto found = definitions.find(name);
   if (found == definitions.end()) return {0, 0};
-  std::vector<std::string> lines;
-  std::istringstream stream(run.listing);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  const std::vector<std::string_view>& lines = listingLines(run);
   int at = found->second - 1, depth = 0;
   // A name on a closing line: back to the line that opens its body.
   if (lines[at].find_first_not_of(" \t") != std::string::npos && lines[at][lines[at].find_first_not_of(" \t")] == '}') {
@@ -609,7 +642,7 @@ std::pair<int, int> definitionRange(const HeaderRun& run, const std::string& nam
 // A missing record's line of the check with vx's first message on the
 // listing's lines of that record as its note, in place of the check's own
 // (which comes from vx run on the header as it is, not on the listing).
-std::string missingWithListingNote(const HeaderRun& run, const CheckLine& line) {
+std::string missingWithListingNote(HeaderRun& run, const CheckLine& line) {
   const std::string end = ": the file has no record of it";
   std::size_t at = line.text.find(end);
   if (at == std::string::npos) return line.text;
@@ -686,11 +719,10 @@ void checkLayouts(HeaderRun& run) {
   std::string report;
   int status = runCheck(run, report, messages.file());
   passOnErrors(run, messages.text());
-  std::map<std::string, int> definitions = definitionLines(run.listing);
   int differing = 0, missing = 0;
   for (const CheckLine& line : parseCheckReport(report, run.checkCounts)) {
     if (line.result != "differs" && line.result != "missing" && line.result != "not-checkable") continue;
-    Diagnostic diagnostic = checkPlace(run, line, definitions);
+    Diagnostic diagnostic = checkPlace(run, line);
     diagnostic.error = line.result != "not-checkable";
     diagnostic.text = "check: " + (line.result == "missing" ? missingWithListingNote(run, line) : line.text);
     differing += line.result == "differs";
@@ -772,7 +804,7 @@ int runHeader(HeaderRun& run) {
   }
   bool ready = run.reason.empty() && distinctFiles(run) && prepareHeader(run) && outputWritable(run);
   std::string vx = ready ? needProgram(run, "vx") : "";
-  if (run.reason.empty() && (run.options.raw ? takeHeaderAsListing(run) : makeListing(run))) {
+  if (run.reason.empty() && (run.options.raw ? takeHeaderAsListing(run) : makeListing(run, vx))) {
     bool dependencies = !run.options.dependencies || makeDependencies(run);
     bool selected = dependencies && selectStructures(run, vx);
     passOnErrors(run, run.listingErrors, true);

@@ -65,6 +65,32 @@ struct ChildRun {
 };
 
 
+// A program started and not yet waited for: the parent goes on with its own
+// work while it runs. Its outputs are read when it is waited for (a program
+// that fills a pipe meanwhile waits until then).
+class StartedProgram {
+ public:
+  StartedProgram() = default;
+  ~StartedProgram();  // stops the program (SIGTERM) and waits for it, if it was not waited for
+  StartedProgram(const StartedProgram&) = delete;
+  StartedProgram& operator=(const StartedProgram&) = delete;
+  bool running() const { return child_ > 0; }
+
+  // Starts program with args (argv[0] is the program) in directory (empty:
+  // this one), standard input from /dev/null, both outputs to pipes; false
+  // when it could not be started (why in the ChildRun that wait gives).
+  bool start(const std::string& program, const std::vector<std::string>& args, const std::string& directory);
+
+  // Collects both outputs until the program ends, and its exit status.
+  ChildRun wait();
+
+ private:
+  int child_ = 0;
+  int out_ = -1;
+  int err_ = -1;
+  std::string error_;  // why start failed
+};
+
 // Runs program with args (argv[0] is the program) in directory (empty: this
 // one), standard input from /dev/null, and collects both outputs.
 ChildRun runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& directory);
@@ -72,8 +98,9 @@ ChildRun runProgram(const std::string& program, const std::vector<std::string>& 
 // A signal by its name and what it means: "SIGSEGV (Segmentation fault)".
 std::string signalName(int signal);
 
-// Passes signal on to the program runProgram is running, if any, and waits
-// for it to end (so that it clears up what it made); safe in a signal handler.
+// Passes signal on to the program started and not yet waited for, if any,
+// and waits for it to end (so that it clears up what it made); safe in a
+// signal handler.
 void stopRunningProgram(int signal);
 
 // ---- header_diagnostics.cpp ----
