@@ -27,7 +27,7 @@ constexpr std::size_t kScratchFileCount = sizeof kScratchFiles / sizeof kScratch
 constexpr std::size_t kPathBytes = 4096;
 
 // What a signal handler removes, as paths made in advance: the scratch
-// directory, its files, and the temporary output of replaceWhole while it exists.
+// directory, its files, and the temporary output of a Replacement while it exists.
 struct ScratchPaths {
   char directory[kPathBytes] = "";
   char files[kScratchFileCount][kPathBytes] = {};
@@ -173,13 +173,14 @@ std::string copyDescriptor(int from, int to) {
   }
 }
 
-// Copies source into the open file descriptor and makes it durable; empty on success, else the reason.
+// Copies source into the open file descriptor and starts writing it to the
+// disk (the caller's fsync waits for the end); empty on success, else the reason.
 std::string copyInto(const fs::path& source, int descriptor) {
   int from = open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (from < 0) return std::strerror(errno);
   std::string error = copyDescriptor(from, descriptor);
   close(from);
-  if (error.empty() && fsync(descriptor) != 0) return std::strerror(errno);
+  if (error.empty()) sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);  // only a head start: fsync decides
   return error;
 }
 
@@ -200,21 +201,47 @@ std::string makeRule(const std::string& target, const std::vector<std::string>& 
   return rule;
 }
 
-std::string replaceWhole(const fs::path& source, const fs::path& output) {
+std::string Replacement::prepare(const fs::path& source, const fs::path& output) {
   fs::path directory = output.parent_path().empty() ? fs::path(".") : output.parent_path();
   std::string pattern = (directory / ("." + output.filename().string() + ".XXXXXX")).string();
   // The file replaced keeps its permissions (a link is replaced itself, not its target).
   struct stat old {};
   mode_t mode = lstat(output.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? old.st_mode & 07777 : newFileMode();
-  int descriptor = makeGuardedTemporary(pattern);
-  if (descriptor < 0) return std::strerror(errno);
-  std::string error = copyInto(source, descriptor);
-  if (error.empty() && fchmod(descriptor, mode) != 0) error = std::strerror(errno);
-  if (close(descriptor) != 0 && error.empty()) error = std::strerror(errno);
-  if (error.empty() && std::rename(pattern.c_str(), output.c_str()) != 0) error = std::strerror(errno);
-  if (!error.empty()) unlink(pattern.c_str());
+  descriptor_ = makeGuardedTemporary(pattern);
+  if (descriptor_ < 0) return std::strerror(errno);
+  temporary_ = pattern;
+  output_ = output;
+  std::string error = copyInto(source, descriptor_);
+  if (error.empty() && fchmod(descriptor_, mode) != 0) error = std::strerror(errno);
+  if (!error.empty()) abandon();
+  return error;
+}
+
+std::string Replacement::commit() {
+  if (descriptor_ < 0) return std::strerror(EBADF);
+  std::string error = fsync(descriptor_) == 0 ? "" : std::strerror(errno);
+  if (close(descriptor_) != 0 && error.empty()) error = std::strerror(errno);
+  descriptor_ = -1;
+  if (error.empty() && std::rename(temporary_.c_str(), output_.c_str()) != 0) error = std::strerror(errno);
+  if (!error.empty()) unlink(temporary_.c_str());
+  temporary_.clear();
   releaseTemporary();
   return error;
+}
+
+void Replacement::abandon() {
+  if (descriptor_ < 0) return;
+  close(descriptor_);
+  descriptor_ = -1;
+  unlink(temporary_.c_str());
+  temporary_.clear();
+  releaseTemporary();
+}
+
+std::string replaceWhole(const fs::path& source, const fs::path& output) {
+  Replacement replacement;
+  std::string error = replacement.prepare(source, output);
+  return error.empty() ? replacement.commit() : error;
 }
 
 DirectoryLock::DirectoryLock(const fs::path& directory) {

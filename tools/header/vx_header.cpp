@@ -67,12 +67,15 @@ struct HeaderRun {
   std::string listingErrors;          // vx-listing's standard error, passed on once its listing is read
   std::string listingCause;           // vx-listing's own word on why its listing is not whole
   std::vector<std::string> selected;  // the values of --structs with vx's names of their structures
-  std::vector<RecordSpan> spans;      // the listing's records, to keep to those of --structs
+  std::vector<RecordSpan> spans;      // the listing's records, to keep to those of --structs (only with it)
   std::vector<std::string> hints;     // the programs' hints, printed at the end beside the summary
   bool colour = false;                // the diagnostics coloured (--color)
   std::vector<std::string> json;      // --json: each diagnostic as a JSON object, printed at the end
   std::optional<std::map<std::string, int>> definitions;  // the listing's definitionLines, once a check line needs them
   std::vector<std::string_view> listingLines;             // the listing's lines, once a missing record needs them
+  Replacement output;          // OUT's new file, copied beside it once vx wrote it
+  bool outputPrepared = false;  // and the copy was tried, with outputError the reason it failed (empty: none)
+  std::string outputError;
   std::optional<StartedProgram> compiling;  // vx started on the listing as soon as it was written (last: it ends first)
 };
 
@@ -397,7 +400,7 @@ std::vector<std::string> vxArguments(const HeaderRun& run, const std::string& pr
 // Makes the listing of the header in process, as vx-listing would, into the
 // scratch directory (its messages read as vx-listing's standard error); with
 // --check what the check needs of its parse is kept (in the abi layout its
-// layouts), and the parse itself is released before vx runs. Without
+// layouts), and the parse itself is released as vx starts. Without
 // --structs (whose names a run of vx of its own resolves first) vx is
 // started on the listing at once, and compiles it while the run reads the
 // listing and its line map back. False (the run failed) when it did not
@@ -406,7 +409,6 @@ std::vector<std::string> vxArguments(const HeaderRun& run, const std::string& pr
 bool makeListing(HeaderRun& run, const std::string& vx) {
   CapturedText messages;
   int status = runListingCommand(listingArguments(run), messages.file(), run.options.check ? &run.listed : nullptr);
-  malloc_trim(0);  // the parse's memory, freed, goes back to the system before vx runs
   run.listingErrors = messages.text();
   if (status != 0) passOnErrors(run, run.listingErrors, true);
   if (status == 2) return fail(run, kWrongInput, "vx-listing refused the arguments (status 2)"), false;
@@ -419,13 +421,14 @@ bool makeListing(HeaderRun& run, const std::string& vx) {
     run.compiling.emplace();
     run.compiling->start(vx, vxArguments(run, vx), run.scratch.path().string());
   }
+  malloc_trim(0);  // the parse's memory, freed, goes back to the system as vx starts
   fs::path listing = run.scratch.path() / "header.lst";
   std::string mapText;
   std::string error = readWholeFile(listing, run.listing);
   if (error.empty()) error = readWholeFile(listing.string() + ".map", mapText);
   if (error.empty()) error = parseLineMap(mapText, run.map);
   if (!error.empty()) return passOnErrors(run, run.listingErrors, true), fail(run, kFailed, "the listing or its line map cannot be read: " + error), false;
-  run.spans = recordSpans(run.listing);
+  if (!run.options.structs.empty()) run.spans = recordSpans(run.listing);
   return true;
 }
 
@@ -438,7 +441,7 @@ bool takeHeaderAsListing(HeaderRun& run) {
   if (!error.empty()) return fail(run, kWrongInput, "cannot copy " + displayFile(run, run.headerPath) + ": " + error), false;
   std::size_t lines = std::count(run.listing.begin(), run.listing.end(), '\n') + 1;
   for (std::size_t line = 1; line <= lines; ++line) run.map.places.emplace_back(static_cast<int>(line), run.headerPath);
-  run.spans = recordSpans(run.listing);
+  if (!run.options.structs.empty()) run.spans = recordSpans(run.listing);
   if (!run.options.dependencies) return true;
   std::string rule = run.stdinCopy.empty() ? makeRule(run.options.output, {run.headerPath}) : makeRule(run.options.output, {});
   error = writeWholeFile(run.scratch.path() / "header.d", rule);
@@ -576,6 +579,13 @@ bool checkStructures(HeaderRun& run) {
   }
   if (missing > 0) return fail(run, kFailed, counted(missing, "structure") + " of --structs missing"), false;
   return true;
+}
+
+// Copies the definition file vx wrote beside OUT, so that the disk writes it
+// while the check runs; it replaces OUT in finish, when the run succeeded.
+void prepareOutput(HeaderRun& run) {
+  run.outputError = run.output.prepare(run.scratch.path() / "header.sdf", run.options.output);
+  run.outputPrepared = true;
 }
 
 // The options of the check's clang: the target, -I, -D, -U and those after "--".
@@ -769,11 +779,13 @@ void finish(HeaderRun& run) {
   if (run.promoted > 0)
     fail(run, kFailed, counted(run.promoted, "warning") + (run.promoted == 1 ? " made an error" : " made errors") + " by --werror");
   if (run.errors > 0) fail(run, kFailed, counted(run.errors, "error") + " reported");
+  if (!run.reason.empty()) run.output.abandon();
   // One run at a time puts an OUT and its dependency file in place.
   std::optional<DirectoryLock> lock;
   if (run.reason.empty()) lock.emplace(fs::path(run.options.output).parent_path());
   if (run.reason.empty()) {
-    std::string error = replaceWhole(run.scratch.path() / "header.sdf", run.options.output);
+    std::string error = !run.outputPrepared ? replaceWhole(run.scratch.path() / "header.sdf", run.options.output)
+                        : run.outputError.empty() ? run.output.commit() : run.outputError;
     if (!error.empty()) fail(run, kFailed, "cannot write " + run.options.output + ": " + error);
   }
   // The dependency file after OUT, whole: it never describes another OUT than the one in place.
@@ -808,7 +820,10 @@ int runHeader(HeaderRun& run) {
     bool dependencies = !run.options.dependencies || makeDependencies(run);
     bool selected = dependencies && selectStructures(run, vx);
     passOnErrors(run, run.listingErrors, true);
-    if (selected && compileListing(run, vx) && checkStructures(run) && run.options.check) checkLayouts(run);
+    if (selected && compileListing(run, vx) && checkStructures(run)) {
+      prepareOutput(run);
+      if (run.options.check) checkLayouts(run);
+    }
   }
   finish(run);
   return run.status;
