@@ -711,7 +711,8 @@ int runCheck(HeaderRun& run, std::string& report, std::FILE* messages) {
   CheckCommand command = checkCommand(run);
   SdfFile file;
   std::string path = (run.scratch.path() / "header.sdf").string();
-  if (std::string error = readSdf(path.c_str(), file); !error.empty()) {
+  // The comparison reads the records and their names, none of the values' forms.
+  if (std::string error = readSdf(path.c_str(), file, SdfFacts::names); !error.empty()) {
     std::fprintf(messages, "sdfdump: %s: %s\n", fileDisplayName(path.c_str()).c_str(), error.c_str());
     return 2;
   }

@@ -332,12 +332,12 @@ std::string parseSdf(const std::vector<unsigned char>& bytes, SdfFile& file) {
   return error;
 }
 
-std::string readSdf(const char* path, SdfFile& file) {
+std::string readSdf(const char* path, SdfFile& file, SdfFacts facts) {
   FILE* stream = openInput(path);
   if (stream == nullptr) return std::strerror(errno);
   std::string error = readRecords(stream, file);
   if (int readError = closeInput(path, stream); readError != 0) return std::strerror(readError);
-  if (error.empty()) deriveLayoutFacts(file);
+  if (error.empty()) deriveLayoutFacts(file, facts);
   return error;
 }
 

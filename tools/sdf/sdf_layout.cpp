@@ -373,10 +373,11 @@ std::vector<SdfBitPart> bitFieldParts(const SdfMember& member) {
   return parts;
 }
 
-void deriveLayoutFacts(SdfFile& file) {
+void deriveLayoutFacts(SdfFile& file, SdfFacts facts) {
   indexSdfNames(file);
   markNestedRecords(file);
   markTypedefCopies(file);
+  if (facts == SdfFacts::names) return;
   for (std::size_t at = 0; at < file.structs.size(); ++at) {
     SdfStruct& record = file.structs[at];
     bool oneUnit = placeBitFields(record);
