@@ -13,9 +13,11 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-// The text before the first of the characters, trimmed.
-std::string before(std::string_view text, const char* characters) {
-  return std::string(trimmed(text.substr(0, text.find_first_of(characters))));
+// A declarator's name: the text before its first '[' or ':', trimmed.
+std::string nameOfDeclarator(std::string_view text) {
+  std::size_t end = 0;
+  while (end < text.size() && text[end] != '[' && text[end] != ':') ++end;
+  return std::string(trimmed(text.substr(0, end)));
 }
 
 // A bit-field width as vx reads it; 0 when it is not a number (vx then adds nothing).
@@ -67,7 +69,7 @@ Slot slotOf(const SdfStruct& record, const SdfMember& member, std::string_view d
   slot.member = static_cast<std::size_t>(&member - record.members.data());
   slot.holder = member.name == member.typeName && member.pointerDepth == 0;
   slot.anonymous = anonymous;
-  slot.name = anonymous ? std::string(declarator) : before(declarator, "[:");
+  slot.name = anonymous ? std::string(declarator) : nameOfDeclarator(declarator);
   slot.place.present = true;
   slot.place.offset = member.offset;
   slot.place.size = member.size;
