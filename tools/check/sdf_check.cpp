@@ -58,7 +58,7 @@ using MessageIndex = std::multimap<int, const VxMessage*>;
 constexpr int kLineDrift = 64;
 
 // True when text holds name as a whole word.
-bool holdsWord(const std::string& text, const std::string& name) {
+bool holdsWord(const std::string& text, std::string_view name) {
   for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
     bool starts = at == 0 || !isCIdentifierCharacter(text[at - 1]);
     bool ends = at + name.size() >= text.size() || !isCIdentifierCharacter(text[at + name.size()]);
@@ -133,7 +133,7 @@ void explainUnmodelled(LayoutPart& part, const PartAt& at, const std::vector<Slo
       if (part.note.empty()) part.note = "vx wrote no member for it";
       break;
     case PartAt::joined:
-      part.note = "vx keeps it in the one member \"" + file[at.i].text + "\"";
+      part.note = "vx keeps it in the one member \"" + std::string(file[at.i].text) + "\"";
       break;
     case PartAt::missingInC:
       part.note = "C has no member of that name here";
@@ -540,7 +540,7 @@ class Checker {
     result.cSize = record.size;
     std::vector<Slot> c = cSlots(record);
     std::vector<Slot> file = fileSlots(structure, record.isUnion, &c);
-    for (Slot& slot : file) slot.padding = slot.padding || isPaddingName(slot.name);
+    for (Slot& slot : file) slot.padding = slot.padding || isPaddingName(std::string(slot.name));
     // A member whose record is empty takes no bytes (gcc's empty structures and
     // unions): where the file has no member for it, there is nothing to compare.
     for (std::size_t k = 0; k < c.size(); ++k) {
