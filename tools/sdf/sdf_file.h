@@ -117,7 +117,7 @@ std::string fileDisplayName(const char* path);
 
 // Reads the file at path as readSdf does; on a failure says why on standard
 // error ("sdfdump: NAME: why") and returns false. For the commands of sdfdump.
-bool loadSdf(const char* path, SdfFile& file);
+bool loadSdf(const char* path, SdfFile& file, SdfFacts facts = SdfFacts::all);
 
 // Writes text to standard output as it is.
 void printText(const std::string& text);
