@@ -13,9 +13,11 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-// The text before the first of the characters, trimmed.
-std::string before(std::string_view text, const char* characters) {
-  return std::string(trimmed(text.substr(0, text.find_first_of(characters))));
+// A declarator's name: the text before its first '[' or ':', trimmed.
+std::string_view nameOfDeclarator(std::string_view text) {
+  std::size_t end = 0;
+  while (end < text.size() && text[end] != '[' && text[end] != ':') ++end;
+  return trimmed(text.substr(0, end));
 }
 
 // A bit-field width as vx reads it; 0 when it is not a number (vx then adds nothing).
@@ -29,7 +31,7 @@ int64_t widthOf(std::string_view text) {
 // The width of a bit-field whose name vx cut to 32 characters before its width:
 // C's bit-field of that name read the same text, so its width is the one vx
 // counted. 0 when there is no such C bit-field.
-int64_t widthOfCutName(const SdfMember& member, const std::string& name, const std::vector<Slot>* c) {
+int64_t widthOfCutName(const SdfMember& member, std::string_view name, const std::vector<Slot>* c) {
   if (c == nullptr || member.name.size() != kNameLimit) return 0;
   for (const Slot& slot : *c) {
     if (sameName(name, slot.name)) return slot.place.bitField ? slot.place.width : 0;
@@ -67,7 +69,7 @@ Slot slotOf(const SdfStruct& record, const SdfMember& member, std::string_view d
   slot.member = static_cast<std::size_t>(&member - record.members.data());
   slot.holder = member.name == member.typeName && member.pointerDepth == 0;
   slot.anonymous = anonymous;
-  slot.name = anonymous ? std::string(declarator) : before(declarator, "[:");
+  slot.name = anonymous ? declarator : nameOfDeclarator(declarator);
   slot.place.present = true;
   slot.place.offset = member.offset;
   slot.place.size = member.size;
@@ -78,6 +80,7 @@ Slot slotOf(const SdfStruct& record, const SdfMember& member, std::string_view d
 
 std::vector<Slot> fileSlots(const SdfStruct& record, bool isUnion, const std::vector<Slot>* c) {
   std::vector<Slot> slots;
+  slots.reserve(record.members.size());
   BitUnit unit;
   for (const SdfMember& member : record.members) {
     std::string_view text = trimmed(member.name);
@@ -102,8 +105,8 @@ std::vector<Slot> fileSlots(const SdfStruct& record, bool isUnion, const std::ve
         unit.bits = 0;
         slot.joined = piece > 0;
       }
-      slot.padding = isFillerName(slot.name);
-      slots.push_back(slot);
+      slot.padding = isFillerName(std::string(slot.name));
+      slots.push_back(std::move(slot));
     }
   }
   return slots;
@@ -112,6 +115,7 @@ std::vector<Slot> fileSlots(const SdfStruct& record, bool isUnion, const std::ve
 // C's fields as slots.
 std::vector<Slot> cSlots(const CRecord& record) {
   std::vector<Slot> slots;
+  slots.reserve(record.fields.size());
   for (const CField& field : record.fields) {
     Slot slot{};
     slot.padding = field.padding;
@@ -126,13 +130,13 @@ std::vector<Slot> cSlots(const CRecord& record) {
     slot.place.width = field.bitWidth;
     slot.firstLine = field.firstLine;
     slot.lastLine = field.lastLine;
-    slots.push_back(slot);
+    slots.push_back(std::move(slot));
   }
   return slots;
 }
 
 // True when a name of the file is C's name, or C's name cut where vx cuts it.
-bool sameName(const std::string& fileName, const std::string& cName) {
+bool sameName(std::string_view fileName, std::string_view cName) {
   if (fileName.size() == kNameLimit) return cName.compare(0, kNameLimit, fileName) == 0;
   return fileName == cName;
 }

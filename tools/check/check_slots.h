@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "c/c_layout.h"
@@ -14,15 +15,16 @@
 #include "sdf/sdf_file.h"
 
 // One member as the comparison sees it: a name and its place, and what the
-// pairing of the file's members with C's fields needs.
+// pairing of the file's members with C's fields needs. The names are views of
+// the records' own (the file's members, C's fields), which outlive the slots.
 struct Slot {
-  std::string name;
+  std::string_view name;
   bool anonymous = false;  // an aggregate without a name: '{' in the file, an unnamed record field in C
-  std::string tag;         // C: the tag of the field's structure or union type
+  std::string_view tag;    // C: the tag of the field's structure or union type
   bool holder = false;     // file: the member that holds a nested aggregate
   bool joined = false;     // file: a later declarator of a joined member, without a record of its own
   bool padding = false;    // bits no member names: an unnamed bit-field in C, a filler of the listing in the file
-  std::string text;        // file: the whole member name
+  std::string_view text;   // file: the whole member name
   std::size_t member = 0;  // file: the index of its member record
   MemberPlace place;
   int firstLine = 0;  // C: the lines of the declaration
@@ -49,7 +51,7 @@ std::vector<Slot> fileSlots(const SdfStruct& record, bool isUnion, const std::ve
 std::vector<Slot> cSlots(const CRecord& record);
 
 // True when a name of the file is C's name, or C's name cut where vx cuts it.
-bool sameName(const std::string& fileName, const std::string& cName);
+bool sameName(std::string_view fileName, std::string_view cName);
 
 // True when a file slot and a reference slot name the same member.
 bool sameMember(const Slot& file, const Slot& reference);

@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "check/check_slots.h"
@@ -56,7 +58,7 @@ using MessageIndex = std::multimap<int, const VxMessage*>;
 constexpr int kLineDrift = 64;
 
 // True when text holds name as a whole word.
-bool holdsWord(const std::string& text, const std::string& name) {
+bool holdsWord(const std::string& text, std::string_view name) {
   for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
     bool starts = at == 0 || !isCIdentifierCharacter(text[at - 1]);
     bool ends = at + name.size() >= text.size() || !isCIdentifierCharacter(text[at + name.size()]);
@@ -131,7 +133,7 @@ void explainUnmodelled(LayoutPart& part, const PartAt& at, const std::vector<Slo
       if (part.note.empty()) part.note = "vx wrote no member for it";
       break;
     case PartAt::joined:
-      part.note = "vx keeps it in the one member \"" + file[at.i].text + "\"";
+      part.note = "vx keeps it in the one member \"" + std::string(file[at.i].text) + "\"";
       break;
     case PartAt::missingInC:
       part.note = "C has no member of that name here";
@@ -171,7 +173,7 @@ std::vector<std::pair<int, std::size_t>> holdersOf(const SdfFile& file) {
 // before it: the pairing of names that vx cut with C's records in order.
 std::vector<std::size_t> occurrencesOf(const SdfFile& file, const std::vector<std::pair<int, std::size_t>>& holders) {
   std::vector<std::size_t> occurrences(file.structs.size());
-  std::map<std::string, std::size_t> seen;
+  std::unordered_map<std::string_view, std::size_t> seen;
   for (std::size_t at = 0; at < file.structs.size(); ++at) {
     if (holders[at].first < 0) occurrences[at] = seen[file.structs[at].name]++;
   }
@@ -204,6 +206,7 @@ class Checker {
         occurrences_(occurrencesOf(file, holders_)),
         resolved_(file.structs.size()) {
     for (const VxMessage& message : messages) messages_.emplace(message.line, &message);
+    indexCutNames();
     // A holder always comes after the records it holds, so resolving from the
     // last record down finds every holder resolved already: no recursion
     // grows with the depth of the nesting.
@@ -328,20 +331,22 @@ class Checker {
 
   // True for a name the listing wrote for a long C name cut like an earlier
   // one ("..._2"): it is no start of a C name.
-  bool isListingName(const std::string& name) const {
-    for (const auto& [full, cut] : layouts_.vxNames) {
-      if (cut == name && full.compare(0, kNameLimit, cut) != 0) return true;
-    }
-    return false;
-  }
+  bool isListingName(const std::string& name) const { return listingNames_.count(name) != 0; }
 
   // The name C declares for a name of the maps: itself, or the long name vx cut to it.
   std::string cNameOf(const std::string& name) const {
     if (name.size() != kNameLimit) return name;
+    auto found = fullByCut_.find(name);
+    return found != fullByCut_.end() ? *found->second : name;
+  }
+
+  // Indexes the names vx cut long C names to: the first C name of each
+  // (in the order of the names), and those the listing wrote ("..._2").
+  void indexCutNames() {
     for (const auto& [full, cut] : layouts_.vxNames) {
-      if (cut == name) return full;
+      fullByCut_.emplace(cut, &full);
+      if (full.compare(0, kNameLimit, cut) != 0) listingNames_.insert(cut);
     }
-    return name;
   }
 
   // The C record of a top-level structure record: by tag or typedef name, as vx's file suggests.
@@ -535,14 +540,14 @@ class Checker {
     result.cSize = record.size;
     std::vector<Slot> c = cSlots(record);
     std::vector<Slot> file = fileSlots(structure, record.isUnion, &c);
-    for (Slot& slot : file) slot.padding = slot.padding || isPaddingName(slot.name);
+    for (Slot& slot : file) slot.padding = slot.padding || isPaddingName(std::string(slot.name));
     // A member whose record is empty takes no bytes (gcc's empty structures and
     // unions): where the file has no member for it, there is nothing to compare.
     for (std::size_t k = 0; k < c.size(); ++k) {
       const CField& field = record.fields[k];
       bool empty = field.element == CElementKind::record && field.record >= 0 && layouts_.records[field.record].size == 0;
-      bool inFile = std::any_of(file.begin(), file.end(), [&](const Slot& slot) { return sameMember(slot, c[k]); });
-      if (empty && !inFile) c[k].padding = true;
+      if (empty && std::none_of(file.begin(), file.end(), [&](const Slot& slot) { return sameMember(slot, c[k]); }))
+        c[k].padding = true;
     }
     PartAt part = firstPart(file, structure.size, c, record.size, true);
     if (part.kind != PartAt::none) {
@@ -562,6 +567,8 @@ class Checker {
   std::vector<std::size_t> occurrences_;
   std::vector<Resolution> resolved_;
   MessageIndex messages_;
+  std::unordered_map<std::string, const std::string*> fullByCut_;
+  std::unordered_set<std::string> listingNames_;
 };
 
 }  // namespace
@@ -570,6 +577,7 @@ std::vector<StructCheck> checkLayouts(const SdfFile& file, const CLayouts& layou
                                       const std::vector<VxMessage>& messages, const CheckSelection& selection) {
   Checker checker(file, layouts, messages);
   std::vector<StructCheck> checks;
+  checks.reserve(file.structs.size());
   for (std::size_t at = 0; at < file.structs.size(); ++at) {
     if (selects(selection, file.structs[at].name)) checks.push_back(checker.check(at));
   }

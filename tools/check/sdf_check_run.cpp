@@ -117,7 +117,8 @@ int checkAgainstLayouts(const SdfFile& file, const CLayouts& layouts, const std:
 int runCheckCommand(const char* sdfPath, const char* headerPath, const CheckCommand& command) {
   SdfFile file;
   CLayouts layouts;
-  if (!loadSdf(sdfPath, file) || !readCheckLayouts(headerPath, command, layouts)) return 2;
+  // The comparison reads the records and their names, none of the values' forms.
+  if (!loadSdf(sdfPath, file, SdfFacts::names) || !readCheckLayouts(headerPath, command, layouts)) return 2;
   if (!admitHeaderErrors(headerPath, layouts, command)) return 2;
   std::string report;
   int status = checkAgainstLayouts(file, layouts, vxMessagesOn(headerPath), command, report);

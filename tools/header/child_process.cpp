@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,24 +16,49 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The program runProgram is running, for stopRunningProgram.
+// The program started and not yet waited for, for stopRunningProgram.
 volatile pid_t runningChild = 0;
 
-// The child's side after fork: its standard streams, its directory, then the program.
-[[noreturn]] void becomeChild(const std::string& program, std::vector<char*>& argv, const std::string& directory,
-                              int outWrite, int errWrite, int reportWrite, const sigset_t& mask) {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, SIG_DFL);
-  sigprocmask(SIG_SETMASK, &mask, nullptr);
-  int nothing = open("/dev/null", O_RDONLY);
-  dup2(nothing, 0);
-  dup2(outWrite, 1);
-  dup2(errWrite, 2);
-  if (directory.empty() || chdir(directory.c_str()) == 0) execv(program.c_str(), argv.data());
-  int reason = errno;
-  ssize_t ignored = write(reportWrite, &reason, sizeof reason);
-  (void)ignored;
-  _exit(127);
-}
+// The signals that end vx-header, which a child takes with their default action.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// What the child is made with, besides its arguments: standard input from
+// /dev/null, its outputs into the pipes, the directory, the ending signals at
+// their default action, and the signal mask the parent had before it held
+// them. posix_spawn makes the child without copying the parent (libclang
+// and a parse stay mapped in it), and says when it could not run the program.
+class SpawnPlan {
+ public:
+  SpawnPlan(int outWrite, int errWrite, const std::string& directory, const sigset_t& mask) {
+    posix_spawn_file_actions_init(&actions_);
+    posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions_, outWrite, 1);
+    posix_spawn_file_actions_adddup2(&actions_, errWrite, 2);
+    if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions_, directory.c_str());
+    posix_spawnattr_init(&attributes_);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int signal : kEndingSignals) sigaddset(&defaults, signal);
+    posix_spawnattr_setsigdefault(&attributes_, &defaults);
+    posix_spawnattr_setsigmask(&attributes_, &mask);
+    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  }
+  ~SpawnPlan() {
+    posix_spawn_file_actions_destroy(&actions_);
+    posix_spawnattr_destroy(&attributes_);
+  }
+  SpawnPlan(const SpawnPlan&) = delete;
+  SpawnPlan& operator=(const SpawnPlan&) = delete;
+
+  // Starts the program; 0 with its process id, else the reason (errno's number).
+  int spawn(const std::string& program, std::vector<char*>& argv, pid_t& child) {
+    return posix_spawn(&child, program.c_str(), &actions_, &attributes_, argv.data(), environ);
+  }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+  posix_spawnattr_t attributes_;
+};
 
 // Reads both pipes until they close, into out and err.
 void collect(int outRead, int errRead, std::string& out, std::string& err) {
@@ -89,49 +115,63 @@ void stopRunningProgram(int signal) {
   waitpid(child, nullptr, 0);
 }
 
-ChildRun runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& directory) {
-  ChildRun run;
+bool StartedProgram::start(const std::string& program, const std::vector<std::string>& args,
+                           const std::string& directory) {
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
-  int out[2], err[2], report[2];
-  if (pipe(out) != 0 || pipe(err) != 0 || pipe2(report, O_CLOEXEC) != 0) {
-    run.error = std::string("cannot make a pipe: ") + std::strerror(errno);
-    return run;
+  int out[2], err[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return error_ = std::string("cannot make a pipe: ") + std::strerror(errno), false;
+  if (pipe2(err, O_CLOEXEC) != 0) {
+    error_ = std::string("cannot make a pipe: ") + std::strerror(errno);
+    for (int end : out) close(end);
+    return false;
   }
   // The ending signals wait while the child is made and known, so that none finds it running unknown.
   sigset_t ending, previous;
   sigemptyset(&ending);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending, signal);
+  for (int signal : kEndingSignals) sigaddset(&ending, signal);
   sigprocmask(SIG_BLOCK, &ending, &previous);
-  pid_t child = fork();
-  if (child == 0) {
-    close(out[0]);
-    close(err[0]);
-    close(report[0]);
-    becomeChild(program, argv, directory, out[1], err[1], report[1], previous);
-  }
-  int forkError = errno;
-  if (child > 0) runningChild = child;
+  pid_t child = 0;
+  int reason = SpawnPlan(out[1], err[1], directory, previous).spawn(program, argv, child);
+  if (reason == 0) runningChild = child;
   sigprocmask(SIG_SETMASK, &previous, nullptr);
-  if (child < 0) {
-    run.error = std::string("cannot start ") + program + ": " + std::strerror(forkError);
-    for (int end : {out[0], out[1], err[0], err[1], report[0], report[1]}) close(end);
-    return run;
-  }
   close(out[1]);
   close(err[1]);
-  close(report[1]);
-  collect(out[0], err[0], run.out, run.err);
-  int reason = 0;
-  bool failedExec = read(report[0], &reason, sizeof reason) == static_cast<ssize_t>(sizeof reason);
-  close(report[0]);
-  run.status = waitFor(child, run.signal);
-  runningChild = 0;
-  if (failedExec) {
-    run.error = "cannot run " + program + ": " + std::strerror(reason);
+  if (reason != 0) {
+    error_ = "cannot run " + program + ": " + std::strerror(reason);
+    close(out[0]);
+    close(err[0]);
+    return false;
+  }
+  child_ = child;
+  out_ = out[0];
+  err_ = err[0];
+  return true;
+}
+
+ChildRun StartedProgram::wait() {
+  ChildRun run;
+  if (child_ <= 0) {
+    run.error = error_.empty() ? "no program was started" : error_;
     return run;
   }
+  collect(out_, err_, run.out, run.err);
+  run.status = waitFor(child_, run.signal);
+  runningChild = 0;
+  child_ = 0;
   run.started = true;
   return run;
+}
+
+StartedProgram::~StartedProgram() {
+  if (child_ <= 0) return;
+  kill(child_, SIGTERM);  // nobody waits for what it makes any more
+  wait();
+}
+
+ChildRun runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& directory) {
+  StartedProgram started;
+  started.start(program, args, directory);
+  return started.wait();
 }

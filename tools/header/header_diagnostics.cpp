@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstring>
 #include <sstream>
+#include <string_view>
 
 #include "programs/programs.h"
 
@@ -148,17 +149,26 @@ std::vector<ConsoleMessage> parseVxConsole(const std::string& console) {
 
 std::string parseLineMap(const std::string& text, LineMap& map) {
   std::size_t number = 0;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) {
+  std::string_view rest = text, lastField;
+  std::string lastFile;  // the file of the line before, whose field runs of lines repeat
+  map.places.reserve(map.places.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  while (!rest.empty()) {
+    std::size_t end = std::min(rest.find('\n'), rest.size());
+    std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(std::min(end + 1, rest.size()));
     ++number;
     std::size_t tab = line.find('\t');
     int place = 0;
-    auto [end, error] = std::from_chars(line.data(), line.data() + (tab == std::string::npos ? 0 : tab), place);
-    std::string file;
-    bool read = tab != std::string::npos && tab > 0 && std::isdigit(static_cast<unsigned char>(line[0])) && error == std::errc() && end == line.data() + tab &&
-                unescapeMapField(line.substr(tab + 1), file);
+    auto [at, error] = std::from_chars(line.data(), line.data() + (tab == std::string::npos ? 0 : tab), place);
+    bool read = tab != std::string::npos && tab > 0 && std::isdigit(static_cast<unsigned char>(line[0])) && error == std::errc() && at == line.data() + tab;
+    std::string_view field = read ? line.substr(tab + 1) : std::string_view();
+    if (read && (number == 1 || field != lastField)) {
+      lastFile.clear();
+      read = unescapeMapField(std::string(field), lastFile);
+      lastField = field;
+    }
     if (!read) return "line " + std::to_string(number) + " of the line map is not LINE<TAB>FILE";
-    map.places.emplace_back(place, file);
+    map.places.emplace_back(place, lastFile);
   }
   return {};
 }

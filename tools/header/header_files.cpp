@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -26,7 +27,7 @@ constexpr std::size_t kScratchFileCount = sizeof kScratchFiles / sizeof kScratch
 constexpr std::size_t kPathBytes = 4096;
 
 // What a signal handler removes, as paths made in advance: the scratch
-// directory, its files, and the temporary output of replaceWhole while it exists.
+// directory, its files, and the temporary output of a Replacement while it exists.
 struct ScratchPaths {
   char directory[kPathBytes] = "";
   char files[kScratchFileCount][kPathBytes] = {};
@@ -114,13 +115,17 @@ ScratchDirectory::~ScratchDirectory() {
 }
 
 std::string readWholeFile(const fs::path& path, std::string& text) {
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream) return std::strerror(errno);
-  std::ostringstream content;
-  content << stream.rdbuf();
-  if (stream.bad()) return std::strerror(errno);
-  text = content.str();
-  return {};
+  int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return std::strerror(errno);
+  struct stat status {};
+  std::string content;
+  // A regular file is read into a text of its size
+  // (one byte more, so that the read that finds its end needs no more room).
+  if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) content.reserve(static_cast<std::size_t>(status.st_size) + 1);
+  std::string error = readDescriptor(descriptor, content);
+  close(descriptor);
+  if (error.empty()) text = std::move(content);
+  return error;
 }
 
 std::string writeWholeFile(const fs::path& path, const std::string& text) {
@@ -134,19 +139,49 @@ std::string writeWholeFile(const fs::path& path, const std::string& text) {
 
 namespace {
 
-// Copies source into the open file descriptor; empty on success, else the reason.
-std::string copyInto(const fs::path& source, int descriptor) {
-  std::string bytes;
-  if (std::string error = readWholeFile(source, bytes); !error.empty()) return error;
+// Writes the bytes to the open file descriptor; empty on success, else the reason.
+std::string writeAll(int descriptor, const char* bytes, std::size_t size) {
   std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t count = write(descriptor, bytes.data() + done, bytes.size() - done);
+  while (done < size) {
+    ssize_t count = write(descriptor, bytes + done, size - done);
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) return std::strerror(errno);
     done += static_cast<std::size_t>(count);
   }
-  if (fsync(descriptor) != 0) return std::strerror(errno);
   return {};
+}
+
+// Copies the rest of the file open as from into the one open as to, by the
+// kernel (copy_file_range) where it can, else by a read and a write of each
+// chunk; empty on success, else the reason.
+std::string copyDescriptor(int from, int to) {
+  for (;;) {
+    ssize_t count = copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
+    if (count == 0) return {};
+    if (count > 0) continue;
+    if (errno == EINTR) continue;
+    if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return std::strerror(errno);
+    break;  // these two files cannot be copied by the kernel: through a buffer
+  }
+  char chunk[65536];
+  for (;;) {
+    ssize_t count = read(from, chunk, sizeof chunk);
+    if (count == 0) return {};
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return std::strerror(errno);
+    if (std::string error = writeAll(to, chunk, static_cast<std::size_t>(count)); !error.empty()) return error;
+  }
+}
+
+// Copies source into the open file descriptor and starts writing it to the
+// disk (the caller's fsync waits for the end); empty on success, else the reason.
+std::string copyInto(const fs::path& source, int descriptor) {
+  int from = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (from < 0) return std::strerror(errno);
+  std::string error = copyDescriptor(from, descriptor);
+  close(from);
+  if (error.empty()) sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);  // only a head start: fsync decides
+  return error;
 }
 
 // The permissions a new file gets under the process's umask.
@@ -166,21 +201,47 @@ std::string makeRule(const std::string& target, const std::vector<std::string>& 
   return rule;
 }
 
-std::string replaceWhole(const fs::path& source, const fs::path& output) {
+std::string Replacement::prepare(const fs::path& source, const fs::path& output) {
   fs::path directory = output.parent_path().empty() ? fs::path(".") : output.parent_path();
   std::string pattern = (directory / ("." + output.filename().string() + ".XXXXXX")).string();
   // The file replaced keeps its permissions (a link is replaced itself, not its target).
   struct stat old {};
   mode_t mode = lstat(output.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? old.st_mode & 07777 : newFileMode();
-  int descriptor = makeGuardedTemporary(pattern);
-  if (descriptor < 0) return std::strerror(errno);
-  std::string error = copyInto(source, descriptor);
-  if (error.empty() && fchmod(descriptor, mode) != 0) error = std::strerror(errno);
-  if (close(descriptor) != 0 && error.empty()) error = std::strerror(errno);
-  if (error.empty() && std::rename(pattern.c_str(), output.c_str()) != 0) error = std::strerror(errno);
-  if (!error.empty()) unlink(pattern.c_str());
+  descriptor_ = makeGuardedTemporary(pattern);
+  if (descriptor_ < 0) return std::strerror(errno);
+  temporary_ = pattern;
+  output_ = output;
+  std::string error = copyInto(source, descriptor_);
+  if (error.empty() && fchmod(descriptor_, mode) != 0) error = std::strerror(errno);
+  if (!error.empty()) abandon();
+  return error;
+}
+
+std::string Replacement::commit() {
+  if (descriptor_ < 0) return std::strerror(EBADF);
+  std::string error = fsync(descriptor_) == 0 ? "" : std::strerror(errno);
+  if (close(descriptor_) != 0 && error.empty()) error = std::strerror(errno);
+  descriptor_ = -1;
+  if (error.empty() && std::rename(temporary_.c_str(), output_.c_str()) != 0) error = std::strerror(errno);
+  if (!error.empty()) unlink(temporary_.c_str());
+  temporary_.clear();
   releaseTemporary();
   return error;
+}
+
+void Replacement::abandon() {
+  if (descriptor_ < 0) return;
+  close(descriptor_);
+  descriptor_ = -1;
+  unlink(temporary_.c_str());
+  temporary_.clear();
+  releaseTemporary();
+}
+
+std::string replaceWhole(const fs::path& source, const fs::path& output) {
+  Replacement replacement;
+  std::string error = replacement.prepare(source, output);
+  return error.empty() ? replacement.commit() : error;
 }
 
 DirectoryLock::DirectoryLock(const fs::path& directory) {
@@ -199,13 +260,19 @@ std::string readDescriptor(int descriptor, std::string& text) {
   struct stat status {};
   if (fstat(descriptor, &status) != 0) return std::strerror(errno);
   if (S_ISDIR(status.st_mode)) return std::strerror(EISDIR);
-  char chunk[65536];
+  // Read straight into the text's room, which grows when it is full.
+  constexpr std::size_t kChunk = 65536;
+  std::size_t size = text.size();
   for (;;) {
-    ssize_t count = read(descriptor, chunk, sizeof chunk);
+    if (text.capacity() == size) text.reserve(size + std::max(size, kChunk));
+    text.resize(text.capacity());
+    ssize_t count = read(descriptor, text.data() + size, text.size() - size);
+    if (count > 0) size += static_cast<std::size_t>(count);
+    int reason = errno;
+    if (count < 0 && reason == EINTR) continue;
+    text.resize(size);
     if (count == 0) return {};
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return std::strerror(errno);
-    text.append(chunk, static_cast<std::size_t>(count));
+    if (count < 0) return std::strerror(reason);
   }
 }
 

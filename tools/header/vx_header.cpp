@@ -21,6 +21,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "check/sdf_check.h"
@@ -66,10 +67,16 @@ struct HeaderRun {
   std::string listingErrors;          // vx-listing's standard error, passed on once its listing is read
   std::string listingCause;           // vx-listing's own word on why its listing is not whole
   std::vector<std::string> selected;  // the values of --structs with vx's names of their structures
-  std::vector<RecordSpan> spans;      // the listing's records, to keep to those of --structs
+  std::vector<RecordSpan> spans;      // the listing's records, to keep to those of --structs (only with it)
   std::vector<std::string> hints;     // the programs' hints, printed at the end beside the summary
   bool colour = false;                // the diagnostics coloured (--color)
   std::vector<std::string> json;      // --json: each diagnostic as a JSON object, printed at the end
+  std::optional<std::map<std::string, int>> definitions;  // the listing's definitionLines, once a check line needs them
+  std::vector<std::string_view> listingLines;             // the listing's lines, once a missing record needs them
+  Replacement output;          // OUT's new file, copied beside it once vx wrote it
+  bool outputPrepared = false;  // and the copy was tried, with outputError the reason it failed (empty: none)
+  std::string outputError;
+  std::optional<StartedProgram> compiling;  // vx started on the listing as soon as it was written (last: it ends first)
 };
 
 // The structure name of a --structs value: vx's /s: takes "NAME;description".
@@ -380,16 +387,28 @@ std::vector<std::string> listingArguments(const HeaderRun& run) {
   return args;
 }
 
+// vx's arguments on the listing in the scratch directory: the structures
+// of --structs by vx's names (once selected), and its pointer options.
+std::vector<std::string> vxArguments(const HeaderRun& run, const std::string& program) {
+  std::vector<std::string> args{program, "/f:header.lst"};
+  for (const std::string& name : run.selected) args.push_back("/s:" + name);
+  if (run.options.pointers16) args.push_back("/16");
+  if (run.options.pointersLong) args.push_back("/l");
+  return args;
+}
+
 // Makes the listing of the header in process, as vx-listing would, into the
 // scratch directory (its messages read as vx-listing's standard error); with
 // --check what the check needs of its parse is kept (in the abi layout its
-// layouts), and the parse itself is released before vx runs. False (the run failed)
-// when it did not write the listing or wrote one of a header with errors (it
-// then lacks what they touch).
-bool makeListing(HeaderRun& run) {
+// layouts), and the parse itself is released as vx starts. Without
+// --structs (whose names a run of vx of its own resolves first) vx is
+// started on the listing at once, and compiles it while the run reads the
+// listing and its line map back. False (the run failed) when it did not
+// write the listing or wrote one of a header with errors (it then lacks
+// what they touch).
+bool makeListing(HeaderRun& run, const std::string& vx) {
   CapturedText messages;
   int status = runListingCommand(listingArguments(run), messages.file(), run.options.check ? &run.listed : nullptr);
-  malloc_trim(0);  // the parse's memory, freed, goes back to the system before vx runs
   run.listingErrors = messages.text();
   if (status != 0) passOnErrors(run, run.listingErrors, true);
   if (status == 2) return fail(run, kWrongInput, "vx-listing refused the arguments (status 2)"), false;
@@ -398,13 +417,18 @@ bool makeListing(HeaderRun& run) {
     return fail(run, kFailed, "vx-listing gave no complete listing of " + displayFile(run, run.headerPath) +
                                   " (status " + std::to_string(status) + ")"),
            false;
+  if (run.options.structs.empty()) {
+    run.compiling.emplace();
+    run.compiling->start(vx, vxArguments(run, vx), run.scratch.path().string());
+  }
+  malloc_trim(0);  // the parse's memory, freed, goes back to the system as vx starts
   fs::path listing = run.scratch.path() / "header.lst";
   std::string mapText;
   std::string error = readWholeFile(listing, run.listing);
   if (error.empty()) error = readWholeFile(listing.string() + ".map", mapText);
   if (error.empty()) error = parseLineMap(mapText, run.map);
   if (!error.empty()) return passOnErrors(run, run.listingErrors, true), fail(run, kFailed, "the listing or its line map cannot be read: " + error), false;
-  run.spans = recordSpans(run.listing);
+  if (!run.options.structs.empty()) run.spans = recordSpans(run.listing);
   return true;
 }
 
@@ -417,7 +441,7 @@ bool takeHeaderAsListing(HeaderRun& run) {
   if (!error.empty()) return fail(run, kWrongInput, "cannot copy " + displayFile(run, run.headerPath) + ": " + error), false;
   std::size_t lines = std::count(run.listing.begin(), run.listing.end(), '\n') + 1;
   for (std::size_t line = 1; line <= lines; ++line) run.map.places.emplace_back(static_cast<int>(line), run.headerPath);
-  run.spans = recordSpans(run.listing);
+  if (!run.options.structs.empty()) run.spans = recordSpans(run.listing);
   if (!run.options.dependencies) return true;
   std::string rule = run.stdinCopy.empty() ? makeRule(run.options.output, {run.headerPath}) : makeRule(run.options.output, {});
   error = writeWholeFile(run.scratch.path() / "header.d", rule);
@@ -444,14 +468,11 @@ bool makeDependencies(HeaderRun& run) {
 
 bool inSelection(const HeaderRun& run, int listingLine);
 
-// Runs vx on the listing in the scratch directory and prints its messages as
-// diagnostics; false (the run failed) when vx failed.
+// Runs vx on the listing in the scratch directory (or waits for the vx
+// started on it already) and prints its messages as diagnostics; false (the
+// run failed) when vx failed.
 bool compileListing(HeaderRun& run, const std::string& program) {
-  std::vector<std::string> args{program, "/f:header.lst"};
-  for (const std::string& name : run.selected) args.push_back("/s:" + name);
-  if (run.options.pointers16) args.push_back("/16");
-  if (run.options.pointersLong) args.push_back("/l");
-  ChildRun child = runProgram(program, args, run.scratch.path().string());
+  ChildRun child = run.compiling ? run.compiling->wait() : runProgram(program, vxArguments(run, program), run.scratch.path().string());
   if (!child.started) return fail(run, kWrongInput, child.error), false;
   if (child.signal != 0) return fail(run, kFailed, endedBy("vx", child, "compiling the listing")), false;
   std::vector<ConsoleMessage> messages = parseVxConsole(child.out);
@@ -513,10 +534,7 @@ bool inSelection(const HeaderRun& run, int listingLine) {
 // or a typedef name of one. False (the run failed) when a name is in neither.
 bool selectStructures(HeaderRun& run, const std::string& program) {
   if (run.options.structs.empty()) return true;
-  std::vector<std::string> args{program, "/f:header.lst"};
-  if (run.options.pointers16) args.push_back("/16");
-  if (run.options.pointersLong) args.push_back("/l");
-  ChildRun child = runProgram(program, args, run.scratch.path().string());
+  ChildRun child = runProgram(program, vxArguments(run, program), run.scratch.path().string());  // none selected yet
   if (!child.started) return fail(run, kWrongInput, child.error), false;
   SdfFile file;
   std::string path = (run.scratch.path() / "header.sdf").string();
@@ -563,6 +581,13 @@ bool checkStructures(HeaderRun& run) {
   return true;
 }
 
+// Copies the definition file vx wrote beside OUT, so that the disk writes it
+// while the check runs; it replaces OUT in finish, when the run succeeded.
+void prepareOutput(HeaderRun& run) {
+  run.outputError = run.output.prepare(run.scratch.path() / "header.sdf", run.options.output);
+  run.outputPrepared = true;
+}
+
 // The options of the check's clang: the target, -I, -D, -U and those after "--".
 std::vector<std::string> checkCompilerOptions(const HeaderRun& run) {
   std::vector<std::string> options;
@@ -573,23 +598,41 @@ std::vector<std::string> checkCompilerOptions(const HeaderRun& run) {
   return options;
 }
 
+// The first listing line that defines each record name (definitionLines),
+// read from the listing the first time a line of the check asks for one.
+const std::map<std::string, int>& listingDefinitions(HeaderRun& run) {
+  if (!run.definitions) run.definitions = definitionLines(run.listing);
+  return *run.definitions;
+}
+
 // The header's place of a record line of the check: a missing structure at
 // the header line the check names, any other at the listing line that defines it.
-Diagnostic checkPlace(const HeaderRun& run, const CheckLine& line, const std::map<std::string, int>& definitions) {
+Diagnostic checkPlace(HeaderRun& run, const CheckLine& line) {
   if (line.headerLine > 0) return {line.headerFile.empty() ? run.headerPath : line.headerFile, line.headerLine, false, {}, 0, {}};
+  const std::map<std::string, int>& definitions = listingDefinitions(run);
   auto definition = definitions.find(line.name);
   return placeOf(run.map, definition == definitions.end() ? 0 : definition->second, run.headerPath);
 }
 
+// The lines of the listing (without their line ends), split the first time they are asked for.
+const std::vector<std::string_view>& listingLines(HeaderRun& run) {
+  if (!run.listingLines.empty() || run.listing.empty()) return run.listingLines;
+  std::string_view rest = run.listing;
+  while (!rest.empty()) {
+    std::size_t end = std::min(rest.find('\n'), rest.size());
+    run.listingLines.push_back(rest.substr(0, end));
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
+  return run.listingLines;
+}
+
 // The listing lines [first, last] of the definition of a record name (its
 // opening line to its closing one), or {0, 0} when the listing has none.
-std::pair<int, int> definitionRange(const HeaderRun& run, const std::string& name) {
-  std::map<std::string, int> definitions = definitionLines(run.listing);
+std::pair<int, int> definitionRange(HeaderRun& run, const std::string& name) {
+  const std::map<std::string, int>& definitions = listingDefinitions(run);
   auto found = definitions.find(name);
   if (found == definitions.end()) return {0, 0};
-  std::vector<std::string> lines;
-  std::istringstream stream(run.listing);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  const std::vector<std::string_view>& lines = listingLines(run);
   int at = found->second - 1, depth = 0;
   // A name on a closing line: back to the line that opens its body.
   if (lines[at].find_first_not_of(" \t") != std::string::npos && lines[at][lines[at].find_first_not_of(" \t")] == '}') {
@@ -609,7 +652,7 @@ std::pair<int, int> definitionRange(const HeaderRun& run, const std::string& nam
 // A missing record's line of the check with vx's first message on the
 // listing's lines of that record as its note, in place of the check's own
 // (which comes from vx run on the header as it is, not on the listing).
-std::string missingWithListingNote(const HeaderRun& run, const CheckLine& line) {
+std::string missingWithListingNote(HeaderRun& run, const CheckLine& line) {
   const std::string end = ": the file has no record of it";
   std::size_t at = line.text.find(end);
   if (at == std::string::npos) return line.text;
@@ -668,7 +711,8 @@ int runCheck(HeaderRun& run, std::string& report, std::FILE* messages) {
   CheckCommand command = checkCommand(run);
   SdfFile file;
   std::string path = (run.scratch.path() / "header.sdf").string();
-  if (std::string error = readSdf(path.c_str(), file); !error.empty()) {
+  // The comparison reads the records and their names, none of the values' forms.
+  if (std::string error = readSdf(path.c_str(), file, SdfFacts::names); !error.empty()) {
     std::fprintf(messages, "sdfdump: %s: %s\n", fileDisplayName(path.c_str()).c_str(), error.c_str());
     return 2;
   }
@@ -686,11 +730,10 @@ void checkLayouts(HeaderRun& run) {
   std::string report;
   int status = runCheck(run, report, messages.file());
   passOnErrors(run, messages.text());
-  std::map<std::string, int> definitions = definitionLines(run.listing);
   int differing = 0, missing = 0;
   for (const CheckLine& line : parseCheckReport(report, run.checkCounts)) {
     if (line.result != "differs" && line.result != "missing" && line.result != "not-checkable") continue;
-    Diagnostic diagnostic = checkPlace(run, line, definitions);
+    Diagnostic diagnostic = checkPlace(run, line);
     diagnostic.error = line.result != "not-checkable";
     diagnostic.text = "check: " + (line.result == "missing" ? missingWithListingNote(run, line) : line.text);
     differing += line.result == "differs";
@@ -737,11 +780,13 @@ void finish(HeaderRun& run) {
   if (run.promoted > 0)
     fail(run, kFailed, counted(run.promoted, "warning") + (run.promoted == 1 ? " made an error" : " made errors") + " by --werror");
   if (run.errors > 0) fail(run, kFailed, counted(run.errors, "error") + " reported");
+  if (!run.reason.empty()) run.output.abandon();
   // One run at a time puts an OUT and its dependency file in place.
   std::optional<DirectoryLock> lock;
   if (run.reason.empty()) lock.emplace(fs::path(run.options.output).parent_path());
   if (run.reason.empty()) {
-    std::string error = replaceWhole(run.scratch.path() / "header.sdf", run.options.output);
+    std::string error = !run.outputPrepared ? replaceWhole(run.scratch.path() / "header.sdf", run.options.output)
+                        : run.outputError.empty() ? run.output.commit() : run.outputError;
     if (!error.empty()) fail(run, kFailed, "cannot write " + run.options.output + ": " + error);
   }
   // The dependency file after OUT, whole: it never describes another OUT than the one in place.
@@ -772,11 +817,14 @@ int runHeader(HeaderRun& run) {
   }
   bool ready = run.reason.empty() && distinctFiles(run) && prepareHeader(run) && outputWritable(run);
   std::string vx = ready ? needProgram(run, "vx") : "";
-  if (run.reason.empty() && (run.options.raw ? takeHeaderAsListing(run) : makeListing(run))) {
+  if (run.reason.empty() && (run.options.raw ? takeHeaderAsListing(run) : makeListing(run, vx))) {
     bool dependencies = !run.options.dependencies || makeDependencies(run);
     bool selected = dependencies && selectStructures(run, vx);
     passOnErrors(run, run.listingErrors, true);
-    if (selected && compileListing(run, vx) && checkStructures(run) && run.options.check) checkLayouts(run);
+    if (selected && compileListing(run, vx) && checkStructures(run)) {
+      prepareOutput(run);
+      if (run.options.check) checkLayouts(run);
+    }
   }
   finish(run);
   return run.status;

@@ -65,6 +65,32 @@ struct ChildRun {
 };
 
 
+// A program started and not yet waited for: the parent goes on with its own
+// work while it runs. Its outputs are read when it is waited for (a program
+// that fills a pipe meanwhile waits until then).
+class StartedProgram {
+ public:
+  StartedProgram() = default;
+  ~StartedProgram();  // stops the program (SIGTERM) and waits for it, if it was not waited for
+  StartedProgram(const StartedProgram&) = delete;
+  StartedProgram& operator=(const StartedProgram&) = delete;
+  bool running() const { return child_ > 0; }
+
+  // Starts program with args (argv[0] is the program) in directory (empty:
+  // this one), standard input from /dev/null, both outputs to pipes; false
+  // when it could not be started (why in the ChildRun that wait gives).
+  bool start(const std::string& program, const std::vector<std::string>& args, const std::string& directory);
+
+  // Collects both outputs until the program ends, and its exit status.
+  ChildRun wait();
+
+ private:
+  int child_ = 0;
+  int out_ = -1;
+  int err_ = -1;
+  std::string error_;  // why start failed
+};
+
 // Runs program with args (argv[0] is the program) in directory (empty: this
 // one), standard input from /dev/null, and collects both outputs.
 ChildRun runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& directory);
@@ -72,8 +98,9 @@ ChildRun runProgram(const std::string& program, const std::vector<std::string>& 
 // A signal by its name and what it means: "SIGSEGV (Segmentation fault)".
 std::string signalName(int signal);
 
-// Passes signal on to the program runProgram is running, if any, and waits
-// for it to end (so that it clears up what it made); safe in a signal handler.
+// Passes signal on to the program started and not yet waited for, if any,
+// and waits for it to end (so that it clears up what it made); safe in a
+// signal handler.
 void stopRunningProgram(int signal);
 
 // ---- header_diagnostics.cpp ----
@@ -183,7 +210,7 @@ std::vector<RecordSpan> recordSpans(const std::string& listing);
 // contents when the object goes. While it exists, a signal that ends the
 // program (SIGINT, SIGTERM, SIGHUP, SIGQUIT) stops the running program and
 // removes the directory, the files a run writes in it and a temporary output
-// of replaceWhole, then takes its default course.
+// of a Replacement, then takes its default course.
 class ScratchDirectory {
  public:
   ScratchDirectory();
@@ -208,10 +235,32 @@ std::string writeWholeFile(const std::filesystem::path& path, const std::string&
 // is one make can read (makeCannotRead).
 std::string makeRule(const std::string& target, const std::vector<std::string>& prerequisites);
 
-// Copies source to a temporary file beside output and renames it over output,
-// so that output is either the old file or the whole new one, with the
-// permissions of the old one (a link is replaced, not written through). Empty
-// on success, else the system's reason.
+// A file replaced whole in two steps: source copied to a temporary file
+// beside output, with the permissions of the old output (a link is replaced,
+// not written through), while the run goes on; then made durable and renamed
+// over output, so that output is either the old file or the whole new one.
+// A replacement not committed is removed when the object goes.
+class Replacement {
+ public:
+  Replacement() = default;
+  ~Replacement() { abandon(); }
+  Replacement(const Replacement&) = delete;
+  Replacement& operator=(const Replacement&) = delete;
+
+  // Makes the temporary file with source's bytes; empty on success, else the system's reason.
+  std::string prepare(const std::filesystem::path& source, const std::filesystem::path& output);
+  // fsync, then the rename over output; empty on success, else the system's reason.
+  std::string commit();
+  // Removes the temporary file, if there is one.
+  void abandon();
+
+ private:
+  int descriptor_ = -1;
+  std::string temporary_;
+  std::filesystem::path output_;
+};
+
+// Replaces output with a copy of source at once (prepare and commit of a Replacement).
 std::string replaceWhole(const std::filesystem::path& source, const std::filesystem::path& output);
 
 // An exclusive lock on a directory (flock) for the time the object lives:

@@ -332,12 +332,12 @@ std::string parseSdf(const std::vector<unsigned char>& bytes, SdfFile& file) {
   return error;
 }
 
-std::string readSdf(const char* path, SdfFile& file) {
+std::string readSdf(const char* path, SdfFile& file, SdfFacts facts) {
   FILE* stream = openInput(path);
   if (stream == nullptr) return std::strerror(errno);
   std::string error = readRecords(stream, file);
   if (int readError = closeInput(path, stream); readError != 0) return std::strerror(readError);
-  if (error.empty()) deriveLayoutFacts(file);
+  if (error.empty()) deriveLayoutFacts(file, facts);
   return error;
 }
 
@@ -459,8 +459,8 @@ void writeSdfJson(const SdfFile& file, std::FILE* stream) {
 
 std::string fileDisplayName(const char* path) { return std::strcmp(path, "-") == 0 ? "standard input" : path; }
 
-bool loadSdf(const char* path, SdfFile& file) {
-  std::string error = readSdf(path, file);
+bool loadSdf(const char* path, SdfFile& file, SdfFacts facts) {
+  std::string error = readSdf(path, file, facts);
   if (error.empty()) return true;
   std::fprintf(stderr, "sdfdump: %s: %s\n", fileDisplayName(path).c_str(), error.c_str());
   return false;

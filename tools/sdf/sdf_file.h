@@ -98,9 +98,14 @@ void indexSdfNames(SdfFile& file);
 // a valid definition file, else what is wrong with it.
 std::string parseSdf(const std::vector<unsigned char>& bytes, SdfFile& file);
 
+// The derived facts a reader fills in: all of them, or only those of the
+// names (the indexes, the nested records and the typedef copies), which is
+// what a comparison of the records with C's layouts needs.
+enum class SdfFacts { all, names };
+
 // Reads and parses the file at path ("-" is standard input); the result as for
 // parseSdf, or the system's reason when the file cannot be opened or read.
-std::string readSdf(const char* path, SdfFile& file);
+std::string readSdf(const char* path, SdfFile& file, SdfFacts facts = SdfFacts::all);
 
 // Reads only the header of the file at path: its structure and type counts,
 // checked as parseSdf checks them. An empty text when the header is valid (the
@@ -112,7 +117,7 @@ std::string fileDisplayName(const char* path);
 
 // Reads the file at path as readSdf does; on a failure says why on standard
 // error ("sdfdump: NAME: why") and returns false. For the commands of sdfdump.
-bool loadSdf(const char* path, SdfFile& file);
+bool loadSdf(const char* path, SdfFile& file, SdfFacts facts = SdfFacts::all);
 
 // Writes text to standard output as it is.
 void printText(const std::string& text);
@@ -157,8 +162,9 @@ std::string quoteText(const std::string& text, bool json);
 // every array member, whether a record is a union, and the type resolution that
 // these and the decoder share.
 
-// Fills the derived fields of every structure and member record of file.
-void deriveLayoutFacts(SdfFile& file);
+// Fills the derived fields of every structure and member record of file (with
+// SdfFacts::names only the indexes, nested and typedefCopy).
+void deriveLayoutFacts(SdfFile& file, SdfFacts facts = SdfFacts::all);
 
 // What a type name denotes once its base names have been followed.
 struct SdfResolvedType {

@@ -179,28 +179,48 @@ void markNestedRecords(SdfFile& file) {
   }
 }
 
-// A record's size and its members' names, type names, sizes and offsets as
-// one text: two records have the same text when they have the same members.
-std::string membersKey(const SdfStruct& record) {
-  std::string key = std::to_string(record.size);
+// A hash of a record's size and its members' names, type names, sizes and
+// offsets: records with the same members have the same hash.
+std::size_t membersHash(const SdfStruct& record) {
+  std::size_t hash = std::hash<int32_t>()(record.size);
+  auto mix = [&hash](std::size_t value) { hash ^= value + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2); };
   for (const SdfMember& member : record.members) {
-    key += '\0' + member.name + '\0' + member.typeName + '\0' + std::to_string(member.size) + ':' +
-           std::to_string(member.offset);
+    mix(std::hash<std::string>()(member.name));
+    mix(std::hash<std::string>()(member.typeName));
+    mix(static_cast<std::size_t>(static_cast<uint32_t>(member.size)) << 32 | static_cast<uint32_t>(member.offset));
   }
-  return key;
+  return hash;
+}
+
+// True when two records have the same size and the same members: names, type names, sizes and offsets.
+bool sameMembers(const SdfStruct& one, const SdfStruct& other) {
+  return one.size == other.size &&
+         std::equal(one.members.begin(), one.members.end(), other.members.begin(), other.members.end(),
+                    [](const SdfMember& a, const SdfMember& b) {
+                      return a.size == b.size && a.offset == b.offset && a.name == b.name && a.typeName == b.typeName;
+                    });
 }
 
 // Marks every record that repeats an earlier record of another name member for member.
 void markTypedefCopies(SdfFile& file) {
   struct Seen {
-    std::string firstName;
+    std::size_t first;        // the first record of these members
     bool otherNames = false;  // a later record of these members had another name than the first
   };
-  std::unordered_map<std::string, Seen> seen;
+  std::unordered_map<std::size_t, std::vector<Seen>> seen;  // by membersHash
+  seen.reserve(file.structs.size());
   for (SdfStruct& record : file.structs) {
-    auto [entry, added] = seen.try_emplace(membersKey(record), Seen{record.name});
-    record.typedefCopy = !added && (entry->second.otherNames || entry->second.firstName != record.name);
-    if (!added && entry->second.firstName != record.name) entry->second.otherNames = true;
+    std::vector<Seen>& alike = seen[membersHash(record)];
+    auto entry = std::find_if(alike.begin(), alike.end(),
+                              [&](const Seen& one) { return sameMembers(file.structs[one.first], record); });
+    if (entry == alike.end()) {
+      alike.push_back(Seen{static_cast<std::size_t>(&record - file.structs.data())});
+      record.typedefCopy = false;
+      continue;
+    }
+    const std::string& firstName = file.structs[entry->first].name;
+    record.typedefCopy = entry->otherNames || firstName != record.name;
+    if (firstName != record.name) entry->otherNames = true;
   }
 }
 
@@ -373,10 +393,11 @@ std::vector<SdfBitPart> bitFieldParts(const SdfMember& member) {
   return parts;
 }
 
-void deriveLayoutFacts(SdfFile& file) {
+void deriveLayoutFacts(SdfFile& file, SdfFacts facts) {
   indexSdfNames(file);
   markNestedRecords(file);
   markTypedefCopies(file);
+  if (facts == SdfFacts::names) return;
   for (std::size_t at = 0; at < file.structs.size(); ++at) {
     SdfStruct& record = file.structs[at];
     bool oneUnit = placeBitFields(record);

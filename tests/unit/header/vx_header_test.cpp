@@ -1,7 +1,11 @@
 // vx-header's pieces: vx's console read into messages, the line map, the
-// check's report, the make rules and the command line.
+// check's report, the make rules, the command line and the files of a run.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -234,6 +238,71 @@ TEST(VxHeaderOptions, WrongCommandLinesSayWhatIsWrong) {
   HeaderOptions options;
   EXPECT_EQ(parse({"-"}, options), "no output given: -o OUT.sdf");  // "-" is a header
   EXPECT_EQ(options.header, "-");
+}
+
+// A text of size bytes that is not one byte repeated.
+std::string textOfSize(std::size_t size) {
+  std::string text(size, ' ');
+  for (std::size_t at = 0; at < size; ++at) text[at] = static_cast<char>('a' + at % 23);
+  return text;
+}
+
+// The names in a directory.
+std::vector<std::string> namesIn(const std::filesystem::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) names.push_back(entry.path().filename());
+  return names;
+}
+
+TEST(VxHeaderFiles, FilesAndPipesAreReadWholeAroundTheSizesOfAReadsChunk) {
+  std::filesystem::path directory = std::filesystem::temp_directory_path() / ("vx-header-test-" + std::to_string(getpid()));
+  std::filesystem::create_directories(directory);
+  for (std::size_t size : {0, 1, 65535, 65536, 65537, 300001}) {
+    std::string text = textOfSize(size), read = "left";
+    ASSERT_EQ(writeWholeFile(directory / "file", text), "");
+    EXPECT_EQ(readWholeFile(directory / "file", read), "") << size;
+    EXPECT_EQ(read, text) << size;
+    std::FILE* pipe = popen(("cat " + (directory / "file").string()).c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string piped = "before:";
+    EXPECT_EQ(readDescriptor(fileno(pipe), piped), "") << size;
+    pclose(pipe);
+    EXPECT_EQ(piped, "before:" + text) << size;
+  }
+  std::string unchanged = "kept";
+  EXPECT_EQ(readWholeFile(directory / "none", unchanged), "No such file or directory");
+  EXPECT_EQ(unchanged, "kept");
+  std::filesystem::remove_all(directory);
+}
+
+TEST(VxHeaderFiles, AReplacementPutsTheWholeFileInPlaceOrLeavesTheOldOne) {
+  std::filesystem::path directory = std::filesystem::temp_directory_path() / ("vx-header-test-" + std::to_string(getpid()));
+  std::filesystem::create_directories(directory);
+  std::filesystem::path source = directory / "new", output = directory / "out.sdf";
+  std::string text = textOfSize(200000), read;
+  ASSERT_EQ(writeWholeFile(source, text), "");
+  ASSERT_EQ(writeWholeFile(output, "old"), "");
+  ASSERT_EQ(chmod(output.c_str(), 0640), 0);
+  {
+    Replacement abandoned;
+    ASSERT_EQ(abandoned.prepare(source, output), "");
+    EXPECT_EQ(namesIn(directory).size(), 3u);  // new, out.sdf and the temporary beside it
+  }
+  EXPECT_EQ(namesIn(directory).size(), 2u);
+  ASSERT_EQ(readWholeFile(output, read), "");
+  EXPECT_EQ(read, "old");
+  Replacement replacement;
+  ASSERT_EQ(replacement.prepare(source, output), "");
+  EXPECT_EQ(replacement.commit(), "");
+  ASSERT_EQ(readWholeFile(output, read), "");
+  EXPECT_EQ(read, text);
+  struct stat status {};
+  ASSERT_EQ(stat(output.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  EXPECT_EQ(namesIn(directory).size(), 2u);
+  EXPECT_EQ(replaceWhole(directory / "none", output), "No such file or directory");
+  EXPECT_EQ(namesIn(directory).size(), 2u);
+  std::filesystem::remove_all(directory);
 }
 
 }  // namespace
