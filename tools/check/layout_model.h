@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "c/c_layout.h"
-#include "check/check_slots.h"
+#include "c/layout.h"
+#include "check/slots.h"
 
 // The model's layout of one record.
 struct Model {

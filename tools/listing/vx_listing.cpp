@@ -5,6 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "listing/listing_run.h"
+#include "listing/run.h"
 
 int main(int argc, char** argv) { return runListingCommand(std::vector<std::string>(argv + 1, argv + argc), stderr); }
