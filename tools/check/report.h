@@ -1,4 +1,4 @@
-// Inside the check (included only by tools/check/; the room offers sdf_check.h).
+// Inside the check (included only by tools/check/; the room offers check.h).
 // The check's report: one line per structure record and a summary line, or
 // the same as one JSON object; and the exit status it stands for.
 #pragma once

@@ -1,4 +1,4 @@
-// Inside the check (included only by tools/check/; the room offers sdf_check.h).
+// Inside the check (included only by tools/check/; the room offers check.h).
 // The members of a structure record and of a C record as the check compares
 // them: one slot per declarator with its place, paired in order by name, and
 // the first point where two such lists part.

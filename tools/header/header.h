@@ -12,7 +12,7 @@
 
 #include "programs/make_rules.h"
 
-// ---- header_options.cpp ----
+// ---- options.cpp ----
 // The command line of vx-header: the listing's options, vx's, the check's and
 // the run's own.
 
@@ -76,7 +76,7 @@ std::string signalName(int signal);
 // for it to end (so that it clears up what it made); safe in a signal handler.
 void stopRunningProgram(int signal);
 
-// ---- header_diagnostics.cpp ----
+// ---- diagnostics.cpp ----
 // vx's console text and the check's report turned into the diagnostics of the
 // header: FILE:LINE: warning: TEXT (or error:), FILE and LINE the header's own
 // through the listing's line map.
@@ -143,7 +143,7 @@ struct CheckLine {
 // (without the newline) into counts.
 std::vector<CheckLine> parseCheckReport(const std::string& report, std::string& counts);
 
-// ---- header_names.cpp ----
+// ---- names.cpp ----
 // Names as the user knows them: the values of --structs, the structure a
 // typedef name stands for, the nearest names of one that is not in the file,
 // and the records of a listing with their lines.
@@ -173,7 +173,7 @@ struct RecordSpan {
 };
 std::vector<RecordSpan> recordSpans(const std::string& listing);
 
-// ---- header_files.cpp ----
+// ---- files.cpp ----
 // The files of a vx-header run: its scratch directory, the header read from
 // standard input, the dependency file, and the definition file put in place
 // whole.

@@ -1,5 +1,5 @@
 // Inside the listing's run (included only by tools/listing/; the room offers
-// listing_run.h): its command line, where its messages go, and the parse of
+// run.h): its command line, where its messages go, and the parse of
 // the header with stand-ins for the includes that cannot be found.
 #pragma once
 
@@ -18,7 +18,7 @@ constexpr const char* kListingStandardInput = "<stdin>";
 // The prelude of vx's built-in names, read before the header from memory.
 constexpr const char* kListingPrelude = "/vx-listing/prelude.h";
 
-// ---- listing_options.cpp ----
+// ---- options.cpp ----
 
 // The target the listing parses for when none is given.
 constexpr const char* kListingDefaultTarget = "i686-linux-gnu";
