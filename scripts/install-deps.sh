@@ -15,7 +15,7 @@ command -v dpkg-shlibdeps >/dev/null || packages+=(dpkg-dev)
 command -v file >/dev/null || packages+=(file)
 # libclang (C interface and its compiler headers) for sdfdump --check, nlohmann-json for its report.
 ls /usr/lib/llvm-*/include/clang-c/Index.h >/dev/null 2>&1 || packages+=(libclang-dev)
-# clang's C++ library, for whole record layouts (tools/c/c_offsets.cpp).
+# clang's C++ library, for whole record layouts (tools/c/offsets.cpp).
 ls /usr/lib/llvm-*/lib/libclang-cpp.so >/dev/null 2>&1 || packages+=(libclang-cpp14-dev)
 # The browser tests of the layout pages: chromium driven from node, and the
 # mingw-w64 headers whose windows.h listing makes the big page.

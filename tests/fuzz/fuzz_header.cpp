@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "header/vx_header.h"
+#include "header/header.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);

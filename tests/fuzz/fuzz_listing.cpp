@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "c/c_layout.h"
-#include "listing/listing_emit.h"
+#include "c/layout.h"
+#include "listing/emit.h"
 
 namespace {
 

@@ -22,11 +22,11 @@
 #include <utility>
 #include <vector>
 
-#include "cchecks/sdf_c_checks.h"
-#include "decode/sdf_decode.h"
-#include "diff/sdf_diff.h"
-#include "page/sdf_html.h"
-#include "sdf/sdf_file.h"
+#include "cchecks/cchecks.h"
+#include "decode/decode.h"
+#include "diff/diff.h"
+#include "page/page.h"
+#include "sdf/file.h"
 
 namespace {
 

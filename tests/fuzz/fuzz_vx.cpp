@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "sdf/sdf_file.h"
+#include "sdf/file.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "driver/driver.h"
 #include "layout/layout.h"
 #include "output/output.h"
-#include "sdf/sdf_file.h"
+#include "sdf/file.h"
 #include "test_support.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "driver/driver.h"
 #include "lines/lines.h"
 #include "scanner/scanner.h"
-#include "sdf/sdf_file.h"
+#include "sdf/file.h"
 #include "test_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// Inside the check (included only by tools/check/; the room offers sdf_check.h).
+// Inside the check (included only by tools/check/; the room offers check.h).
 // The layout model of vx applied to C's declaration of a record: packed
 // members, float of 8 bytes, an array typedef of one element's size, bit-fields
 // in units of their type that drop the bits past a unit and take a partly
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "c/c_layout.h"
-#include "check/check_slots.h"
+#include "c/layout.h"
+#include "check/slots.h"
 
 // The model's layout of one record.
 struct Model {

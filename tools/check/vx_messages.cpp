@@ -1,6 +1,6 @@
 #include "check/vx_messages.h"
 
-#include "check/sdf_check.h"
+#include "check/check.h"
 #include "programs/programs.h"
 
 #include <fcntl.h>

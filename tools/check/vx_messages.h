@@ -1,4 +1,4 @@
-// Inside the check (included only by tools/check/; the room offers sdf_check.h).
+// Inside the check (included only by tools/check/; the room offers check.h).
 // vx's console messages on a header: the check runs vx itself on the header it
 // is given, so that every message it attributes to a member comes from exactly
 // that text.

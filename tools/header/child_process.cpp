@@ -1,4 +1,4 @@
-#include "header/vx_header.h"
+#include "header/header.h"
 
 #include <fcntl.h>
 #include <poll.h>

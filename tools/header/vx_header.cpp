@@ -24,12 +24,12 @@
 #include <string_view>
 #include <vector>
 
-#include "check/sdf_check.h"
-#include "header/vx_header.h"
-#include "listing/listing_run.h"
+#include "check/check.h"
+#include "header/header.h"
+#include "listing/run.h"
 #include "programs/diagnostic_style.h"
 #include "programs/programs.h"
-#include "sdf/sdf_file.h"
+#include "sdf/file.h"
 
 namespace fs = std::filesystem;
 

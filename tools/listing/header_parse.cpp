@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "listing/listing_parts.h"
+#include "listing/parts.h"
 #include "programs/diagnostic_style.h"
 #include "programs/programs.h"
 

@@ -16,15 +16,15 @@
 #include <string>
 #include <vector>
 
-#include "c/c_layout.h"
+#include "c/layout.h"
 #include "c/layout_mode.h"
-#include "cchecks/sdf_c_checks.h"
-#include "check/sdf_check.h"
-#include "decode/sdf_decode.h"
-#include "diff/sdf_diff.h"
-#include "page/sdf_html.h"
+#include "cchecks/cchecks.h"
+#include "check/check.h"
+#include "decode/decode.h"
+#include "diff/diff.h"
+#include "page/page.h"
 #include "programs/programs.h"
-#include "sdf/sdf_file.h"
+#include "sdf/file.h"
 
 namespace {
 
