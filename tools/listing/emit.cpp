@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <string_view>
 #include <type_traits>
@@ -102,19 +104,19 @@ bool sameCursor(const CXCursor& one, const CXCursor& other) {
 // The null cursor, of no declaration.
 const CXCursor kNullCursor = clang_getNullCursor();
 
-// Cursors of declarations with a number each: found by clang's hash of a
-// cursor and its test of two cursors for the same declaration, in one array
-// of slots (open addressing, at most half of them taken).
+// Cursors of declarations with a number each, in one array of slots (open
+// addressing, at most half of them taken). Two cursors of one parse are the
+// same declaration (clang_equalCursors) when their kind and declaration
+// (data[0]) are, so a slot keeps only those: other cursors get no number.
 class CursorTable {
  public:
   // The number of a cursor, or -1 when it has none.
   int find(CXCursor cursor) const {
-    if (slots_.empty()) return -1;
-    unsigned hash = clang_hashCursor(cursor);
-    for (std::size_t at = mix(hash) & mask();; at = (at + 1) & mask()) {
+    if (slots_.empty() || !holds(cursor)) return -1;
+    for (std::size_t at = hashOf(cursor) & mask();; at = (at + 1) & mask()) {
       const Slot& slot = slots_[at];
       if (slot.number < 0) return -1;
-      if (slot.hash == hash && clang_equalCursors(slot.cursor, cursor)) return slot.number;
+      if (slot.declaration == cursor.data[0] && slot.kind == cursor.kind) return slot.number;
     }
   }
 
@@ -125,26 +127,32 @@ class CursorTable {
     if (size > slots_.size()) grow(size);
   }
 
-  // Gives a cursor that has no number yet its number.
+  // Gives a cursor that has no number yet its number (none when the table cannot hold it).
   void add(CXCursor cursor, int number) {
+    if (!holds(cursor)) return;
     if ((taken_ + 1) * 2 > slots_.size()) grow(slots_.empty() ? 1024 : slots_.size() * 2);
-    place({clang_hashCursor(cursor), number, cursor});
+    place({cursor.data[0], cursor.kind, number});
     ++taken_;
   }
 
  private:
   struct Slot {
-    unsigned hash = 0;
+    const void* declaration = nullptr;
+    CXCursorKind kind = CXCursor_NoDeclFound;
     int number = -1;  // -1: free
-    CXCursor cursor{};
   };
 
-  // Spreads the bits of clang's hash over the low ones that pick a slot.
-  static std::size_t mix(unsigned hash) { return (hash * 0x9E3779B1u) >> 8; }
+  // A declaration cursor, or the null cursor: what its kind and data[0] tell apart.
+  static bool holds(CXCursor cursor) { return clang_isDeclaration(cursor.kind) || clang_Cursor_isNull(cursor); }
+  static std::size_t hashOf(const Slot& slot) {
+    auto bits = reinterpret_cast<std::uintptr_t>(slot.declaration) ^ static_cast<std::uintptr_t>(slot.kind);
+    return static_cast<std::size_t>((bits >> 4) * 0x9E3779B97F4A7C15ull >> 20);
+  }
+  static std::size_t hashOf(CXCursor cursor) { return hashOf(Slot{cursor.data[0], cursor.kind, 0}); }
   std::size_t mask() const { return slots_.size() - 1; }
 
   void place(const Slot& entry) {
-    std::size_t at = mix(entry.hash) & mask();
+    std::size_t at = hashOf(entry) & mask();
     while (slots_[at].number >= 0) at = (at + 1) & mask();
     slots_[at] = entry;
   }
@@ -212,15 +220,21 @@ struct TypedefName {
   long long builtinSize = -1;    // the size of vx's own type of this name, -1 for a name that is none of vx's
   TypedefForm form;
   std::string name;              // as the header spells it
-  std::string cut;               // its name as vx stores it when that is not the name itself
-  std::string safe;              // that name after "struct " when vx would take it for a keyword (see safeWord)
+  // The few names that vx stores otherwise (cut to 32 characters), or that
+  // it would take for a keyword, with what the listing writes for them; null
+  // for the others, which are most (a header may hold a million typedef names).
+  struct Respelled {
+    std::string cut;   // its name as vx stores it when that is not the name itself
+    std::string safe;  // that name after "struct " when vx would take it for a keyword (see safeWord)
+  };
+  std::unique_ptr<Respelled> respelled;
   CXType underlying{};
   CXType through{};
 
   // The name as vx stores it.
-  const std::string& vx() const { return cut.empty() ? name : cut; }
+  const std::string& vx() const { return respelled != nullptr && !respelled->cut.empty() ? respelled->cut : name; }
   // That name as a type word safe to begin a member or typedef text.
-  const std::string& word() const { return keywordLike ? safe : vx(); }
+  const std::string& word() const { return keywordLike ? respelled->safe : vx(); }
 };
 
 // What the listing knows of the declaration of a record type: the record
@@ -233,7 +247,7 @@ struct RecordDeclaration {
 class Emitter {
  public:
   Emitter(const CLayouts& layouts, const ListingRules& rules)
-      : layouts_(layouts), rules_(rules), records_(layouts.records.size()) {
+      : layouts_(layouts), rules_(rules), records_(layouts.records.size()), placeFiles_(layouts.placeFiles.size(), kUnknownFile) {
     definitions_.reserve(layouts.records.size());
     for (std::size_t index = 0; index < layouts.records.size(); ++index)
       definitions_.add(layouts.records[index].cursor, static_cast<int>(index));
@@ -297,6 +311,14 @@ class Emitter {
     clang_disposeString(file);
     lastPlaced_ = cursor;
     return lastPlace_ = place;
+  }
+
+  // The place of a field's line, as the walk took it from clang's presumed location of the field.
+  ListingPlace placeOf(const CField& field) {
+    if (field.placeFile >= placeFiles_.size()) return placeOf(field.cursor);  // layouts made without the walk's places
+    unsigned& file = placeFiles_[field.placeFile];
+    if (file == kUnknownFile) file = fileIndex(layouts_.placeFiles[field.placeFile].c_str());
+    return {field.placeLine, file};
   }
 
   // The index of a file name in the listing's files, which it joins when it is new.
@@ -384,9 +406,15 @@ class Emitter {
   TypedefName& vxNamed(CXCursor typedefCursor) {
     TypedefName& entry = typedefOf(typedefCursor);
     if (!entry.vxKnown) {
-      if (entry.name.size() > kNameLimit) entry.cut = vxName(entry.name, typedefCursor);
+      if (entry.name.size() > kNameLimit) {
+        entry.respelled = std::make_unique<TypedefName::Respelled>();
+        entry.respelled->cut = vxName(entry.name, typedefCursor);
+      }
       entry.keywordLike = looksLikeKeyword(entry.vx());
-      if (entry.keywordLike) entry.safe = "struct " + entry.vx();
+      if (entry.keywordLike) {
+        if (entry.respelled == nullptr) entry.respelled = std::make_unique<TypedefName::Respelled>();
+        entry.respelled->safe = "struct " + entry.vx();
+      }
       entry.vxKnown = true;
     }
     return entry;
@@ -678,6 +706,7 @@ class Emitter {
       TypedefName& entry = typedefOf(*line);
       if (ready) {
         emit(*line, entry.form.text);
+        std::string().swap(entry.form.text);  // a registered name's line is written once
         continue;
       }
       entry.registered = false;
@@ -1047,7 +1076,7 @@ class Emitter {
   void writeField(const CField& field, Body& body) {
     CXType type = clang_getCursorType(field.cursor);
     if (emptyRecord(field, type)) {  // vx gives every record a byte at least: bytes of none
-      addLine(body.lines, placeOf(field.cursor), body.indent, "char ", field.name, "[0];");
+      addLine(body.lines, placeOf(field), body.indent, "char ", field.name, "[0];");
       ++body.members;
       ++body.records;
       return;
@@ -1074,9 +1103,9 @@ class Emitter {
     }
     Stars stars{spelling.stars};
     if (spelling.array)
-      addLine(body.lines, placeOf(field.cursor), body.indent, spelling.word, ' ', stars, field.name, '[', spelling.count, "];");
+      addLine(body.lines, placeOf(field), body.indent, spelling.word, ' ', stars, field.name, '[', spelling.count, "];");
     else
-      addLine(body.lines, placeOf(field.cursor), body.indent, spelling.word, ' ', stars, field.name, ';');
+      addLine(body.lines, placeOf(field), body.indent, spelling.word, ' ', stars, field.name, ';');
     ++body.members;
     ++body.records;
   }
@@ -1097,7 +1126,7 @@ class Emitter {
     if (!nested.problem.empty()) {
       warn(field.cursor, "the member " + field.name + " of " + body.owner + " is written as bytes: " + nested.problem);
       out_.incomplete = true;  // vx's model cannot hold the target's layout of it
-      addLine(body.lines, placeOf(field.cursor), body.indent, "char ", field.name, '[', record.size, "];");
+      addLine(body.lines, placeOf(field), body.indent, "char ", field.name, '[', record.size, "];");
       ++body.members;
       ++body.records;
       return;
@@ -1108,14 +1137,14 @@ class Emitter {
     }
     if (nested.records > kMemberLimit) {
       warn(field.cursor, "the member " + field.name + " is written as bytes: its structure has more members than vx holds");
-      addLine(body.lines, placeOf(field.cursor), body.indent, "char ", field.name, '[', record.size, "];");
+      addLine(body.lines, placeOf(field), body.indent, "char ", field.name, '[', record.size, "];");
       ++body.members;
       ++body.records;
       return;
     }
     addLine(body.lines, placeOf(record.cursor), body.indent, record.isUnion ? "union {" : "struct {");
     appendLines(body.lines, nested.lines);
-    addLine(body.lines, placeOf(field.cursor), body.indent, "} ", field.name, ';');
+    addLine(body.lines, placeOf(field), body.indent, "} ", field.name, ';');
     ++body.members;
     ++body.records;
   }
@@ -1150,9 +1179,9 @@ class Emitter {
       unit.cursor = field.cursor;
     }
     if (field.padding)
-      addLine(body.lines, placeOf(field.cursor), body.indent, unit.word, ' ', fillerName(body), " : ", width, ';');
+      addLine(body.lines, placeOf(field), body.indent, unit.word, ' ', fillerName(body), " : ", width, ';');
     else
-      addLine(body.lines, placeOf(field.cursor), body.indent, unit.word, ' ', field.name, " : ", width, ';');
+      addLine(body.lines, placeOf(field), body.indent, unit.word, ' ', field.name, " : ", width, ';');
     unit.bits += width;
     ++body.records;
     if (!field.padding) ++body.members;
@@ -1479,6 +1508,8 @@ class Emitter {
   ListingText text_;  // the lines made and not yet given to the sink
   std::unordered_map<std::string, unsigned> fileIndices_{{"", 0}};  // text_.files by name
   unsigned lastFile_ = 0;  // the file of the line placed last
+  static constexpr unsigned kUnknownFile = ~0u;
+  std::vector<unsigned> placeFiles_;  // the listing's file of each of the layouts' placeFiles, kUnknownFile until met
   CXCursor lastPlaced_ = clang_getNullCursor();  // the cursor placeOf placed last, and its place
   ListingPlace lastPlace_;
   Listing out_;
