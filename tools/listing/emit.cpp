@@ -244,6 +244,57 @@ struct RecordDeclaration {
   std::string tag;
 };
 
+// The numbers of typedef names, each the index of the entry that holds the
+// name (TypedefName::name): one array of slots of a hash and a number
+// (open addressing, at most half of them taken), 8 bytes a slot where a hash
+// map of the names takes a block of its own for each.
+class NameTable {
+ public:
+  // The number of a name, or -1 when it has none.
+  int find(std::string_view name, const std::deque<TypedefName>& entries) const {
+    if (slots_.empty()) return -1;
+    auto hash = static_cast<unsigned>(std::hash<std::string_view>()(name));
+    for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
+      const Slot& slot = slots_[at];
+      if (slot.number < 0) return -1;
+      if (slot.hash == hash && entries[static_cast<std::size_t>(slot.number)].name == name) return slot.number;
+    }
+  }
+
+  // Gives a name that has no number yet its number.
+  void add(std::string_view name, int number) {
+    if ((taken_ + 1) * 2 > slots_.size()) grow(slots_.empty() ? 1024 : slots_.size() * 2);
+    place({static_cast<unsigned>(std::hash<std::string_view>()(name)), number});
+    ++taken_;
+  }
+
+ private:
+  struct Slot {
+    unsigned hash = 0;
+    int number = -1;  // -1: free
+  };
+
+  std::size_t mask() const { return slots_.size() - 1; }
+
+  void place(const Slot& entry) {
+    std::size_t at = entry.hash & mask();
+    while (slots_[at].number >= 0) at = (at + 1) & mask();
+    slots_[at] = entry;
+  }
+
+  // Moves the names to size slots (a power of two).
+  void grow(std::size_t size) {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(size, Slot{});
+    for (const Slot& slot : old) {
+      if (slot.number >= 0) place(slot);
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t taken_ = 0;
+};
+
 class Emitter {
  public:
   Emitter(const CLayouts& layouts, const ListingRules& rules)
@@ -264,7 +315,7 @@ class Emitter {
       int index = recordOfDefinition(cursor);
       if (index < 0) continue;
       if (!rules_.allRecords && inSystemHeader(cursor)) continue;  // written only when a record needs it
-      if (!layouts_.records[index].tag.empty() || !records_[index].aliases.empty()) ensureRecord(index);
+      if (!layouts_.records[index].tag.empty() || hasAliases(index)) ensureRecord(index);
     }
     if (sink != nullptr) flush(sink);
     else keepLines();
@@ -276,7 +327,8 @@ class Emitter {
     bool started = false;
     bool recordable = false;         // vx records it: a size and at least one member
     std::string name;                // its name in vx's structure table
-    std::vector<CXCursor> aliases;   // typedefs that name the record itself
+    int firstAlias = -1;             // typedefs that name the record itself: the first in aliases_, -1 for none
+    int lastAlias = -1;
     std::string primary;             // the first type name registered for it
   };
 
@@ -383,14 +435,14 @@ class Emitter {
     CXString spelled = clang_getCursorSpelling(typedefCursor);
     const char* chars = clang_getCString(spelled);
     std::string_view name = chars != nullptr ? chars : "";
-    auto named = typedefNumbers_.find(name);
-    int number = named != typedefNumbers_.end() ? named->second : static_cast<int>(typedefs_.size());
-    if (named == typedefNumbers_.end()) {
+    int number = typedefNumbers_.find(name, typedefs_);
+    if (number < 0) {
+      number = static_cast<int>(typedefs_.size());
       TypedefName& fresh = typedefs_.emplace_back();
       fresh.name.assign(name);
       auto builtin = vxBuiltins().find(name);
       if (builtin != vxBuiltins().end()) fresh.builtinSize = builtin->second;
-      typedefNumbers_.emplace(fresh.name, number);  // the key is the entry's own name, which stays where it is
+      typedefNumbers_.add(fresh.name, number);
     }
     clang_disposeString(spelled);
     typedefCursors_.add(typedefCursor, number);
@@ -446,6 +498,21 @@ class Emitter {
     if (!rules_.modelRules) emit(clang_getNullCursor(), "typedef long __vx_float32;");
   }
 
+  // Adds a typedef to the aliases of a record, after those it has.
+  void addAlias(int index, CXCursor cursor) {
+    RecordState& state = records_[static_cast<std::size_t>(index)];
+    auto at = static_cast<int>(aliases_.size());
+    aliases_.push_back({cursor, -1});
+    if (state.lastAlias >= 0) aliases_[static_cast<std::size_t>(state.lastAlias)].next = at;
+    else state.firstAlias = at;
+    state.lastAlias = at;
+  }
+
+  bool hasAliases(int index) const { return records_[static_cast<std::size_t>(index)].firstAlias >= 0; }
+  CXCursor firstAlias(int index) const {
+    return aliases_[static_cast<std::size_t>(records_[static_cast<std::size_t>(index)].firstAlias)].cursor;
+  }
+
   // Every typedef whose type is a record itself is an alias of that record.
   void collectAliases() {
     for (const CXCursor& cursor : layouts_.declarations) {
@@ -453,7 +520,7 @@ class Emitter {
       CXType type = underlyingOf(cursor);
       if (type.kind != CXType_Record) continue;
       int index = recordDeclarationOf(clang_getTypeDeclaration(type)).record;
-      if (index >= 0) records_[index].aliases.push_back(cursor);
+      if (index >= 0) addAlias(index, cursor);
     }
   }
 
@@ -867,7 +934,7 @@ class Emitter {
       spelling.why = "its structure is never defined";
       return spelling;
     }
-    if (layouts_.records[index].tag.empty() && records_[index].aliases.empty() && records_[index].name.empty())
+    if (layouts_.records[index].tag.empty() && !hasAliases(index) && records_[index].name.empty())
       records_[index].name = layouts_.records[index].madeName;
     ensureRecord(index);
     const RecordState& state = records_[index];
@@ -935,7 +1002,7 @@ class Emitter {
     const CRecord& record = layouts_.records[index];
     if (record.size < 0) {
       std::string name = !record.tag.empty()                   ? record.tag
-                         : !records_[index].aliases.empty() ? typedefOf(records_[index].aliases.front()).name
+                         : hasAliases(index) ? typedefOf(firstAlias(index)).name
                                                             : "(unnamed)";
       warn(record.cursor, std::string(record.isUnion ? "the union " : "the structure ") + name + " is left out: " +
                               (record.problem.empty() ? "clang gives it no layout" : record.problem));
@@ -988,7 +1055,8 @@ class Emitter {
   // The type names of the record's aliases, the one that names an anonymous record last.
   std::vector<std::string> aliasNames(int index) {
     std::vector<std::string> names;
-    for (const CXCursor& alias : records_[index].aliases) {
+    for (int at = records_[index].firstAlias; at >= 0; at = aliases_[static_cast<std::size_t>(at)].next) {
+      CXCursor alias = aliases_[static_cast<std::size_t>(at)].cursor;
       TypedefName& entry = typedefOf(alias);
       if (entry.builtinSize >= 0) continue;
       entry.formed = true;
@@ -1004,7 +1072,7 @@ class Emitter {
   // The closing line with the alias names that fit on it, then a typedef line for each other.
   void closeRecord(int index, const std::vector<std::string>& names) {
     const CRecord& record = layouts_.records[index];
-    CXCursor end = records_[index].aliases.empty() ? record.cursor : records_[index].aliases.front();
+    CXCursor end = hasAliases(index) ? firstAlias(index) : record.cursor;
     if (names.empty()) {
       ListingPlace place = placeOf(record.cursor);
       unsigned number = 0;  // the line of the closing brace
@@ -1032,7 +1100,7 @@ class Emitter {
   std::string shownName(int index) {
     const CRecord& record = layouts_.records[index];
     if (!record.tag.empty()) return record.tag;
-    if (!records_[index].aliases.empty()) return typedefOf(records_[index].aliases.front()).name;
+    if (hasAliases(index)) return typedefOf(firstAlias(index)).name;
     return record.madeName.empty() ? "(unnamed)" : record.madeName;
   }
 
@@ -1060,7 +1128,7 @@ class Emitter {
     const RecordDeclaration& declaration = recordDeclarationOf(clang_getTypeDeclaration(type));
     if (!declaration.tag.empty()) return false;
     int index = declaration.record;
-    return index >= 0 && records_[index].aliases.empty();
+    return index >= 0 && !hasAliases(index);
   }
 
   // True for a member (of type fieldType) of a record type that takes no
@@ -1494,10 +1562,17 @@ class Emitter {
   const CLayouts& layouts_;
   ListingRules rules_;
   std::vector<RecordState> records_;
+  // The aliases of the records, each with the next of its record (-1 for none):
+  // one array where a vector for each record took a block of its own.
+  struct Alias {
+    CXCursor cursor;
+    int next;
+  };
+  std::vector<Alias> aliases_;
   std::deque<TypedefName> typedefs_;  // a deque: references stay valid as it grows
   CXCursor lastTypedefCursor_ = clang_getNullCursor();  // the cursor typedefOf was asked last, and its answer
   TypedefName* lastTypedef_ = nullptr;
-  std::unordered_map<std::string_view, int> typedefNumbers_;  // typedef name -> its index in typedefs_
+  NameTable typedefNumbers_;  // typedef name -> its index in typedefs_
   CursorTable typedefCursors_;                           // typedef declaration -> its index in typedefs_
   std::deque<RecordDeclaration> recordDeclarations_;
   CursorTable recordCursors_;  // declaration of a record type -> its index in recordDeclarations_
