@@ -105,7 +105,7 @@ bool sameCursor(const CXCursor& one, const CXCursor& other) {
 const CXCursor kNullCursor = clang_getNullCursor();
 
 // Cursors of declarations with a number each, in one array of slots (open
-// addressing, at most half of them taken). Two cursors of one parse are the
+// addressing, at most three quarters of them taken). Two cursors of one parse are the
 // same declaration (clang_equalCursors) when their kind and declaration
 // (data[0]) are, so a slot keeps only those: other cursors get no number.
 class CursorTable {
@@ -123,14 +123,14 @@ class CursorTable {
   // Makes room for count cursors in all.
   void reserve(std::size_t count) {
     std::size_t size = 1024;
-    while (size < count * 2) size *= 2;
+    while (size * 3 < count * 4) size *= 2;
     if (size > slots_.size()) grow(size);
   }
 
   // Gives a cursor that has no number yet its number (none when the table cannot hold it).
   void add(CXCursor cursor, int number) {
     if (!holds(cursor)) return;
-    if ((taken_ + 1) * 2 > slots_.size()) grow(slots_.empty() ? 1024 : slots_.size() * 2);
+    if ((taken_ + 1) * 4 > slots_.size() * 3) grow(slots_.empty() ? 1024 : slots_.size() * 2);
     place({cursor.data[0], cursor.kind, number});
     ++taken_;
   }
@@ -246,7 +246,7 @@ struct RecordDeclaration {
 
 // The numbers of typedef names, each the index of the entry that holds the
 // name (TypedefName::name): one array of slots of a hash and a number
-// (open addressing, at most half of them taken), 8 bytes a slot where a hash
+// (open addressing, at most three quarters of them taken), 8 bytes a slot where a hash
 // map of the names takes a block of its own for each.
 class NameTable {
  public:
@@ -263,7 +263,7 @@ class NameTable {
 
   // Gives a name that has no number yet its number.
   void add(std::string_view name, int number) {
-    if ((taken_ + 1) * 2 > slots_.size()) grow(slots_.empty() ? 1024 : slots_.size() * 2);
+    if ((taken_ + 1) * 4 > slots_.size() * 3) grow(slots_.empty() ? 1024 : slots_.size() * 2);
     place({static_cast<unsigned>(std::hash<std::string_view>()(name)), number});
     ++taken_;
   }
