@@ -17,6 +17,16 @@
 #include "programs/make_rules.h"
 #include "programs/programs.h"
 
+// What a run of the program leaves to the process's exit (see RunMemory),
+// reachable from here so that a leak check counts it as still in use (a
+// variable of the program's, which the compiler keeps every store to).
+struct ListingLeftToExit {
+  CUnit* parsed = nullptr;
+  CLayouts* layouts = nullptr;
+};
+extern ListingLeftToExit listingLeftToExit;
+ListingLeftToExit listingLeftToExit;
+
 namespace {
 
 // How many of clang's errors the listing shows.
@@ -232,13 +242,6 @@ void keepParse(const ListingOptions& options, const HeaderParse& parse, const CU
   kept.hasLayouts = true;
 }
 
-// What a run of the program leaves to the process's exit (see RunMemory),
-// reachable from here so that a leak check counts it as still in use.
-struct LeftToExit {
-  CUnit* parsed = nullptr;
-  CLayouts* layouts = nullptr;
-} leftToExit;
-
 // The parse and the layouts of a run. A run of the program, which exits
 // right after it, leaves them to the exit: freeing them block by block (the
 // syntax tree, a vector and a name per field) is some milliseconds of a large
@@ -249,8 +252,8 @@ struct RunMemory {
   RunMemory& operator=(const RunMemory&) = delete;
   ~RunMemory() {
     if (!leaveToExit) return;
-    leftToExit.parsed = parsed.release();
-    leftToExit.layouts = layouts.release();
+    listingLeftToExit.parsed = parsed.release();
+    listingLeftToExit.layouts = layouts.release();
   }
   bool leaveToExit;
   std::unique_ptr<CUnit> parsed = std::make_unique<CUnit>();
