@@ -71,6 +71,9 @@ struct Walk {
   CXFile header = nullptr;
   CLayouts* layouts = nullptr;
   InvalidSearch invalidSearch;
+  std::unordered_map<std::string, unsigned> placeFiles;  // CLayouts::placeFiles by name
+  const char* lastPlaceName = nullptr;  // the name placeFileOf was given last, and its index
+  unsigned lastPlaceFile = 0;
 };
 
 int recordOf(Walk& walk, CXCursor definition);
@@ -130,24 +133,12 @@ void describeElement(Walk& walk, CXType type, CField& field) {
   }
 }
 
-// The tag of the structure or union a field's type names, directly or through arrays.
-std::string tagOfField(CXType type) {
-  CXType canonical = clang_getCanonicalType(type);
-  while (canonical.kind == CXType_ConstantArray)
-    canonical = clang_getCanonicalType(clang_getArrayElementType(canonical));
-  if (canonical.kind != CXType_Record) return {};
-  CXCursor declaration = clang_getTypeDeclaration(canonical);
-  if (clang_Cursor_isAnonymous(declaration)) return {};
-  return take(clang_getCursorSpelling(declaration));
-}
-
 // One field of a record through the C interface (but its offset and the name of an anonymous member).
 CField fieldOf(Walk& walk, CXCursor cursor) {
   CField field;
   field.cursor = cursor;
   field.name = take(clang_getCursorSpelling(cursor));
   CXType type = clang_getCursorType(cursor);
-  field.tag = tagOfField(type);
   field.bitField = clang_Cursor_isBitField(cursor) != 0;
   field.anonymous = field.name.empty() && !field.bitField && clang_getCanonicalType(type).kind == CXType_Record;
   if (field.bitField) field.bitWidth = clang_getFieldDeclBitWidth(cursor);
@@ -186,6 +177,7 @@ class Agreement {
 Agreement fieldReading;   // readFieldDirectly
 Agreement nameReading;    // nameDirectly
 Agreement placeReading;   // readPlaceDirectly
+Agreement presumedReading;  // presumedPlaceDirectly
 
 // The name a declaration cursor spells, as clang_getCursorSpelling gives it.
 std::string spellingOf(CXCursor cursor) {
@@ -199,7 +191,7 @@ std::string spellingOf(CXCursor cursor) {
 
 // True when two readings of a field agree on all that the walk gives.
 bool sameReading(const CField& a, const CField& b) {
-  return a.name == b.name && a.tag == b.tag && a.bitOffset == b.bitOffset && a.size == b.size &&
+  return a.name == b.name && a.bitOffset == b.bitOffset && a.size == b.size &&
          a.elementCount == b.elementCount && a.elementSize == b.elementSize && a.bitWidth == b.bitWidth &&
          a.firstLine == b.firstLine && a.lastLine == b.lastLine && a.record == b.record && a.element == b.element &&
          a.anonymous == b.anonymous && a.padding == b.padding && a.bitField == b.bitField &&
@@ -229,6 +221,37 @@ CField readField(Walk& walk, CXCursor cursor) {
   return byCursor;
 }
 
+// The index of a file of the fields' presumed places, which joins
+// CLayouts::placeFiles when it is new; name may be null (no file).
+unsigned placeFileOf(Walk& walk, const char* name) {
+  if (name == nullptr || *name == '\0') return 0;
+  if (name == walk.lastPlaceName) return walk.lastPlaceFile;  // the names stay where they are while the unit lives
+  std::vector<std::string>& files = walk.layouts->placeFiles;
+  auto known = walk.placeFiles.try_emplace(name, static_cast<unsigned>(files.size()));
+  if (known.second) files.emplace_back(name);
+  walk.lastPlaceName = name;
+  return walk.lastPlaceFile = known.first->second;
+}
+
+// The presumed place of a field's name into field, as the listing's line map says it.
+void placeField(Walk& walk, CXCursor cursor, CField& field) {
+  const char* file = nullptr;
+  bool direct = presumedReading.open() && presumedPlaceDirectly(cursor, field.placeLine, file);
+  if (direct && presumedReading.trusted()) {
+    field.placeFile = placeFileOf(walk, file);
+    return;
+  }
+  CXString name;
+  unsigned line = 0;
+  clang_getPresumedLocation(clang_getCursorLocation(cursor), &name, &line, nullptr);
+  const char* spelled = clang_getCString(name);
+  if (direct) presumedReading.note(line == field.placeLine && std::strcmp(spelled != nullptr ? spelled : "", file != nullptr ? file : "") == 0);
+  field.placeLine = line;
+  field.placeFile = placeFileOf(walk, spelled);
+  walk.lastPlaceName = nullptr;  // libclang's string goes now
+  clang_disposeString(name);
+}
+
 struct FieldVisit {
   Walk* walk;
   std::vector<CField>* fields;
@@ -241,6 +264,7 @@ CXVisitorResult visitField(CXCursor cursor, CXClientData data) {
   auto* visit = static_cast<FieldVisit*>(data);
   std::size_t at = visit->fields->size();
   CField field = readField(*visit->walk, cursor);
+  placeField(*visit->walk, cursor, field);
   field.bitOffset = at < visit->offsets.size() ? visit->offsets[at] : -1;
   if (field.anonymous) field.name = anonymousMemberName(++visit->anonymousCount);
   visit->fields->push_back(std::move(field));

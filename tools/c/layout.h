@@ -47,7 +47,6 @@ struct CField {
   // In order of size, so that a field takes no padding: a header of a
   // million fields holds a million of these.
   std::string name;  // an anonymous member gets anonymousMemberName; empty for an unnamed bit-field
-  std::string tag;   // the tag of the field's structure or union type, if it has one
   CXCursor cursor{};       // the field's declaration, valid while the parsed unit lives
   int64_t bitOffset = 0;  // from the start of the record
   int64_t size = 0;       // bytes of the field's type (of the declared type for a bit-field; 0 for a flexible [])
@@ -57,6 +56,10 @@ struct CField {
   int firstLine = 0;      // lines of the header the declaration spans; 0 when it lies elsewhere
   int lastLine = 0;
   int record = -1;                // index of the element's record, for CElementKind::record
+  // Where clang's presumed location puts the field's name (what the listing's
+  // line map says of it): its line, and its file by index in CLayouts::placeFiles.
+  unsigned placeLine = 0;
+  unsigned placeFile = 0;
   CElementKind element = CElementKind::plain;
   bool anonymous = false;  // a structure or union member without a name of its own
   bool padding = false;    // an unnamed bit-field: it only moves the bits after it
@@ -95,6 +98,9 @@ struct CLayouts {
   std::vector<CXCursor> declarations;
   // The record of each definition met, by its cursor's declaration (data[0]).
   std::unordered_map<const void*, int> recordIndex;
+  // The files of the fields' presumed places (CField::placeFile), each once;
+  // the first, "", for a field without one.
+  std::vector<std::string> placeFiles{""};
   // Tags and typedef names longer than vx keeps, with the name vx stores for
   // each: the first 32 characters, and for a later name cut alike the first
   // ones and "_2", "_3", ... (in the order of the text). The tags and

@@ -170,15 +170,6 @@ bool describeElementDirectly(const clang::ASTContext& context, clang::QualType t
   return true;
 }
 
-// The tag of the structure or union a field's type names, directly or through arrays (tagOfField).
-std::string tagOf(clang::QualType type) {
-  const clang::Type* canonical = type.getCanonicalType().getTypePtr();
-  while (const auto* array = llvm::dyn_cast<clang::ConstantArrayType>(canonical))
-    canonical = array->getElementType().getCanonicalType().getTypePtr();
-  const auto* record = llvm::dyn_cast<clang::RecordType>(canonical);
-  return record == nullptr ? std::string() : record->getDecl()->getName().str();
-}
-
 }  // namespace
 
 bool sameClangInside() {
@@ -206,7 +197,6 @@ bool readFieldDirectly(CXCursor cursor, CXFile header, CField& field, const void
   if (!describeElementDirectly(context, type, field.size, field, elementRecord)) return false;
   field.cursor = cursor;
   field.name = declaration->getName().str();
-  field.tag = tagOf(type);
   field.bitField = declaration->isBitField();
   field.anonymous = field.name.empty() && !field.bitField && llvm::isa<clang::RecordType>(type.getCanonicalType().getTypePtr());
   if (field.bitField) field.bitWidth = clang_getFieldDeclBitWidth(cursor);
@@ -232,6 +222,20 @@ bool readPlaceDirectly(CXCursor definition, CXFile header, CRecord& record) {
   const clang::FileEntry* file = sources.getFileEntryForSLocEntry(entry);
   if (file != nullptr) record.file = file->getName().str();
   record.fileLine = static_cast<int>(sources.getExpansionLineNumber(expansion));
+  return true;
+}
+
+bool presumedPlaceDirectly(CXCursor cursor, unsigned& line, const char*& file) {
+  if (!clang_isDeclaration(clang_getCursorKind(cursor)) || cursor.data[0] == nullptr) return false;
+  const auto& declaration = *static_cast<const clang::Decl*>(cursor.data[0]);
+  line = 0;
+  file = nullptr;
+  clang::SourceLocation location = declaration.getLocation();
+  if (location.isInvalid()) return true;
+  clang::PresumedLoc place = declaration.getASTContext().getSourceManager().getPresumedLoc(location);
+  if (place.isInvalid()) return true;
+  line = place.getLine();
+  file = place.getFilename();
   return true;
 }
 

@@ -38,6 +38,12 @@ bool sameClangInside();
 // when sameClangInside().
 bool readFieldDirectly(CXCursor cursor, CXFile header, CField& field, const void*& elementRecord);
 
+// The presumed place of a declaration cursor's location, as
+// clang_getPresumedLocation gives it (the file's name stays valid while the
+// parsed unit lives), without a string of libclang's. False when the cursor
+// holds no declaration. Call only when sameClangInside().
+bool presumedPlaceDirectly(CXCursor cursor, unsigned& line, const char*& file);
+
 // The name a declaration cursor declares (an identifier; empty for none), as
 // clang_getCursorSpelling spells a tag or a typedef name, without a string of
 // libclang's. False when the cursor holds no named declaration. Call only when

@@ -279,7 +279,7 @@ class Checker {
     }
     out.type = found.cName;
     const CRecord& record = layouts_.records[found.index];
-    std::vector<Slot> c = cSlots(record);
+    std::vector<Slot> c = cSlots(record, layouts_);
     std::vector<int> paired = pairMembers(fileSlots(structure, record.isUnion, &c), c, structure.members.size());
     for (std::size_t m = 0; m < structure.members.size(); ++m) {
       std::string& reason = out.memberReasons[m];
@@ -424,7 +424,7 @@ class Checker {
     }
     const SdfStruct& holderRecord = file_.structs[holder];
     const CRecord& record = layouts_.records[outer.matched];
-    std::vector<Slot> c = cSlots(record);
+    std::vector<Slot> c = cSlots(record, layouts_);
     std::vector<int> paired = pairMembers(fileSlots(holderRecord, record.isUnion, &c), c, holderRecord.members.size());
     const CField* field = paired[member] >= 0 ? &record.fields[paired[member]] : nullptr;
     if (field == nullptr || field->element != CElementKind::record || field->record < 0) {
@@ -499,7 +499,7 @@ class Checker {
     const CRecord& record = layouts_.records[index];
     const SdfStruct& structure = file_.structs[at];
     result.cSize = record.size;
-    std::vector<Slot> c = cSlots(record);
+    std::vector<Slot> c = cSlots(record, layouts_);
     std::vector<Slot> file = fileSlots(structure, record.isUnion, &c);
     PartAt againstC = firstPart(file, structure.size, c, record.size);
     if (againstC.kind == PartAt::none) {
@@ -538,7 +538,7 @@ class Checker {
     const CRecord& record = layouts_.records[index];
     const SdfStruct& structure = file_.structs[at];
     result.cSize = record.size;
-    std::vector<Slot> c = cSlots(record);
+    std::vector<Slot> c = cSlots(record, layouts_);
     std::vector<Slot> file = fileSlots(structure, record.isUnion, &c);
     for (Slot& slot : file) slot.padding = slot.padding || isPaddingName(std::string(slot.name));
     // A member whose record is empty takes no bytes (gcc's empty structures and

@@ -26,7 +26,7 @@ int64_t ModelBuilder::sizeOf(const CField& field, std::string& rule) {
 // The model's layout of one record, member by member as vx lays out a body.
 Model ModelBuilder::build(const CRecord& record) {
   Model model;
-  std::vector<Slot> slots = cSlots(record);
+  std::vector<Slot> slots = cSlots(record, layouts_);
   int64_t offset = 0, unionSize = 1, bitCount = 0, unitSize = 0;
   std::string rule;
   auto place = [&](int64_t size) {

@@ -112,8 +112,8 @@ std::vector<Slot> fileSlots(const SdfStruct& record, bool isUnion, const std::ve
   return slots;
 }
 
-// C's fields as slots.
-std::vector<Slot> cSlots(const CRecord& record) {
+// C's fields as slots; the layouts give the tags of the records they hold.
+std::vector<Slot> cSlots(const CRecord& record, const CLayouts& layouts) {
   std::vector<Slot> slots;
   slots.reserve(record.fields.size());
   for (const CField& field : record.fields) {
@@ -121,7 +121,7 @@ std::vector<Slot> cSlots(const CRecord& record) {
     slot.padding = field.padding;
     slot.name = field.name;
     slot.anonymous = field.anonymous;
-    slot.tag = field.tag;
+    if (field.element == CElementKind::record && field.record >= 0) slot.tag = layouts.records[field.record].tag;
     slot.place.present = true;
     slot.place.offset = field.bitOffset / 8;
     slot.place.size = field.size;

@@ -47,8 +47,8 @@ inline constexpr std::size_t kEnd = SIZE_MAX;
 // name gets C's width.
 std::vector<Slot> fileSlots(const SdfStruct& record, bool isUnion, const std::vector<Slot>* c = nullptr);
 
-// C's fields as slots.
-std::vector<Slot> cSlots(const CRecord& record);
+// C's fields as slots; the layouts give the tags of the records they hold.
+std::vector<Slot> cSlots(const CRecord& record, const CLayouts& layouts);
 
 // True when a name of the file is C's name, or C's name cut where vx cuts it.
 bool sameName(std::string_view fileName, std::string_view cName);

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <string_view>
 #include <type_traits>
@@ -102,49 +104,55 @@ bool sameCursor(const CXCursor& one, const CXCursor& other) {
 // The null cursor, of no declaration.
 const CXCursor kNullCursor = clang_getNullCursor();
 
-// Cursors of declarations with a number each: found by clang's hash of a
-// cursor and its test of two cursors for the same declaration, in one array
-// of slots (open addressing, at most half of them taken).
+// Cursors of declarations with a number each, in one array of slots (open
+// addressing, at most three quarters of them taken). Two cursors of one parse are the
+// same declaration (clang_equalCursors) when their kind and declaration
+// (data[0]) are, so a slot keeps only those: other cursors get no number.
 class CursorTable {
  public:
   // The number of a cursor, or -1 when it has none.
   int find(CXCursor cursor) const {
-    if (slots_.empty()) return -1;
-    unsigned hash = clang_hashCursor(cursor);
-    for (std::size_t at = mix(hash) & mask();; at = (at + 1) & mask()) {
+    if (slots_.empty() || !holds(cursor)) return -1;
+    for (std::size_t at = hashOf(cursor) & mask();; at = (at + 1) & mask()) {
       const Slot& slot = slots_[at];
       if (slot.number < 0) return -1;
-      if (slot.hash == hash && clang_equalCursors(slot.cursor, cursor)) return slot.number;
+      if (slot.declaration == cursor.data[0] && slot.kind == cursor.kind) return slot.number;
     }
   }
 
   // Makes room for count cursors in all.
   void reserve(std::size_t count) {
     std::size_t size = 1024;
-    while (size < count * 2) size *= 2;
+    while (size * 3 < count * 4) size *= 2;
     if (size > slots_.size()) grow(size);
   }
 
-  // Gives a cursor that has no number yet its number.
+  // Gives a cursor that has no number yet its number (none when the table cannot hold it).
   void add(CXCursor cursor, int number) {
-    if ((taken_ + 1) * 2 > slots_.size()) grow(slots_.empty() ? 1024 : slots_.size() * 2);
-    place({clang_hashCursor(cursor), number, cursor});
+    if (!holds(cursor)) return;
+    if ((taken_ + 1) * 4 > slots_.size() * 3) grow(slots_.empty() ? 1024 : slots_.size() * 2);
+    place({cursor.data[0], cursor.kind, number});
     ++taken_;
   }
 
  private:
   struct Slot {
-    unsigned hash = 0;
+    const void* declaration = nullptr;
+    CXCursorKind kind = CXCursor_NoDeclFound;
     int number = -1;  // -1: free
-    CXCursor cursor{};
   };
 
-  // Spreads the bits of clang's hash over the low ones that pick a slot.
-  static std::size_t mix(unsigned hash) { return (hash * 0x9E3779B1u) >> 8; }
+  // A declaration cursor, or the null cursor: what its kind and data[0] tell apart.
+  static bool holds(CXCursor cursor) { return clang_isDeclaration(cursor.kind) || clang_Cursor_isNull(cursor); }
+  static std::size_t hashOf(const Slot& slot) {
+    auto bits = reinterpret_cast<std::uintptr_t>(slot.declaration) ^ static_cast<std::uintptr_t>(slot.kind);
+    return static_cast<std::size_t>((bits >> 4) * 0x9E3779B97F4A7C15ull >> 20);
+  }
+  static std::size_t hashOf(CXCursor cursor) { return hashOf(Slot{cursor.data[0], cursor.kind, 0}); }
   std::size_t mask() const { return slots_.size() - 1; }
 
   void place(const Slot& entry) {
-    std::size_t at = mix(entry.hash) & mask();
+    std::size_t at = hashOf(entry) & mask();
     while (slots_[at].number >= 0) at = (at + 1) & mask();
     slots_[at] = entry;
   }
@@ -212,15 +220,21 @@ struct TypedefName {
   long long builtinSize = -1;    // the size of vx's own type of this name, -1 for a name that is none of vx's
   TypedefForm form;
   std::string name;              // as the header spells it
-  std::string cut;               // its name as vx stores it when that is not the name itself
-  std::string safe;              // that name after "struct " when vx would take it for a keyword (see safeWord)
+  // The few names that vx stores otherwise (cut to 32 characters), or that
+  // it would take for a keyword, with what the listing writes for them; null
+  // for the others, which are most (a header may hold a million typedef names).
+  struct Respelled {
+    std::string cut;   // its name as vx stores it when that is not the name itself
+    std::string safe;  // that name after "struct " when vx would take it for a keyword (see safeWord)
+  };
+  std::unique_ptr<Respelled> respelled;
   CXType underlying{};
   CXType through{};
 
   // The name as vx stores it.
-  const std::string& vx() const { return cut.empty() ? name : cut; }
+  const std::string& vx() const { return respelled != nullptr && !respelled->cut.empty() ? respelled->cut : name; }
   // That name as a type word safe to begin a member or typedef text.
-  const std::string& word() const { return keywordLike ? safe : vx(); }
+  const std::string& word() const { return keywordLike ? respelled->safe : vx(); }
 };
 
 // What the listing knows of the declaration of a record type: the record
@@ -230,10 +244,61 @@ struct RecordDeclaration {
   std::string tag;
 };
 
+// The numbers of typedef names, each the index of the entry that holds the
+// name (TypedefName::name): one array of slots of a hash and a number
+// (open addressing, at most three quarters of them taken), 8 bytes a slot where a hash
+// map of the names takes a block of its own for each.
+class NameTable {
+ public:
+  // The number of a name, or -1 when it has none.
+  int find(std::string_view name, const std::deque<TypedefName>& entries) const {
+    if (slots_.empty()) return -1;
+    auto hash = static_cast<unsigned>(std::hash<std::string_view>()(name));
+    for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
+      const Slot& slot = slots_[at];
+      if (slot.number < 0) return -1;
+      if (slot.hash == hash && entries[static_cast<std::size_t>(slot.number)].name == name) return slot.number;
+    }
+  }
+
+  // Gives a name that has no number yet its number.
+  void add(std::string_view name, int number) {
+    if ((taken_ + 1) * 4 > slots_.size() * 3) grow(slots_.empty() ? 1024 : slots_.size() * 2);
+    place({static_cast<unsigned>(std::hash<std::string_view>()(name)), number});
+    ++taken_;
+  }
+
+ private:
+  struct Slot {
+    unsigned hash = 0;
+    int number = -1;  // -1: free
+  };
+
+  std::size_t mask() const { return slots_.size() - 1; }
+
+  void place(const Slot& entry) {
+    std::size_t at = entry.hash & mask();
+    while (slots_[at].number >= 0) at = (at + 1) & mask();
+    slots_[at] = entry;
+  }
+
+  // Moves the names to size slots (a power of two).
+  void grow(std::size_t size) {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(size, Slot{});
+    for (const Slot& slot : old) {
+      if (slot.number >= 0) place(slot);
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t taken_ = 0;
+};
+
 class Emitter {
  public:
   Emitter(const CLayouts& layouts, const ListingRules& rules)
-      : layouts_(layouts), rules_(rules), records_(layouts.records.size()) {
+      : layouts_(layouts), rules_(rules), records_(layouts.records.size()), placeFiles_(layouts.placeFiles.size(), kUnknownFile) {
     definitions_.reserve(layouts.records.size());
     for (std::size_t index = 0; index < layouts.records.size(); ++index)
       definitions_.add(layouts.records[index].cursor, static_cast<int>(index));
@@ -250,7 +315,7 @@ class Emitter {
       int index = recordOfDefinition(cursor);
       if (index < 0) continue;
       if (!rules_.allRecords && inSystemHeader(cursor)) continue;  // written only when a record needs it
-      if (!layouts_.records[index].tag.empty() || !records_[index].aliases.empty()) ensureRecord(index);
+      if (!layouts_.records[index].tag.empty() || hasAliases(index)) ensureRecord(index);
     }
     if (sink != nullptr) flush(sink);
     else keepLines();
@@ -262,7 +327,8 @@ class Emitter {
     bool started = false;
     bool recordable = false;         // vx records it: a size and at least one member
     std::string name;                // its name in vx's structure table
-    std::vector<CXCursor> aliases;   // typedefs that name the record itself
+    int firstAlias = -1;             // typedefs that name the record itself: the first in aliases_, -1 for none
+    int lastAlias = -1;
     std::string primary;             // the first type name registered for it
   };
 
@@ -297,6 +363,14 @@ class Emitter {
     clang_disposeString(file);
     lastPlaced_ = cursor;
     return lastPlace_ = place;
+  }
+
+  // The place of a field's line, as the walk took it from clang's presumed location of the field.
+  ListingPlace placeOf(const CField& field) {
+    if (field.placeFile >= placeFiles_.size()) return placeOf(field.cursor);  // layouts made without the walk's places
+    unsigned& file = placeFiles_[field.placeFile];
+    if (file == kUnknownFile) file = fileIndex(layouts_.placeFiles[field.placeFile].c_str());
+    return {field.placeLine, file};
   }
 
   // The index of a file name in the listing's files, which it joins when it is new.
@@ -361,14 +435,14 @@ class Emitter {
     CXString spelled = clang_getCursorSpelling(typedefCursor);
     const char* chars = clang_getCString(spelled);
     std::string_view name = chars != nullptr ? chars : "";
-    auto named = typedefNumbers_.find(name);
-    int number = named != typedefNumbers_.end() ? named->second : static_cast<int>(typedefs_.size());
-    if (named == typedefNumbers_.end()) {
+    int number = typedefNumbers_.find(name, typedefs_);
+    if (number < 0) {
+      number = static_cast<int>(typedefs_.size());
       TypedefName& fresh = typedefs_.emplace_back();
       fresh.name.assign(name);
       auto builtin = vxBuiltins().find(name);
       if (builtin != vxBuiltins().end()) fresh.builtinSize = builtin->second;
-      typedefNumbers_.emplace(fresh.name, number);  // the key is the entry's own name, which stays where it is
+      typedefNumbers_.add(fresh.name, number);
     }
     clang_disposeString(spelled);
     typedefCursors_.add(typedefCursor, number);
@@ -384,9 +458,15 @@ class Emitter {
   TypedefName& vxNamed(CXCursor typedefCursor) {
     TypedefName& entry = typedefOf(typedefCursor);
     if (!entry.vxKnown) {
-      if (entry.name.size() > kNameLimit) entry.cut = vxName(entry.name, typedefCursor);
+      if (entry.name.size() > kNameLimit) {
+        entry.respelled = std::make_unique<TypedefName::Respelled>();
+        entry.respelled->cut = vxName(entry.name, typedefCursor);
+      }
       entry.keywordLike = looksLikeKeyword(entry.vx());
-      if (entry.keywordLike) entry.safe = "struct " + entry.vx();
+      if (entry.keywordLike) {
+        if (entry.respelled == nullptr) entry.respelled = std::make_unique<TypedefName::Respelled>();
+        entry.respelled->safe = "struct " + entry.vx();
+      }
       entry.vxKnown = true;
     }
     return entry;
@@ -418,6 +498,21 @@ class Emitter {
     if (!rules_.modelRules) emit(clang_getNullCursor(), "typedef long __vx_float32;");
   }
 
+  // Adds a typedef to the aliases of a record, after those it has.
+  void addAlias(int index, CXCursor cursor) {
+    RecordState& state = records_[static_cast<std::size_t>(index)];
+    auto at = static_cast<int>(aliases_.size());
+    aliases_.push_back({cursor, -1});
+    if (state.lastAlias >= 0) aliases_[static_cast<std::size_t>(state.lastAlias)].next = at;
+    else state.firstAlias = at;
+    state.lastAlias = at;
+  }
+
+  bool hasAliases(int index) const { return records_[static_cast<std::size_t>(index)].firstAlias >= 0; }
+  CXCursor firstAlias(int index) const {
+    return aliases_[static_cast<std::size_t>(records_[static_cast<std::size_t>(index)].firstAlias)].cursor;
+  }
+
   // Every typedef whose type is a record itself is an alias of that record.
   void collectAliases() {
     for (const CXCursor& cursor : layouts_.declarations) {
@@ -425,7 +520,7 @@ class Emitter {
       CXType type = underlyingOf(cursor);
       if (type.kind != CXType_Record) continue;
       int index = recordDeclarationOf(clang_getTypeDeclaration(type)).record;
-      if (index >= 0) records_[index].aliases.push_back(cursor);
+      if (index >= 0) addAlias(index, cursor);
     }
   }
 
@@ -678,6 +773,7 @@ class Emitter {
       TypedefName& entry = typedefOf(*line);
       if (ready) {
         emit(*line, entry.form.text);
+        std::string().swap(entry.form.text);  // a registered name's line is written once
         continue;
       }
       entry.registered = false;
@@ -838,7 +934,7 @@ class Emitter {
       spelling.why = "its structure is never defined";
       return spelling;
     }
-    if (layouts_.records[index].tag.empty() && records_[index].aliases.empty() && records_[index].name.empty())
+    if (layouts_.records[index].tag.empty() && !hasAliases(index) && records_[index].name.empty())
       records_[index].name = layouts_.records[index].madeName;
     ensureRecord(index);
     const RecordState& state = records_[index];
@@ -906,7 +1002,7 @@ class Emitter {
     const CRecord& record = layouts_.records[index];
     if (record.size < 0) {
       std::string name = !record.tag.empty()                   ? record.tag
-                         : !records_[index].aliases.empty() ? typedefOf(records_[index].aliases.front()).name
+                         : hasAliases(index) ? typedefOf(firstAlias(index)).name
                                                             : "(unnamed)";
       warn(record.cursor, std::string(record.isUnion ? "the union " : "the structure ") + name + " is left out: " +
                               (record.problem.empty() ? "clang gives it no layout" : record.problem));
@@ -959,7 +1055,8 @@ class Emitter {
   // The type names of the record's aliases, the one that names an anonymous record last.
   std::vector<std::string> aliasNames(int index) {
     std::vector<std::string> names;
-    for (const CXCursor& alias : records_[index].aliases) {
+    for (int at = records_[index].firstAlias; at >= 0; at = aliases_[static_cast<std::size_t>(at)].next) {
+      CXCursor alias = aliases_[static_cast<std::size_t>(at)].cursor;
       TypedefName& entry = typedefOf(alias);
       if (entry.builtinSize >= 0) continue;
       entry.formed = true;
@@ -975,7 +1072,7 @@ class Emitter {
   // The closing line with the alias names that fit on it, then a typedef line for each other.
   void closeRecord(int index, const std::vector<std::string>& names) {
     const CRecord& record = layouts_.records[index];
-    CXCursor end = records_[index].aliases.empty() ? record.cursor : records_[index].aliases.front();
+    CXCursor end = hasAliases(index) ? firstAlias(index) : record.cursor;
     if (names.empty()) {
       ListingPlace place = placeOf(record.cursor);
       unsigned number = 0;  // the line of the closing brace
@@ -1003,7 +1100,7 @@ class Emitter {
   std::string shownName(int index) {
     const CRecord& record = layouts_.records[index];
     if (!record.tag.empty()) return record.tag;
-    if (!records_[index].aliases.empty()) return typedefOf(records_[index].aliases.front()).name;
+    if (hasAliases(index)) return typedefOf(firstAlias(index)).name;
     return record.madeName.empty() ? "(unnamed)" : record.madeName;
   }
 
@@ -1031,7 +1128,7 @@ class Emitter {
     const RecordDeclaration& declaration = recordDeclarationOf(clang_getTypeDeclaration(type));
     if (!declaration.tag.empty()) return false;
     int index = declaration.record;
-    return index >= 0 && records_[index].aliases.empty();
+    return index >= 0 && !hasAliases(index);
   }
 
   // True for a member (of type fieldType) of a record type that takes no
@@ -1047,7 +1144,7 @@ class Emitter {
   void writeField(const CField& field, Body& body) {
     CXType type = clang_getCursorType(field.cursor);
     if (emptyRecord(field, type)) {  // vx gives every record a byte at least: bytes of none
-      addLine(body.lines, placeOf(field.cursor), body.indent, "char ", field.name, "[0];");
+      addLine(body.lines, placeOf(field), body.indent, "char ", field.name, "[0];");
       ++body.members;
       ++body.records;
       return;
@@ -1074,9 +1171,9 @@ class Emitter {
     }
     Stars stars{spelling.stars};
     if (spelling.array)
-      addLine(body.lines, placeOf(field.cursor), body.indent, spelling.word, ' ', stars, field.name, '[', spelling.count, "];");
+      addLine(body.lines, placeOf(field), body.indent, spelling.word, ' ', stars, field.name, '[', spelling.count, "];");
     else
-      addLine(body.lines, placeOf(field.cursor), body.indent, spelling.word, ' ', stars, field.name, ';');
+      addLine(body.lines, placeOf(field), body.indent, spelling.word, ' ', stars, field.name, ';');
     ++body.members;
     ++body.records;
   }
@@ -1097,7 +1194,7 @@ class Emitter {
     if (!nested.problem.empty()) {
       warn(field.cursor, "the member " + field.name + " of " + body.owner + " is written as bytes: " + nested.problem);
       out_.incomplete = true;  // vx's model cannot hold the target's layout of it
-      addLine(body.lines, placeOf(field.cursor), body.indent, "char ", field.name, '[', record.size, "];");
+      addLine(body.lines, placeOf(field), body.indent, "char ", field.name, '[', record.size, "];");
       ++body.members;
       ++body.records;
       return;
@@ -1108,14 +1205,14 @@ class Emitter {
     }
     if (nested.records > kMemberLimit) {
       warn(field.cursor, "the member " + field.name + " is written as bytes: its structure has more members than vx holds");
-      addLine(body.lines, placeOf(field.cursor), body.indent, "char ", field.name, '[', record.size, "];");
+      addLine(body.lines, placeOf(field), body.indent, "char ", field.name, '[', record.size, "];");
       ++body.members;
       ++body.records;
       return;
     }
     addLine(body.lines, placeOf(record.cursor), body.indent, record.isUnion ? "union {" : "struct {");
     appendLines(body.lines, nested.lines);
-    addLine(body.lines, placeOf(field.cursor), body.indent, "} ", field.name, ';');
+    addLine(body.lines, placeOf(field), body.indent, "} ", field.name, ';');
     ++body.members;
     ++body.records;
   }
@@ -1150,9 +1247,9 @@ class Emitter {
       unit.cursor = field.cursor;
     }
     if (field.padding)
-      addLine(body.lines, placeOf(field.cursor), body.indent, unit.word, ' ', fillerName(body), " : ", width, ';');
+      addLine(body.lines, placeOf(field), body.indent, unit.word, ' ', fillerName(body), " : ", width, ';');
     else
-      addLine(body.lines, placeOf(field.cursor), body.indent, unit.word, ' ', field.name, " : ", width, ';');
+      addLine(body.lines, placeOf(field), body.indent, unit.word, ' ', field.name, " : ", width, ';');
     unit.bits += width;
     ++body.records;
     if (!field.padding) ++body.members;
@@ -1465,10 +1562,17 @@ class Emitter {
   const CLayouts& layouts_;
   ListingRules rules_;
   std::vector<RecordState> records_;
+  // The aliases of the records, each with the next of its record (-1 for none):
+  // one array where a vector for each record took a block of its own.
+  struct Alias {
+    CXCursor cursor;
+    int next;
+  };
+  std::vector<Alias> aliases_;
   std::deque<TypedefName> typedefs_;  // a deque: references stay valid as it grows
   CXCursor lastTypedefCursor_ = clang_getNullCursor();  // the cursor typedefOf was asked last, and its answer
   TypedefName* lastTypedef_ = nullptr;
-  std::unordered_map<std::string_view, int> typedefNumbers_;  // typedef name -> its index in typedefs_
+  NameTable typedefNumbers_;  // typedef name -> its index in typedefs_
   CursorTable typedefCursors_;                           // typedef declaration -> its index in typedefs_
   std::deque<RecordDeclaration> recordDeclarations_;
   CursorTable recordCursors_;  // declaration of a record type -> its index in recordDeclarations_
@@ -1479,6 +1583,8 @@ class Emitter {
   ListingText text_;  // the lines made and not yet given to the sink
   std::unordered_map<std::string, unsigned> fileIndices_{{"", 0}};  // text_.files by name
   unsigned lastFile_ = 0;  // the file of the line placed last
+  static constexpr unsigned kUnknownFile = ~0u;
+  std::vector<unsigned> placeFiles_;  // the listing's file of each of the layouts' placeFiles, kUnknownFile until met
   CXCursor lastPlaced_ = clang_getNullCursor();  // the cursor placeOf placed last, and its place
   ListingPlace lastPlace_;
   Listing out_;

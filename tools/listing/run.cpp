@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <set>
 #include <string>
@@ -15,6 +16,16 @@
 #include "listing/parts.h"
 #include "programs/make_rules.h"
 #include "programs/programs.h"
+
+// What a run of the program leaves to the process's exit (see RunMemory),
+// reachable from here so that a leak check counts it as still in use (a
+// variable of the program's, which the compiler keeps every store to).
+struct ListingLeftToExit {
+  CUnit* parsed = nullptr;
+  CLayouts* layouts = nullptr;
+};
+extern ListingLeftToExit listingLeftToExit;
+ListingLeftToExit listingLeftToExit;
 
 namespace {
 
@@ -231,14 +242,34 @@ void keepParse(const ListingOptions& options, const HeaderParse& parse, const CU
   kept.hasLayouts = true;
 }
 
+// The parse and the layouts of a run. A run of the program, which exits
+// right after it, leaves them to the exit: freeing them block by block (the
+// syntax tree, a vector and a name per field) is some milliseconds of a large
+// header's run that the system's taking back the whole memory at once is not.
+struct RunMemory {
+  explicit RunMemory(bool leave) : leaveToExit(leave) {}
+  RunMemory(const RunMemory&) = delete;
+  RunMemory& operator=(const RunMemory&) = delete;
+  ~RunMemory() {
+    if (!leaveToExit) return;
+    listingLeftToExit.parsed = parsed.release();
+    listingLeftToExit.layouts = layouts.release();
+  }
+  bool leaveToExit;
+  std::unique_ptr<CUnit> parsed = std::make_unique<CUnit>();
+  std::unique_ptr<CLayouts> layouts = std::make_unique<CLayouts>();
+};
+
 // The steps of a run; step names the one it is in, for a message when memory runs out.
-int runListing(const ListingOptions& options, std::FILE* messages, ListingParse* kept, const char*& step) {
+int runListing(const ListingOptions& options, std::FILE* messages, ListingParse* kept, bool leaveToExit,
+               const char*& step) {
   ListingConsole console{messages, colourWanted(options.colour, fileno(messages)), options.snippets};
   step = "parsing the header";
   HeaderParse parse(options, console);
-  CUnit parsed;
+  RunMemory memory(leaveToExit && kept == nullptr);
+  CUnit& parsed = *memory.parsed;
   if (!parse.run(parsed)) return refuseParse(options, console, parse);
-  CLayouts layouts;
+  CLayouts& layouts = *memory.layouts;
   readCTarget(parsed, layouts);
   if (layouts.pointerBytes != 4) return refuseTarget(console, layouts);
   step = "reading its declarations";
@@ -255,15 +286,27 @@ int runListing(const ListingOptions& options, std::FILE* messages, ListingParse*
 
 }  // namespace
 
-int runListingCommand(const std::vector<std::string>& args, std::FILE* messages, ListingParse* kept) {
+namespace {
+
+// A run of the listing, as runListingCommand gives it; with leaveToExit
+// (for a process that exits right after) the parse is left to the exit.
+int runListingWhole(const std::vector<std::string>& args, std::FILE* messages, ListingParse* kept, bool leaveToExit) {
   const char* step = "reading the arguments";
   try {
     ListingOptions options;
     int status = parseListingArguments(args, options, messages);
     if (status >= 0) return status;
-    return runListing(options, messages, kept, step);
+    return runListing(options, messages, kept, leaveToExit, step);
   } catch (const std::bad_alloc&) {
     std::fprintf(messages, "%s: error: out of memory while %s\n", kListingProgram, step);
     return 1;
   }
 }
+
+}  // namespace
+
+int runListingCommand(const std::vector<std::string>& args, std::FILE* messages, ListingParse* kept) {
+  return runListingWhole(args, messages, kept, false);
+}
+
+int runListingProgram(const std::vector<std::string>& args) { return runListingWhole(args, stderr, nullptr, true); }

@@ -32,3 +32,8 @@ struct ListingParse {
 // or a file cannot be written; 2 for a wrong command line, a header that
 // cannot be read or a target refused.
 int runListingCommand(const std::vector<std::string>& args, std::FILE* messages, ListingParse* kept = nullptr);
+
+// The vx-listing program's run of its arguments, its messages on standard
+// error: runListingCommand's, but what the parse holds is left to the
+// process's exit, which is to follow at once.
+int runListingProgram(const std::vector<std::string>& args);

@@ -139,7 +139,8 @@ TEST_F(CReaderTest, ReadsEveryShapeOfFieldAsTheCInterfaceDoes) {
     EXPECT_EQ(field.lastLine - first, want.lastLine);
   }
   EXPECT_EQ(shapes.fields[1].record, layouts.tags.at("inner"));
-  EXPECT_EQ(shapes.fields[1].tag, "inner");
+  EXPECT_EQ(shapes.fields[1].placeLine, static_cast<unsigned>(shapes.fields[1].firstLine));  // the field's one line
+  EXPECT_EQ(std::filesystem::path(layouts.placeFiles.at(shapes.fields[1].placeFile)).filename(), "reader.h");
   EXPECT_EQ(shapes.fields[4].bitWidth, 5);
   EXPECT_EQ(shapes.fields[5].bitWidth, 3);
   EXPECT_EQ(shapes.lastLine - first, 13);

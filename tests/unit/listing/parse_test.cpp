@@ -71,7 +71,7 @@ void expectSameLayouts(const CLayouts& listing, const CLayouts& check) {
       EXPECT_EQ(x.name, y.name);
       EXPECT_EQ(x.anonymous, y.anonymous);
       EXPECT_EQ(x.padding, y.padding);
-      EXPECT_EQ(x.tag, y.tag);
+      EXPECT_EQ(x.placeLine, y.placeLine);
       EXPECT_EQ(x.bitField, y.bitField);
       EXPECT_EQ(x.bitOffset, y.bitOffset);
       EXPECT_EQ(x.bitWidth, y.bitWidth);
