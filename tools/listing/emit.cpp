@@ -104,16 +104,62 @@ bool sameCursor(const CXCursor& one, const CXCursor& other) {
 // The null cursor, of no declaration.
 const CXCursor kNullCursor = clang_getNullCursor();
 
-// Cursors of declarations with a number each, in one array of slots (open
-// addressing, at most three quarters of them taken). Two cursors of one parse are the
-// same declaration (clang_equalCursors) when their kind and declaration
+// Slots with a number each (-1: free), in one array of open addressing with
+// at most three quarters of them taken: the array under the tables below.
+// homeOf gives a slot's hash, whose low bits say where its search begins.
+template <typename Slot, std::size_t (*homeOf)(const Slot&)>
+class OpenSlots {
+ public:
+  bool empty() const { return slots_.empty(); }
+  std::size_t first(std::size_t hash) const { return hash & mask(); }
+  std::size_t next(std::size_t at) const { return (at + 1) & mask(); }
+  const Slot& operator[](std::size_t at) const { return slots_[at]; }
+
+  // Makes room for count slots taken in all.
+  void reserve(std::size_t count) {
+    std::size_t size = 1024;
+    while (size * 3 < count * 4) size *= 2;
+    if (size > slots_.size()) grow(size);
+  }
+
+  // Takes a slot for an entry that the array does not hold yet.
+  void add(const Slot& entry) {
+    if ((taken_ + 1) * 4 > slots_.size() * 3) grow(slots_.empty() ? 1024 : slots_.size() * 2);
+    place(entry);
+    ++taken_;
+  }
+
+ private:
+  std::size_t mask() const { return slots_.size() - 1; }
+
+  void place(const Slot& entry) {
+    std::size_t at = first(homeOf(entry));
+    while (slots_[at].number >= 0) at = next(at);
+    slots_[at] = entry;
+  }
+
+  // Moves the entries to size slots (a power of two).
+  void grow(std::size_t size) {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(size, Slot{});
+    for (const Slot& slot : old) {
+      if (slot.number >= 0) place(slot);
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t taken_ = 0;
+};
+
+// Cursors of declarations with a number each. Two cursors of one parse are
+// the same declaration (clang_equalCursors) when their kind and declaration
 // (data[0]) are, so a slot keeps only those: other cursors get no number.
 class CursorTable {
  public:
   // The number of a cursor, or -1 when it has none.
   int find(CXCursor cursor) const {
     if (slots_.empty() || !holds(cursor)) return -1;
-    for (std::size_t at = hashOf(cursor) & mask();; at = (at + 1) & mask()) {
+    for (std::size_t at = slots_.first(hashOf(cursor));; at = slots_.next(at)) {
       const Slot& slot = slots_[at];
       if (slot.number < 0) return -1;
       if (slot.declaration == cursor.data[0] && slot.kind == cursor.kind) return slot.number;
@@ -121,18 +167,11 @@ class CursorTable {
   }
 
   // Makes room for count cursors in all.
-  void reserve(std::size_t count) {
-    std::size_t size = 1024;
-    while (size * 3 < count * 4) size *= 2;
-    if (size > slots_.size()) grow(size);
-  }
+  void reserve(std::size_t count) { slots_.reserve(count); }
 
   // Gives a cursor that has no number yet its number (none when the table cannot hold it).
   void add(CXCursor cursor, int number) {
-    if (!holds(cursor)) return;
-    if ((taken_ + 1) * 4 > slots_.size() * 3) grow(slots_.empty() ? 1024 : slots_.size() * 2);
-    place({cursor.data[0], cursor.kind, number});
-    ++taken_;
+    if (holds(cursor)) slots_.add({cursor.data[0], cursor.kind, number});
   }
 
  private:
@@ -149,25 +188,8 @@ class CursorTable {
     return static_cast<std::size_t>((bits >> 4) * 0x9E3779B97F4A7C15ull >> 20);
   }
   static std::size_t hashOf(CXCursor cursor) { return hashOf(Slot{cursor.data[0], cursor.kind, 0}); }
-  std::size_t mask() const { return slots_.size() - 1; }
 
-  void place(const Slot& entry) {
-    std::size_t at = hashOf(entry) & mask();
-    while (slots_[at].number >= 0) at = (at + 1) & mask();
-    slots_[at] = entry;
-  }
-
-  // Moves the cursors to size slots (a power of two).
-  void grow(std::size_t size) {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(size, Slot{});
-    for (const Slot& slot : old) {
-      if (slot.number >= 0) place(slot);
-    }
-  }
-
-  std::vector<Slot> slots_;
-  std::size_t taken_ = 0;
+  OpenSlots<Slot, hashOf> slots_;
 };
 
 
@@ -245,16 +267,15 @@ struct RecordDeclaration {
 };
 
 // The numbers of typedef names, each the index of the entry that holds the
-// name (TypedefName::name): one array of slots of a hash and a number
-// (open addressing, at most three quarters of them taken), 8 bytes a slot where a hash
-// map of the names takes a block of its own for each.
+// name (TypedefName::name): slots of a hash and a number, 8 bytes a slot
+// where a hash map of the names takes a block of its own for each.
 class NameTable {
  public:
   // The number of a name, or -1 when it has none.
   int find(std::string_view name, const std::deque<TypedefName>& entries) const {
     if (slots_.empty()) return -1;
-    auto hash = static_cast<unsigned>(std::hash<std::string_view>()(name));
-    for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
+    unsigned hash = hashOf(name);
+    for (std::size_t at = slots_.first(hash);; at = slots_.next(at)) {
       const Slot& slot = slots_[at];
       if (slot.number < 0) return -1;
       if (slot.hash == hash && entries[static_cast<std::size_t>(slot.number)].name == name) return slot.number;
@@ -262,11 +283,7 @@ class NameTable {
   }
 
   // Gives a name that has no number yet its number.
-  void add(std::string_view name, int number) {
-    if ((taken_ + 1) * 4 > slots_.size() * 3) grow(slots_.empty() ? 1024 : slots_.size() * 2);
-    place({static_cast<unsigned>(std::hash<std::string_view>()(name)), number});
-    ++taken_;
-  }
+  void add(std::string_view name, int number) { slots_.add({hashOf(name), number}); }
 
  private:
   struct Slot {
@@ -274,25 +291,10 @@ class NameTable {
     int number = -1;  // -1: free
   };
 
-  std::size_t mask() const { return slots_.size() - 1; }
+  static unsigned hashOf(std::string_view name) { return static_cast<unsigned>(std::hash<std::string_view>()(name)); }
+  static std::size_t homeOf(const Slot& slot) { return slot.hash; }
 
-  void place(const Slot& entry) {
-    std::size_t at = entry.hash & mask();
-    while (slots_[at].number >= 0) at = (at + 1) & mask();
-    slots_[at] = entry;
-  }
-
-  // Moves the names to size slots (a power of two).
-  void grow(std::size_t size) {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(size, Slot{});
-    for (const Slot& slot : old) {
-      if (slot.number >= 0) place(slot);
-    }
-  }
-
-  std::vector<Slot> slots_;
-  std::size_t taken_ = 0;
+  OpenSlots<Slot, homeOf> slots_;
 };
 
 class Emitter {
