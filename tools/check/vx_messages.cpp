@@ -78,14 +78,7 @@ void guardScratch(const std::string& directory) {
   std::snprintf(scratch.directory, sizeof scratch.directory, "%s", directory.c_str());
   std::snprintf(scratch.link, sizeof scratch.link, "%s/header.lst", directory.c_str());
   std::snprintf(scratch.output, sizeof scratch.output, "%s/header.sdf", directory.c_str());
-  struct sigaction action {};
-  action.sa_handler = endOnSignal;
-  sigemptyset(&action.sa_mask);
-  for (int signal : kEndingSignals) sigaddset(&action.sa_mask, signal);
-  for (std::size_t at = 0; at < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++at) {
-    sigaction(kEndingSignals[at], nullptr, &previousActions[at]);
-    if (previousActions[at].sa_handler != SIG_IGN) sigaction(kEndingSignals[at], &action, nullptr);
-  }
+  catchSignals(kEndingSignals, sizeof kEndingSignals / sizeof kEndingSignals[0], endOnSignal, 0, previousActions);
 }
 
 // Removes the scratch directory and gives the ending signals back their former handling.

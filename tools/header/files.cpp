@@ -56,14 +56,7 @@ void guardScratch(const fs::path& directory) {
   std::snprintf(scratchPaths.directory, kPathBytes, "%s", directory.c_str());
   for (std::size_t at = 0; at < kScratchFileCount; ++at)
     std::snprintf(scratchPaths.files[at], kPathBytes, "%s/%s", directory.c_str(), kScratchFiles[at]);
-  struct sigaction action {};
-  action.sa_handler = endOnSignal;
-  sigemptyset(&action.sa_mask);
-  for (int signal : kEndingSignals) sigaddset(&action.sa_mask, signal);
-  for (std::size_t at = 0; at < kEndingSignalCount; ++at) {
-    sigaction(kEndingSignals[at], nullptr, &previousActions[at]);
-    if (previousActions[at].sa_handler != SIG_IGN) sigaction(kEndingSignals[at], &action, nullptr);
-  }
+  catchSignals(kEndingSignals, kEndingSignalCount, endOnSignal, 0, previousActions);
 }
 
 // Gives the ending signals back their handling before guardScratch.

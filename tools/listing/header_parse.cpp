@@ -123,15 +123,7 @@ void guardStandIns(const std::string& directory) {
   stack.ss_size = sizeof alternate;
   sigaltstack(&stack, nullptr);
   std::snprintf(standInsPath, sizeof standInsPath, "%s", directory.c_str());
-  struct sigaction action {};
-  action.sa_handler = endOnSignal;
-  action.sa_flags = SA_ONSTACK;
-  sigemptyset(&action.sa_mask);
-  for (int signal : kEndingSignals) sigaddset(&action.sa_mask, signal);
-  for (std::size_t at = 0; at < kEndingSignalCount; ++at) {
-    sigaction(kEndingSignals[at], nullptr, &previousActions[at]);
-    if (previousActions[at].sa_handler != SIG_IGN) sigaction(kEndingSignals[at], &action, nullptr);
-  }
+  catchSignals(kEndingSignals, kEndingSignalCount, endOnSignal, SA_ONSTACK, previousActions);
 }
 
 // Gives the ending signals the handling they had before guardStandIns back.

@@ -137,3 +137,15 @@ void raiseWithDefaultAction(int signal) {
   sigaction(signal, &action, nullptr);
   raise(signal);
 }
+
+void catchSignals(const int* signals, std::size_t count, void (*handler)(int), int flags, struct sigaction* previous) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  sigemptyset(&action.sa_mask);
+  for (std::size_t at = 0; at < count; ++at) sigaddset(&action.sa_mask, signals[at]);
+  for (std::size_t at = 0; at < count; ++at) {
+    sigaction(signals[at], nullptr, &previous[at]);
+    if (previous[at].sa_handler != SIG_IGN) sigaction(signals[at], &action, nullptr);
+  }
+}

@@ -3,6 +3,9 @@
 // vx-listing, vx and sdfdump) and the C reader (which asks where clang is).
 #pragma once
 
+#include <signal.h>
+
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -35,3 +38,8 @@ bool unescapeFileName(const std::string& field, std::string& file);
 // Ends the program by signal as if it had never been caught: its default
 // action restored, then raised again (only calls safe in a signal handler).
 void raiseWithDefaultAction(int signal);
+
+// Catches each of the count signals with handler (sa_flags as given, all of
+// them blocked while it runs) and keeps in previous what each had; one that
+// the program was started ignoring stays ignored.
+void catchSignals(const int* signals, std::size_t count, void (*handler)(int), int flags, struct sigaction* previous);
